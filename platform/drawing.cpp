@@ -1,0 +1,223 @@
+/*
+ * drawing.cpp - the drawing database: string pool, group arena, records,
+ * blocks and tables.
+ */
+#include "platform/drawing.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <memory>
+
+namespace platform {
+
+GKind kindOfCode(int code) {
+    if (code >= 0 && code <= 9) return GKind::Str;
+    if (code >= 10 && code <= 18) return GKind::Point;
+    if (code >= 20 && code <= 37) return GKind::Real;     // y, z of points read alone
+    if (code >= 38 && code <= 59) return GKind::Real;
+    if (code >= 60 && code <= 79) return GKind::Short;
+    if (code >= 90 && code <= 99) return GKind::Long;
+    if (code == 100 || code == 102 || code == 105) return GKind::Str;
+    if (code >= 110 && code <= 112) return GKind::Point;
+    if (code >= 113 && code <= 149) return GKind::Real;
+    if (code >= 160 && code <= 169) return GKind::Long;
+    if (code >= 170 && code <= 179) return GKind::Short;
+    if (code == 210) return GKind::Point;
+    if (code >= 211 && code <= 239) return GKind::Real;
+    if (code >= 270 && code <= 289) return GKind::Short;
+    if (code >= 290 && code <= 299) return GKind::Short;
+    if (code >= 300 && code <= 369) return GKind::Str;
+    if (code >= 370 && code <= 389) return GKind::Short;
+    if (code >= 390 && code <= 399) return GKind::Str;
+    if (code >= 400 && code <= 409) return GKind::Short;
+    if (code >= 410 && code <= 419) return GKind::Str;
+    if (code >= 420 && code <= 429) return GKind::Long;
+    if (code >= 430 && code <= 439) return GKind::Str;
+    if (code >= 440 && code <= 459) return GKind::Long;
+    if (code >= 460 && code <= 469) return GKind::Real;
+    if (code >= 470 && code <= 481) return GKind::Str;
+    if (code == 999) return GKind::Str;
+    if (code >= 1000 && code <= 1009) return GKind::Str;
+    if (code >= 1010 && code <= 1013) return GKind::Point;
+    if (code >= 1014 && code <= 1059) return GKind::Real;
+    if (code >= 1060 && code <= 1070) return GKind::Short;
+    if (code == 1071) return GKind::Long;
+    return GKind::Str;
+}
+
+std::string upperName(std::string_view s) {
+    std::string out(s);
+    for (char &c : out) c = (char)std::toupper((unsigned char)c);
+    return out;
+}
+
+Group strGroup(Drawing &d, int code, std::string_view s) {
+    Group g;
+    g.code = (int16_t)code;
+    g.kind = GKind::Str;
+    g.v[0] = g.v[1] = g.v[2] = 0;
+    g.s = d.intern(s);
+    return g;
+}
+
+Group realGroup(int code, double v) {
+    Group g;
+    g.code = (int16_t)code;
+    g.kind = GKind::Real;
+    g.v[0] = v;
+    g.v[1] = g.v[2] = 0;
+    return g;
+}
+
+Group pointGroup(int code, double x, double y, double z) {
+    Group g;
+    g.code = (int16_t)code;
+    g.kind = GKind::Point;
+    g.v[0] = x;
+    g.v[1] = y;
+    g.v[2] = z;
+    return g;
+}
+
+Group intGroup(int code, int64_t v) {
+    Group g;
+    g.code = (int16_t)code;
+    g.kind = kindOfCode(code) == GKind::Long ? GKind::Long : GKind::Short;
+    g.v[1] = g.v[2] = 0;
+    g.i = v;
+    return g;
+}
+
+Drawing::Drawing() { intern(""); }
+
+uint32_t Drawing::intern(std::string_view text) {
+    auto it = stringIds_.find(text);
+    if (it != stringIds_.end()) return it->second;
+    strings_.emplace_back(text);
+    uint32_t id = (uint32_t)(strings_.size() - 1);
+    stringIds_.emplace(std::string_view(strings_.back()), id);
+    return id;
+}
+
+static bool isSubEntityType(const std::string &t) {
+    return t == "VERTEX" || t == "SEQEND" || t == "ATTRIB";
+}
+
+uint32_t Drawing::addRecord(const Group *groups, size_t n, Space space, int32_t owner,
+                            uint64_t handle) {
+    Record r;
+    r.first = (uint32_t)arena.size();
+    r.count = (uint32_t)n;
+    r.space = space;
+    r.owner = owner;
+    if (handle == 0) {
+        handle = nextHandle++;
+    } else if (handle >= nextHandle) {
+        nextHandle = handle + 1;
+    }
+    r.handle = handle;
+    arena.insert(arena.end(), groups, groups + n);
+    records.push_back(r);
+    uint32_t idx = (uint32_t)(records.size() - 1);
+    records[idx].subEntity = n > 0 && groups[0].kind == GKind::Str && isSubEntityType(str(groups[0].s));
+    return idx;
+}
+
+void Drawing::replaceGroups(uint32_t rec, const Group *groups, size_t n) {
+    Record &r = records[rec];
+    if (n <= r.count) {
+        std::copy(groups, groups + n, arena.begin() + r.first);
+    } else {
+        r.first = (uint32_t)arena.size();
+        arena.insert(arena.end(), groups, groups + n);
+    }
+    r.count = (uint32_t)n;
+}
+
+std::string Drawing::typeOf(uint32_t rec) const {
+    const Record &r = records[rec];
+    if (r.count == 0) return "";
+    const Group &g = arena[r.first];
+    return g.kind == GKind::Str ? strings_[g.s] : std::string();
+}
+
+const Group *Drawing::find(uint32_t rec, int code) const {
+    const Record &r = records[rec];
+    for (uint32_t i = 0; i < r.count; i++) {
+        const Group &g = arena[r.first + i];
+        if (g.code == code) return &g;
+    }
+    return nullptr;
+}
+
+std::string Drawing::stringOf(uint32_t rec, int code, const char *dflt) const {
+    const Group *g = find(rec, code);
+    return g && g->kind == GKind::Str ? strings_[g->s] : std::string(dflt);
+}
+
+double Drawing::realOf(uint32_t rec, int code, double dflt) const {
+    const Group *g = find(rec, code);
+    if (!g) return dflt;
+    if (g->kind == GKind::Real || g->kind == GKind::Point) return g->v[0];
+    if (g->kind == GKind::Short || g->kind == GKind::Long) return (double)g->i;
+    return dflt;
+}
+
+long Drawing::intOf(uint32_t rec, int code, long dflt) const {
+    const Group *g = find(rec, code);
+    if (!g) return dflt;
+    if (g->kind == GKind::Short || g->kind == GKind::Long) return (long)g->i;
+    if (g->kind == GKind::Real) return (long)g->v[0];
+    return dflt;
+}
+
+Table *Drawing::table(std::string_view name) {
+    for (Table &t : tables)
+        if (t.name == name) return &t;
+    return nullptr;
+}
+
+Table &Drawing::tableOrCreate(std::string_view name) {
+    if (Table *t = table(name)) return *t;
+    tables.push_back(Table());
+    tables.back().name = std::string(name);
+    return tables.back();
+}
+
+uint32_t Drawing::tableEntry(std::string_view tableName, std::string_view name) const {
+    for (const Table &t : tables) {
+        if (t.name != tableName) continue;
+        auto it = t.byName.find(upperName(name));
+        if (it == t.byName.end() || records[it->second].erased) return UINT32_MAX;
+        return it->second;
+    }
+    return UINT32_MAX;
+}
+
+uint32_t Drawing::addTableEntry(std::string_view tableName, const Group *groups, size_t n,
+                                uint64_t handle) {
+    Table &t = tableOrCreate(tableName);
+    int32_t owner = (int32_t)(&t - tables.data());
+    uint32_t rec = addRecord(groups, n, Space::Table, owner, handle);
+    t.entries.push_back(rec);
+    std::string name = stringOf(rec, 2);
+    t.byName[upperName(name)] = rec;
+    return rec;
+}
+
+void Drawing::eraseFrom(uint32_t mark) {
+    for (uint32_t i = mark; i < records.size(); i++)
+        if (records[i].space != Space::Table) records[i].erased = true;
+}
+
+static std::unique_ptr<Drawing> theDrawing;
+
+Drawing &drawing() {
+    if (!theDrawing) theDrawing.reset(new Drawing());
+    return *theDrawing;
+}
+
+void resetDrawing() { theDrawing.reset(new Drawing()); }
+
+} // namespace platform

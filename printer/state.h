@@ -1,0 +1,62 @@
+/*
+ * state.h - the printer interpreter's record, PrinterState, and the five
+ * printer typefaces.
+ *
+ * Printer positions are page inches: x to the right from the page's left
+ * edge, y downwards from its top edge.  PrinterState is reset from
+ * printerDefaults at every command and again before the drawing pass.
+ */
+#ifndef MERAVI_PRINTER_STATE_H
+#define MERAVI_PRINTER_STATE_H
+
+#include "host/ads.h"
+
+struct PrinterState {
+    short page;                // current printed page
+    ads_point cursor;          // page inches, y down
+    ads_point rowStart;        // drawing units: start of the raster row
+    double underlineStartX;    // page inches
+    short printDirection;      // degrees, ESC&a#P
+    short fillId;              // shading percentage or pattern number
+    short sourceTransparency;  // ESC*v#N; non-zero makes text opaque
+    short patternTransparency; // ESC*v#O
+    short rasterActive;        // 1 between raster start and end
+    short compression;         // ESC*b#M
+    short rasterResolution;    // dots per inch, 0 = not given
+    short rasterHeight;        // rows, ESC*r#T
+    short rasterWidth;         // dots, ESC*r#S
+    short rowBytes;            // bytes of the raster row, ESC*b#W
+    short rasterRow;           // rows since raster start
+    double topMargin;          // page inches
+    double leftMargin;         // page inches
+    double pitch;              // characters per inch
+    double linesPerInch;       // lines per inch
+    double pointSize;          // points
+    short strokeWeight;        // above 0 selects bold
+    short fontStyle;           // 1 selects italic
+    short typeface;            // last PCL typeface number
+    short underlineOn;         // 1 while underlining
+    short typefaceIndex;       // typefaceTable row
+};
+
+extern PrinterState printerState;
+extern const PrinterState printerDefaults;
+
+// Kept outside PrinterState, not reset between the passes: page inches.
+extern double rectWidth;
+extern double rectHeight;
+
+struct TypefaceEntry {
+    char name[31];        // typeface name, plain style name
+    char plainFont[31];   // font file of the plain style
+    char boldFont[31];    // font file of the _BOLD style
+    char italicFont[31];  // font file of the _ITALIC style
+    double widthFactor;   // width factor of styles and TEXT
+    double obliqueAngle;  // degrees, italic style and italic TEXT
+    short stylesMade;     // 1 once the three styles were made this command
+};
+
+enum { TYPEFACE_COUNT = 5 };
+extern TypefaceEntry typefaceTable[TYPEFACE_COUNT];
+
+#endif
