@@ -19,6 +19,7 @@
 #ifndef MERAVI_PLATFORM_DRAWING_H
 #define MERAVI_PLATFORM_DRAWING_H
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -76,6 +77,22 @@ struct RawSection {
     std::vector<std::pair<int, std::string>> pairs;   // raw code/value lines
 };
 
+// A hatch made by the HATCH command.  The drawing keeps it as the host of
+// release 12 did - an anonymous block (flag 1) of LINE and POINT entities
+// inserted on the current layer - and remembers how it was made, so that a
+// newer DXF can save it as a true HATCH entity instead.
+struct HatchInfo {
+    uint32_t insert = 0;                 // the INSERT record in model space
+    int32_t block = -1;                  // its anonymous block
+    std::string pattern;                 // "U" (user-defined) or a pattern name ("DOTS")
+    double angle = 0;                    // radians
+    double spacing = 0;                  // "U": line spacing, drawing units
+    double scale = 1;                    // predefined pattern: scale
+    bool doubleHatch = false;            // "U": crossing lines
+    std::vector<std::vector<std::array<double, 2>>> loops;   // boundary loops, world x, y
+    double elevation = 0;                // z of the hatch
+};
+
 class Drawing {
 public:
     Drawing();
@@ -119,6 +136,9 @@ public:
     uint32_t tableEntry(std::string_view table, std::string_view name) const;
     uint32_t addTableEntry(std::string_view table, const Group *groups, size_t n,
                            uint64_t handle = 0);
+
+    // ---- hatches (index by the INSERT record)
+    std::vector<HatchInfo> hatches;
 
     // ---- header variables and unmodelled sections of a loaded file
     std::vector<std::pair<std::string, std::vector<Group>>> headerVars;
