@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds Meravi and runs every test, then again under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# Installs what is needed, builds Meravi and runs every test, then builds
+# again under AddressSanitizer and UndefinedBehaviorSanitizer and runs the
+# tests there too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+./scripts/deps.sh
 jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
