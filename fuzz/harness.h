@@ -1,0 +1,302 @@
+/*
+ * harness.h - one whole conversion, run in-process through the stand-in
+ * host, with the checks every fuzz target and the sweep tests apply.
+ *
+ * A run is a new host session, as for a user: the input bytes are written
+ * to a file (a memfd, opened by its /proc/self/fd path), the session plays
+ * the command-line answers "MERAVI <file> 1 0,0" with CMDDIA 0, and at the
+ * end the drawing is saved to memory - as release 12 and as release 2000 -
+ * and read back with our own DXF reader.  What a user must never meet is
+ * reported as a problem (the fuzz targets abort on it):
+ *   - an exit status other than 0 (done) or 1 (a command failed);
+ *   - a saved drawing that our reader cannot read back, or that comes back
+ *     with another number of entities than the drawing held.
+ * Crashes, sanitizer reports, hangs and memory blow-ups are caught by the
+ * sanitizers and by libFuzzer's -timeout and -rss_limit_mb.
+ *
+ * Header only, so that the fuzz targets and tests/sweep_test.cpp share it.
+ */
+#ifndef MERAVI_FUZZ_HARNESS_H
+#define MERAVI_FUZZ_HARNESS_H
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "driver/run.h"
+#include "platform/dcl.h"
+#include "platform/drawing.h"
+#include "platform/dxf.h"
+#include "platform/session.h"
+#include "printer/state.h"
+
+namespace fuzzrun {
+
+// A file whose content is replaced for every run: a memfd, so that a run
+// touches no disk.  Its name is /proc/self/fd/N.
+class ScratchFile {
+public:
+    explicit ScratchFile(const char *name = "plot") {
+        fd_ = memfd_create(name, 0);
+        if (fd_ < 0) {
+            perror("memfd_create");
+            abort();
+        }
+        path_ = "/proc/self/fd/" + std::to_string(fd_);
+    }
+    ~ScratchFile() { close(fd_); }
+    ScratchFile(const ScratchFile &) = delete;
+    ScratchFile &operator=(const ScratchFile &) = delete;
+
+    void write(const void *data, size_t size) {
+        if (ftruncate(fd_, 0) != 0 || (size && pwrite(fd_, data, size, 0) != (ssize_t)size)) {
+            perror("memfd write");
+            abort();
+        }
+    }
+    const std::string &path() const { return path_; }
+
+private:
+    int fd_ = -1;
+    std::string path_;
+};
+
+struct Outcome {
+    int status = -1;             // the session's exit status
+    size_t entities = 0;         // model-space entities of the drawing
+    std::string dxf;             // the drawing saved as release 12
+    std::string problem;         // empty, or what went wrong
+};
+
+// The program's values that live from load to unload go back to their
+// load values, so that every run starts like a fresh process.
+inline void resetProgramState() {
+    plotFileName.clear();
+    userScale = 1.0;
+    baseLayer.clear();
+    defaultStyleFont = "monotxt.shx";
+    settings = settingsAtLoad;
+    rectWidth = 0;
+    rectHeight = 0;
+}
+
+inline size_t liveEntities(const platform::Drawing &d) {
+    size_t n = 0;
+    for (uint32_t rec : d.modelSpace)
+        if (!d.records[rec].erased && !d.records[rec].subEntity)
+            n++;
+    return n;
+}
+
+// Saves the session's drawing as both releases and reads each back.
+inline void checkDrawing(Outcome &out) {
+    platform::Drawing &d = platform::drawing();
+    out.entities = liveEntities(d);
+    for (int release : {12, 2000}) {
+        std::string text;
+        std::string error;
+        if (!platform::saveDxfToString(d, release, text, error)) {
+            out.problem = "release " + std::to_string(release) + " drawing not saved: " + error;
+            return;
+        }
+        platform::Drawing back;
+        if (!platform::loadDxfFromString(text, back, error)) {
+            out.problem = "release " + std::to_string(release) + " drawing not read back: " + error;
+            return;
+        }
+        size_t n = liveEntities(back);
+        if (n != out.entities) {
+            out.problem = "release " + std::to_string(release) + " drawing read back with " +
+                          std::to_string(n) + " entities instead of " +
+                          std::to_string(out.entities);
+            return;
+        }
+        if (release == 12)
+            out.dxf.swap(text);
+    }
+}
+
+// Runs a session with these options to its end, in-process.
+inline int runSession(platform::SessionOptions &options) {
+    return platform::runSessionInProcess(options);
+}
+
+// Converts a plot or print file held in memory, as "meravi FILE" would.
+inline Outcome convertBytes(const uint8_t *data, size_t size) {
+    static ScratchFile file;
+    file.write(data, size);
+    resetProgramState();
+    platform::SessionOptions options;
+    options.quiet = true;
+    options.setVars = {{"CMDDIA", "0"}};
+    options.scriptLines = {"MERAVI", file.path(), "1", "0,0"};
+    Outcome out;
+    out.status = runSession(options);
+    if (out.status != 0 && out.status != 1) {
+        out.problem = "exit status " + std::to_string(out.status);
+        return out;
+    }
+    checkDrawing(out);
+    return out;
+}
+
+// Opens a DXF held in memory as the session's drawing (the --drawing
+// path), then saves it and reads it back.  A file our reader refuses is
+// fine (the user gets a message); one it accepts must survive the trip.
+inline Outcome loadDrawingBytes(const uint8_t *data, size_t size) {
+    Outcome out;
+    std::string text(reinterpret_cast<const char *>(data), size);
+    std::string error;
+    platform::Drawing &d = platform::drawing();
+    platform::resetDrawing();
+    if (!platform::loadDxfFromString(text, d, error)) {
+        out.status = 1;
+        return out;
+    }
+    out.status = 0;
+    checkDrawing(out);
+    return out;
+}
+
+// ---- Host scripts and DCL files --------------------------------------------
+
+// The folder a script session runs in: the program's own folder (its DCL
+// and help files beside it) with three small files to convert, plot.plt,
+// page.pcl and text.txt.  Made once per process, removed at exit.
+class ScriptWorld {
+public:
+    static ScriptWorld &get() {
+        static ScriptWorld world;
+        return world;
+    }
+    const std::string &dir() const { return dir_; }
+    std::string appPath() const { return dir_ + "/meravi"; }
+    const std::string &shippedDcl() const { return shippedDcl_; }
+    void writeDcl(const std::string &text) const { writeFile(dir_ + "/meravi.dcl", text); }
+
+private:
+    ScriptWorld() {
+        char tmpl[] = "/tmp/meravi-fuzz-XXXXXX";
+        if (!mkdtemp(tmpl)) {
+            perror("mkdtemp");
+            abort();
+        }
+        dir_ = tmpl;
+        writeFile(dir_ + "/plot.plt", "IN;SP1;PU0,0;PD1016,0,1016,1016;CI200;LBHi\x03"
+                                      "PM0;PD0,500;PM2;FT3,50,45;FP;EP;\n");
+        writeFile(dir_ + "/page.pcl", "\x1b" "E\x1b(s3BPage\r\n\x1b*c300a150b0P\x1b*r1A"
+                                      "\x1b*b2W\xf0\x0f\x1b*rB\x0cTwo\r\n");
+        writeFile(dir_ + "/text.txt", "Plain text\r\n\tline two\x0cpage two\r\n");
+        shippedDcl_ = readFile(std::string(MERAVI_SOURCE_DIR) + "/resources/meravi.dcl");
+        std::string help = readFile(std::string(MERAVI_SOURCE_DIR) + "/resources/meravi.hlp");
+        if (!help.empty())
+            writeFile(dir_ + "/meravi.hlp", help);
+    }
+    ~ScriptWorld() {
+        for (const char *f : {"plot.plt", "page.pcl", "text.txt", "meravi.dcl", "meravi.hlp"})
+            unlink((dir_ + "/" + f).c_str());
+        rmdir(dir_.c_str());
+    }
+    static void writeFile(const std::string &path, const std::string &text) {
+        FILE *f = fopen(path.c_str(), "wb");
+        if (!f || fwrite(text.data(), 1, text.size(), f) != text.size() || fclose(f) != 0) {
+            perror(path.c_str());
+            abort();
+        }
+    }
+    static std::string readFile(const std::string &path) {
+        std::string text;
+        FILE *f = fopen(path.c_str(), "rb");
+        if (!f)
+            return text;
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+            text.append(buf, n);
+        fclose(f);
+        return text;
+    }
+    std::string dir_;
+    std::string shippedDcl_;
+};
+
+// A script may not make the session write files: a line that names a
+// command writing a drawing out is dropped (the fuzzer runs with the
+// rights of whoever started it).
+inline bool writesFiles(const std::string &line) {
+    std::string up;
+    for (char c : line)
+        up += (char)((c >= 'a' && c <= 'z') ? c - 32 : c);
+    for (const char *word : {"SAVE", "DXFOUT", "WBLOCK", "EXPORT", "PLOT", "PREVIEW"})
+        if (up.find(word) != std::string::npos && up.find("MERAVI") == std::string::npos)
+            return true;
+    return false;
+}
+
+// Plays a host script in the script folder, with the DCL text as the
+// program's dialog file (the shipped one when the input has no "%%DCL"
+// line).  input: the script, then optionally a line "%%DCL" and the DCL.
+inline Outcome playScript(const uint8_t *data, size_t size) {
+    std::string input(reinterpret_cast<const char *>(data), size);
+    ScriptWorld &world = ScriptWorld::get();
+    std::string script = input;
+    std::string dcl = world.shippedDcl();
+    size_t mark = input.find("%%DCL\n");
+    if (mark != std::string::npos && (mark == 0 || input[mark - 1] == '\n')) {
+        script = input.substr(0, mark);
+        dcl = input.substr(mark + 6);
+    }
+    world.writeDcl(dcl);
+
+    // The DCL reader on its own, then the dialogs of a session.
+    {
+        platform::DclFile parsed;
+        std::vector<std::string> errors;
+        platform::parseDcl(dcl, "meravi.dcl", parsed, errors);
+    }
+
+    resetProgramState();
+    platform::SessionOptions options;
+    options.quiet = true;
+    options.appPath = world.appPath();
+    size_t start = 0;
+    while (start <= script.size()) {
+        size_t end = script.find('\n', start);
+        if (end == std::string::npos)
+            end = script.size();
+        std::string line = script.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        options.scriptLines.push_back(writesFiles(line) ? std::string(";") : line);
+        start = end + 1;
+    }
+
+    int cwd = open(".", O_RDONLY | O_DIRECTORY);
+    if (cwd < 0 || chdir(world.dir().c_str()) != 0) {
+        perror("script folder");
+        abort();
+    }
+    Outcome out;
+    out.status = runSession(options);
+    if (fchdir(cwd) != 0) {
+        perror("fchdir");
+        abort();
+    }
+    close(cwd);
+    if (out.status != 0 && out.status != 1) {
+        out.problem = "exit status " + std::to_string(out.status);
+        return out;
+    }
+    checkDrawing(out);
+    return out;
+}
+
+} // namespace fuzzrun
+
+#endif

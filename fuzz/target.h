@@ -1,0 +1,26 @@
+/*
+ * target.h - what the fuzz targets share beyond the harness: turning a
+ * problem into a finding.
+ */
+#ifndef MERAVI_FUZZ_TARGET_H
+#define MERAVI_FUZZ_TARGET_H
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "fuzz/harness.h"
+
+namespace fuzzrun {
+
+// A problem is a finding: print it and abort, so that libFuzzer keeps the
+// input (crash-*) and the run fails.
+inline void requireClean(const Outcome &out, const char *what) {
+    if (out.problem.empty())
+        return;
+    fprintf(stderr, "\n==meravi-fuzz== %s: %s\n", what, out.problem.c_str());
+    abort();
+}
+
+} // namespace fuzzrun
+
+#endif

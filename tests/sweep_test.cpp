@@ -1,0 +1,273 @@
+// Systematic damage sweeps over real files of each kind (HPGL, HP-GL/2 in
+// PCL, PCL, plain text, DXF): every prefix (a file cut short in transfer)
+// and single-byte changes at many positions (0x00, 0xFF, ESC, ";", a digit,
+// a letter).  Each damaged file runs the whole conversion in-process
+// (fuzz/harness.h) and must end with exit status 0 or 1 and a drawing that
+// our reader reads back with the same entities; a sample of the drawings
+// is audited with ezdxf.  The regression fixtures of fuzzing findings
+// (tests/fixtures/regress/) are replayed the same way.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fuzz/harness.h"
+
+namespace {
+
+std::string fixturePath(const std::string &rel) {
+    return std::string(MERAVI_SOURCE_DIR) + "/tests/fixtures/" + rel;
+}
+
+std::string readBytes(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+const uint8_t *bytes(const std::string &s) { return reinterpret_cast<const uint8_t *>(s.data()); }
+
+// Drawings kept for one ezdxf audit at the end of a test.
+class AuditSample {
+public:
+    AuditSample() {
+        char tmpl[] = "/tmp/meravi-sweep-XXXXXX";
+        if (mkdtemp(tmpl))
+            dir_ = tmpl;
+    }
+    ~AuditSample() {
+        for (const std::string &f : files_)
+            unlink(f.c_str());
+        if (!dir_.empty())
+            rmdir(dir_.c_str());
+    }
+    void add(const std::string &dxf) {
+        if (dir_.empty() || dxf.empty())
+            return;
+        std::string path = dir_ + "/" + std::to_string(files_.size()) + ".dxf";
+        std::ofstream(path, std::ios::binary) << dxf;
+        files_.push_back(path);
+    }
+    size_t size() const { return files_.size(); }
+
+    // Reads and audits every kept drawing with ezdxf in one python run;
+    // returns what it found wrong (empty: all clean).  Without Debian's
+    // ezdxf the audit is left out, with a note.
+    std::string audit() const {
+        if (files_.empty())
+            return "";
+        if (system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") != 0) {
+            printf("note: /usr/bin/python3 with ezdxf not found, audit left out\n");
+            return "";
+        }
+        std::string script = dir_ + "/audit.py";
+        std::ofstream(script) << "import sys, ezdxf\n"
+                                 "bad = 0\n"
+                                 "for p in sys.argv[1:]:\n"
+                                 "    try:\n"
+                                 "        doc = ezdxf.readfile(p)\n"
+                                 "    except Exception as e:\n"
+                                 "        print(p, 'UNREADABLE', e); bad += 1; continue\n"
+                                 "    a = doc.audit()\n"
+                                 "    if a.has_errors:\n"
+                                 "        bad += 1\n"
+                                 "        print(p, 'audit errors:', '; '.join(e.message for e in a.errors[:5]))\n"
+                                 "sys.exit(1 if bad else 0)\n";
+        std::string cmd = "/usr/bin/python3 " + script;
+        for (const std::string &f : files_)
+            cmd += " " + f;
+        cmd += " 2>&1";
+        std::string output;
+        FILE *p = popen(cmd.c_str(), "r");
+        if (!p)
+            return "python3 not started";
+        char buf[512];
+        while (fgets(buf, sizeof buf, p))
+            output += buf;
+        int rc = pclose(p);
+        unlink(script.c_str());
+        return rc == 0 ? "" : output.empty() ? "ezdxf audit failed" : output;
+    }
+
+private:
+    std::string dir_;
+    std::vector<std::string> files_;
+};
+
+typedef std::function<fuzzrun::Outcome(const uint8_t *, size_t)> Runner;
+
+struct SweepResult {
+    size_t runs = 0;
+    std::vector<std::string> failures;   // "what: problem"
+};
+
+// Cut points: every position of a short file, else about `points` evenly
+// spaced ones (the last byte and the whole file included).
+std::vector<size_t> cutPoints(size_t size, size_t points) {
+    std::vector<size_t> cuts;
+    if (size <= points) {
+        for (size_t i = 0; i <= size; i++)
+            cuts.push_back(i);
+        return cuts;
+    }
+    for (size_t i = 0; i < points; i++)
+        cuts.push_back(i * size / points);
+    cuts.push_back(size - 1);
+    cuts.push_back(size);
+    return cuts;
+}
+
+void check(SweepResult &result, AuditSample &sample, const fuzzrun::Outcome &out,
+           const std::string &what) {
+    result.runs++;
+    if (!out.problem.empty())
+        result.failures.push_back(what + ": " + out.problem);
+    else if (result.runs % 23 == 0)
+        sample.add(out.dxf);
+}
+
+void sweepPrefixes(const std::string &name, const std::string &data, const Runner &run,
+                   SweepResult &result, AuditSample &sample) {
+    for (size_t cut : cutPoints(data.size(), 200))
+        check(result, sample, run(bytes(data), cut), name + " cut at " + std::to_string(cut));
+}
+
+void sweepByteChanges(const std::string &name, const std::string &data, const Runner &run,
+                      SweepResult &result, AuditSample &sample) {
+    static const unsigned char values[] = {0x00, 0xFF, 0x1B, ';', '7', 'Q'};
+    const size_t positions = std::min<size_t>(data.size(), 40);
+    for (size_t k = 0; k < positions; k++) {
+        // Spread over the file, off the even strides of the cut points.
+        size_t pos = (k * data.size() + data.size() / 3) / positions % data.size();
+        for (unsigned char v : values) {
+            if ((unsigned char)data[pos] == v)
+                continue;
+            std::string changed = data;
+            changed[pos] = (char)v;
+            char what[64];
+            snprintf(what, sizeof what, " byte %zu = 0x%02X", pos, v);
+            check(result, sample, run(bytes(changed), changed.size()), name + what);
+        }
+    }
+}
+
+std::string listFailures(const SweepResult &r) {
+    std::string text;
+    for (size_t i = 0; i < r.failures.size() && i < 20; i++)
+        text += "  " + r.failures[i] + "\n";
+    if (r.failures.size() > 20)
+        text += "  ... " + std::to_string(r.failures.size() - 20) + " more\n";
+    return text;
+}
+
+const char *const plotFiles[] = {
+    "sweep/pstoedit-hpgl-gnuplot-filled.hpgl",  // HPGL polygons, fills, labels
+    "sweep/ul.hp",                              // HPGL labels, line types
+    "sweep/handmade-pe.plt",                    // polyline-encoded runs
+    "sweep/dt.plt",                             // HP-GL/2 in PCL, DT terminators
+    "sweep/gnuplot-pcl5-filled.pcl",            // HP-GL/2 in PCL, PE, fills
+    "sweep/handwritten-pcl-text-rects.pcl",     // PCL text, fonts, rectangles
+    "sweep/handwritten-pcl-raster-modes012.pcl",// PCL raster 0/1/2
+    "sweep/groff-grolj4-ms-table-doc.pcl",      // PCL text with HP-GL/2 rules
+    "sweep/handwritten-ascii-sample.txt",       // plain text
+    "sweep/gnuplot-dumb-functions.txt",         // plain text
+};
+
+Runner convert = [](const uint8_t *d, size_t n) { return fuzzrun::convertBytes(d, n); };
+Runner loadDrawing = [](const uint8_t *d, size_t n) { return fuzzrun::loadDrawingBytes(d, n); };
+Runner script = [](const uint8_t *d, size_t n) { return fuzzrun::playScript(d, n); };
+
+} // namespace
+
+// The undamaged files convert to drawings with entities: the sweeps below
+// damage something that works.
+TEST(Sweep, UndamagedFilesConvert) {
+    for (const char *name : plotFiles) {
+        std::string data = readBytes(fixturePath(name));
+        ASSERT_FALSE(data.empty()) << name;
+        fuzzrun::Outcome out = fuzzrun::convertBytes(bytes(data), data.size());
+        EXPECT_EQ(out.problem, "") << name;
+        EXPECT_EQ(out.status, 0) << name;
+        EXPECT_GT(out.entities, 0u) << name;
+    }
+}
+
+TEST(Sweep, PlotFilesCutShortOrChangedEndCleanly) {
+    SweepResult result;
+    AuditSample sample;
+    for (const char *name : plotFiles) {
+        std::string data = readBytes(fixturePath(name));
+        sweepPrefixes(name, data, convert, result, sample);
+        sweepByteChanges(name, data, convert, result, sample);
+    }
+    EXPECT_TRUE(result.failures.empty()) << result.failures.size() << " of " << result.runs
+                                         << " damaged files failed:\n" << listFailures(result);
+    EXPECT_GT(sample.size(), 20u);
+    EXPECT_EQ(sample.audit(), "");
+}
+
+// Drawings our own writer made (release 12 and 2000), cut short and
+// changed, through the DXF reader.
+TEST(Sweep, DrawingsCutShortOrChangedLoadCleanly) {
+    SweepResult result;
+    AuditSample sample;
+    for (const char *name : {"sweep/pstoedit-hpgl-gnuplot-filled.hpgl",
+                             "sweep/handwritten-pcl-text-rects.pcl"}) {
+        std::string data = readBytes(fixturePath(name));
+        fuzzrun::Outcome made = fuzzrun::convertBytes(bytes(data), data.size());
+        ASSERT_EQ(made.problem, "") << name;
+        std::string r2000;
+        std::string error;
+        ASSERT_TRUE(platform::saveDxfToString(platform::drawing(), 2000, r2000, error)) << error;
+        sweepPrefixes(std::string(name) + ".dxf", made.dxf, loadDrawing, result, sample);
+        sweepByteChanges(std::string(name) + ".dxf", made.dxf, loadDrawing, result, sample);
+        sweepPrefixes(std::string(name) + ".2000.dxf", r2000, loadDrawing, result, sample);
+        sweepByteChanges(std::string(name) + ".2000.dxf", r2000, loadDrawing, result, sample);
+    }
+    EXPECT_TRUE(result.failures.empty()) << result.failures.size() << " of " << result.runs
+                                         << " damaged drawings failed:\n" << listFailures(result);
+    EXPECT_EQ(sample.audit(), "");
+}
+
+// Every finding of the fuzzers, kept as a small file named after the
+// target that found it (hpgl-, pcl-, dxf-, script-), replays cleanly.
+TEST(Regress, FuzzFindingsReplayCleanly) {
+    std::string dir = fixturePath("regress");
+    DIR *d = opendir(dir.c_str());
+    ASSERT_NE(d, nullptr) << dir;
+    std::vector<std::string> names;
+    while (dirent *e = readdir(d))
+        names.push_back(e->d_name);
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    SweepResult result;
+    AuditSample sample;
+    for (const std::string &name : names) {
+        const Runner *run = nullptr;
+        if (name.rfind("hpgl-", 0) == 0 || name.rfind("pcl-", 0) == 0)
+            run = &convert;
+        else if (name.rfind("dxf-", 0) == 0)
+            run = &loadDrawing;
+        else if (name.rfind("script-", 0) == 0)
+            run = &script;
+        if (!run)
+            continue;
+        std::string data = readBytes(dir + "/" + name);
+        fuzzrun::Outcome out = (*run)(bytes(data), data.size());
+        result.runs++;
+        if (!out.problem.empty())
+            result.failures.push_back(name + ": " + out.problem);
+        sample.add(out.dxf);
+    }
+    EXPECT_TRUE(result.failures.empty()) << listFailures(result);
+    EXPECT_EQ(sample.audit(), "");
+}
