@@ -36,6 +36,10 @@
 #include "platform/session.h"
 #include "printer/state.h"
 
+// The program's answers to the host's load and unload requests.
+short registerCommands();
+short unregisterCommands();
+
 namespace fuzzrun {
 
 // A file whose content is replaced for every run: a memfd, so that a run
@@ -101,12 +105,12 @@ inline void checkDrawing(Outcome &out) {
     for (int release : {12, 2000}) {
         std::string text;
         std::string error;
-        if (!platform::saveDxfToString(d, release, text, error)) {
+        if (!platform::writeDxf(d, release, platform::HeaderValues(), text, error)) {
             out.problem = "release " + std::to_string(release) + " drawing not saved: " + error;
             return;
         }
         platform::Drawing back;
-        if (!platform::loadDxfFromString(text, back, error)) {
+        if (!platform::readDxf(back, text, error)) {
             out.problem = "release " + std::to_string(release) + " drawing not read back: " + error;
             return;
         }
@@ -122,9 +126,16 @@ inline void checkDrawing(Outcome &out) {
     }
 }
 
-// Runs a session with these options to its end, in-process.
-inline int runSession(platform::SessionOptions &options) {
-    return platform::runSessionInProcess(options);
+// Runs a session with these options to its end, in-process, as ads_link
+// would: the load request (the program registers MERAVI), the input, the
+// unload request, the end of the session.
+inline int runSession(const platform::SessionOptions &options) {
+    if (!platform::startSession(options))
+        return 2;
+    registerCommands();
+    platform::playInput();
+    unregisterCommands();
+    return platform::finishSession();
 }
 
 // Converts a plot or print file held in memory, as "meravi FILE" would.
@@ -134,6 +145,7 @@ inline Outcome convertBytes(const uint8_t *data, size_t size) {
     resetProgramState();
     platform::SessionOptions options;
     options.quiet = true;
+    options.generated = true;
     options.setVars = {{"CMDDIA", "0"}};
     options.scriptLines = {"MERAVI", file.path(), "1", "0,0"};
     Outcome out;
@@ -155,7 +167,7 @@ inline Outcome loadDrawingBytes(const uint8_t *data, size_t size) {
     std::string error;
     platform::Drawing &d = platform::drawing();
     platform::resetDrawing();
-    if (!platform::loadDxfFromString(text, d, error)) {
+    if (!platform::readDxf(d, text, error)) {
         out.status = 1;
         return out;
     }

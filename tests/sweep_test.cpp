@@ -227,7 +227,7 @@ TEST(Sweep, DrawingsCutShortOrChangedLoadCleanly) {
         ASSERT_EQ(made.problem, "") << name;
         std::string r2000;
         std::string error;
-        ASSERT_TRUE(platform::saveDxfToString(platform::drawing(), 2000, r2000, error)) << error;
+        ASSERT_TRUE(platform::writeDxf(platform::drawing(), 2000, platform::HeaderValues(), r2000, error)) << error;
         sweepPrefixes(std::string(name) + ".dxf", made.dxf, loadDrawing, result, sample);
         sweepByteChanges(std::string(name) + ".dxf", made.dxf, loadDrawing, result, sample);
         sweepPrefixes(std::string(name) + ".2000.dxf", r2000, loadDrawing, result, sample);
