@@ -31,8 +31,7 @@
 
 #include "driver/run.h"
 #include "platform/dcl.h"
-#include "platform/drawing.h"
-#include "platform/dxf.h"
+#include "fuzz/check.h"
 #include "platform/session.h"
 #include "printer/state.h"
 
@@ -71,13 +70,6 @@ private:
     std::string path_;
 };
 
-struct Outcome {
-    int status = -1;             // the session's exit status
-    size_t entities = 0;         // model-space entities of the drawing
-    std::string dxf;             // the drawing saved as release 12
-    std::string problem;         // empty, or what went wrong
-};
-
 // The program's values that live from load to unload go back to their
 // load values, so that every run starts like a fresh process.
 inline void resetProgramState() {
@@ -88,42 +80,6 @@ inline void resetProgramState() {
     settings = settingsAtLoad;
     rectWidth = 0;
     rectHeight = 0;
-}
-
-inline size_t liveEntities(const platform::Drawing &d) {
-    size_t n = 0;
-    for (uint32_t rec : d.modelSpace)
-        if (!d.records[rec].erased && !d.records[rec].subEntity)
-            n++;
-    return n;
-}
-
-// Saves the session's drawing as both releases and reads each back.
-inline void checkDrawing(Outcome &out) {
-    platform::Drawing &d = platform::drawing();
-    out.entities = liveEntities(d);
-    for (int release : {12, 2000}) {
-        std::string text;
-        std::string error;
-        if (!platform::writeDxf(d, release, platform::HeaderValues(), text, error)) {
-            out.problem = "release " + std::to_string(release) + " drawing not saved: " + error;
-            return;
-        }
-        platform::Drawing back;
-        if (!platform::readDxf(back, text, error)) {
-            out.problem = "release " + std::to_string(release) + " drawing not read back: " + error;
-            return;
-        }
-        size_t n = liveEntities(back);
-        if (n != out.entities) {
-            out.problem = "release " + std::to_string(release) + " drawing read back with " +
-                          std::to_string(n) + " entities instead of " +
-                          std::to_string(out.entities);
-            return;
-        }
-        if (release == 12)
-            out.dxf.swap(text);
-    }
 }
 
 // Runs a session with these options to its end, in-process, as ads_link
@@ -154,24 +110,6 @@ inline Outcome convertBytes(const uint8_t *data, size_t size) {
         out.problem = "exit status " + std::to_string(out.status);
         return out;
     }
-    checkDrawing(out);
-    return out;
-}
-
-// Opens a DXF held in memory as the session's drawing (the --drawing
-// path), then saves it and reads it back.  A file our reader refuses is
-// fine (the user gets a message); one it accepts must survive the trip.
-inline Outcome loadDrawingBytes(const uint8_t *data, size_t size) {
-    Outcome out;
-    std::string text(reinterpret_cast<const char *>(data), size);
-    std::string error;
-    platform::Drawing &d = platform::drawing();
-    platform::resetDrawing();
-    if (!platform::readDxf(d, text, error)) {
-        out.status = 1;
-        return out;
-    }
-    out.status = 0;
     checkDrawing(out);
     return out;
 }

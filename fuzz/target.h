@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "fuzz/harness.h"
+#include "fuzz/check.h"
 
 namespace fuzzrun {
 
