@@ -30,28 +30,11 @@ int ads_getstring(int cronly, const char *prompt, char *result) { return 0; }
 int ads_getreal(const char *prompt, ads_real *result) { return 0; }
 int ads_getpoint(const ads_point base, const char *prompt, ads_point result) { return 0; }
 int ads_getinput(char *result) { return 0; }
-int ads_getfiled(const char *title, const char *defaultName, const char *extension,
-                 int flags, struct resbuf *result) { return 0; }
-int ads_grread(int track, int *type, struct resbuf *result) { return 0; }
-int ads_grvecs(const struct resbuf *vlist, ads_matrix mat) { return 0; }
-int ads_osnap(const ads_point point, const char *mode, ads_point result) { return 0; }
 int ads_prompt(const char *text) { return 0; }
 int ads_usrbrk(void) { return 0; }
 int ads_findfile(const char *name, char *result) { return 0; }
-int ads_distof(const char *text, int units, ads_real *result) { return 0; }
-int ads_rtos(ads_real value, int units, int precision, char *result) { return 0; }
-int ads_load_dialog(const char *dclfile, int *dcl_id) { return 0; }
-int ads_unload_dialog(int dcl_id) { return 0; }
-int ads_new_dialog(const char *dlgname, int dcl_id, CLIENTFUNC def_callback, ads_hdlg *hdlg) { return 0; }
-int ads_start_dialog(ads_hdlg hdlg, int *status) { return 0; }
-int ads_done_dialog(ads_hdlg hdlg, int status) { return 0; }
-int ads_set_tile(ads_hdlg hdlg, const char *key, const char *value) { return 0; }
-int ads_get_tile(ads_hdlg hdlg, const char *key, char *value, int maxlen) { return 0; }
-int ads_get_attr_string(ads_htile tile, const char *attr, char *value, int len) { return 0; }
-int ads_mode_tile(ads_hdlg hdlg, const char *key, short mode) { return 0; }
 int ads_printf(const char *format, ...) { return 0; }
 int ads_alert(const char *text) { return 0; }
-int ads_invoke(const struct resbuf *args, struct resbuf **result) { return 0; }
 ads_real ads_angle(const ads_point p1, const ads_point p2) { return 0; }
 ads_real ads_distance(const ads_point p1, const ads_point p2) { return 0; }
 void ads_polar(const ads_point base, ads_real angle, ads_real dist, ads_point result) {  }
