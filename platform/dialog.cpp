@@ -355,6 +355,8 @@ extern "C" int ads_start_dialog(ads_hdlg hdlg, int *status) {
             setValue(*d, *t, value);
         }
         fire(*d, *t);
+        history.push_back(snapshot(*d, false));
+        history.back().action = it.text;
     }
     history.push_back(snapshot(*d, true));
     if (status)

@@ -33,7 +33,8 @@ namespace platform {
 
 struct DialogSnapshot {
     std::string name;
-    bool closing = false;   // false: as it opened; true: as it closed
+    std::string action;     // the key acted on ("" as the dialog opened or closed)
+    bool closing = false;   // true: as it closed
     int status = 0;         // closing: the done_dialog status
     std::vector<std::pair<std::string, std::string>> values;   // keyed tiles: key, value
     std::string focus;      // key of the tile holding the focus
@@ -41,7 +42,8 @@ struct DialogSnapshot {
     const std::string *value(const std::string &key) const;
 };
 
-// Every dialog opened and closed since the session start (or resetDialogs).
+// Every dialog as it opened, after each action, and as it closed, since
+// resetDialogHistory.
 const std::vector<DialogSnapshot> &dialogHistory();
 // Every ads_mode_tile call: "DIALOG KEY MODE".
 const std::vector<std::string> &modeTileLog();
