@@ -18,7 +18,7 @@ meravi : dialog {
                 key = "filename";
                 label = "&File:";
                 edit_width = 40;
-                edit_limit = 79;
+                edit_limit = 255;
             }
             : button {
                 key = "filebutton";
