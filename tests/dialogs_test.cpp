@@ -306,3 +306,37 @@ TEST(TileHelpers, KeysAndRanges) {
     EXPECT_TRUE(said("Value out of range\n\nMinimum: 0"));
     EXPECT_EQ(checkRealRange(5.0, 0.0, 0.0, RangeMin), 1);
 }
+
+// The actions that "meravi FILE --slop ... --pages ..." generates, in their
+// order, down to the insertion point typed after the main dialog closed.
+TEST(MainDialog, GeneratedSettingsThenConversion) {
+    startWith({
+        "> tile filename " + kPlot,
+        "> tile scale 2",
+        "> press hpgl_settings",
+        "> tile slop 0.1",
+        "> press accept",
+        "> press pcl_settings",
+        "> tile starting_page 2",
+        "> tile ending_page 3",
+        "> tile page_vert 1",
+        "> tile raster_mode 0",
+        "> press accept",
+        "> press accept",
+        "0,0",
+    });
+    short result = mainDialog();
+    EXPECT_EQ(closed("meravi")->status, 1);
+    EXPECT_EQ(closed("hpgl")->status, 1);
+    EXPECT_EQ(closed("pcl")->status, 1);
+    EXPECT_EQ(plotFileName, kPlot);
+    EXPECT_EQ(userScale, 2);
+    EXPECT_EQ(settings.slop, 0.1);
+    EXPECT_EQ(settings.startingPage, 2);
+    EXPECT_EQ(settings.endingPage, 3);
+    EXPECT_EQ(settings.pageVert, 1);
+    EXPECT_EQ(settings.rasterMode, 1);
+    // The run got as far as the drawing pass.
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(platform::exitStatus(), 0) << platform::transcript();
+}
