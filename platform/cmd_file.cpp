@@ -39,7 +39,7 @@ std::string asDxfName(std::string name) {
 
 bool saveTo(const std::string &path) {
     std::string error;
-    if (!saveDxf(drawing(), path, sessionOptions().dxfRelease, error)) {
+    if (!saveSessionDrawing(path, sessionOptions().dxfRelease, error)) {
         hostError("\nCannot save " + path + ": " + error + "\n");
         setExitStatus(1);
         return false;

@@ -236,6 +236,24 @@ bool runCommandWord(const std::string &word) {
     return false;
 }
 
+bool saveSessionDrawing(const std::string &path, int release, std::string &error) {
+    HeaderValues h;
+    h.clayer = sysString("CLAYER", "0");
+    int c = parseColorText(sysString("CECOLOR", "BYLAYER"));
+    h.cecolor = c < 0 ? 256 : c;
+    h.celtype = sysString("CELTYPE", "BYLAYER");
+    h.elevation = sysReal("ELEVATION", 0);
+    h.textstyle = sysString("TEXTSTYLE", "STANDARD");
+    h.textsize = sysReal("TEXTSIZE", 0.2);
+    SysValue vc;
+    if (getSysValue("VIEWCTR", vc)) {
+        h.viewctr[0] = vc.pt[0];
+        h.viewctr[1] = vc.pt[1];
+    }
+    h.viewsize = sysReal("VIEWSIZE", 9);
+    return saveDxf(drawing(), path, release, h, error);
+}
+
 int finishSession() {
     cancelPendingCommand(false);
     // A generated conversion that changed nothing converted nothing: it
@@ -249,7 +267,7 @@ int finishSession() {
     }
     if (save) {
         std::string error;
-        if (!saveDxf(drawing(), opts.drawingOut, opts.dxfRelease, error)) {
+        if (!saveSessionDrawing(opts.drawingOut, opts.dxfRelease, error)) {
             hostError("\nCannot save " + opts.drawingOut + ": " + error + "\n");
             setExitStatus(1);
         } else {

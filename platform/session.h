@@ -40,6 +40,10 @@ const std::string &transcript();
 void setExitStatus(int status);
 int exitStatus();
 
+// Saves the drawing as DXF with the header taken from the session's
+// system variables (current layer, colour, style, view ...).
+bool saveSessionDrawing(const std::string &path, int release, std::string &error);
+
 // The options the session was started with.
 const SessionOptions &sessionOptions();
 

@@ -5,14 +5,10 @@
  *   dialogs: DCL dialogs, ads_getfiled, ads_invoke, ads_rtos, ads_distof,
  *            ads_grread, ads_grvecs, ads_osnap
  *   hatch:   registerHatchCommand (platform/commands_run.h)
- *   dxf:     saveDxf, loadDxf (platform/dxf.h)
- *   preview: writePreview (platform/preview.h)
  */
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 #include "host/ads.h"
 #include "platform/commands_run.h"
-#include "platform/dxf.h"
-#include "platform/preview.h"
 
 // ---- dialogs --------------------------------------------------------------
 int ads_load_dialog(const char *dclfile, int *dcl_id) { if (dcl_id) *dcl_id = -1; return RTERROR; }
@@ -35,19 +31,3 @@ int ads_osnap(const ads_point point, const char *mode, ads_point result) { retur
 
 // ---- hatch ------------------------------------------------------------------
 void platform::registerHatchCommand() {}
-
-// ---- dxf ----------------------------------------------------------------------
-bool platform::saveDxf(const Drawing &drawing, const std::string &path, int release, std::string &error) {
-    error = "the DXF writer is not built yet";
-    return false;
-}
-bool platform::loadDxf(Drawing &drawing, const std::string &path, std::string &error) {
-    error = "the DXF reader is not built yet";
-    return false;
-}
-
-// ---- preview ------------------------------------------------------------------
-bool platform::writePreview(const Drawing &drawing, const std::string &path, std::string &error) {
-    error = "previews are not built yet";
-    return false;
-}
