@@ -324,6 +324,7 @@ extern "C" int ads_start_dialog(ads_hdlg hdlg, int *status) {
     if (!d || d->started)
         return RTERROR;
     d->started = true;
+    noteDialogShown(true);
     history.push_back(snapshot(*d, false));
     while (!d->done) {
         const InputItem &next = peekInput();
@@ -359,6 +360,7 @@ extern "C" int ads_start_dialog(ads_hdlg hdlg, int *status) {
         history.back().action = it.text;
     }
     history.push_back(snapshot(*d, true));
+    noteDialogShown(false);
     if (status)
         *status = d->status;
     for (auto it = dialogs.begin(); it != dialogs.end(); ++it)
