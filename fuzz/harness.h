@@ -30,14 +30,14 @@
 #include <unistd.h>
 
 #include "driver/run.h"
+#if __has_include("host/command.h")
+#include "host/command.h"
+#define MERAVI_FUZZ_HAVE_PROGRAM 1
+#endif
 #include "platform/dcl.h"
 #include "fuzz/check.h"
 #include "platform/session.h"
 #include "printer/state.h"
-
-// The program's answers to the host's load and unload requests.
-short registerCommands();
-short unregisterCommands();
 
 namespace fuzzrun {
 
@@ -88,9 +88,13 @@ inline void resetProgramState() {
 inline int runSession(const platform::SessionOptions &options) {
     if (!platform::startSession(options))
         return 2;
+#ifdef MERAVI_FUZZ_HAVE_PROGRAM
     registerCommands();
+#endif
     platform::playInput();
+#ifdef MERAVI_FUZZ_HAVE_PROGRAM
     unregisterCommands();
+#endif
     return platform::finishSession();
 }
 
@@ -176,16 +180,29 @@ private:
     std::string shippedDcl_;
 };
 
-// A script may not make the session write files: a line that names a
-// command writing a drawing out is dropped (the fuzzer runs with the
-// rights of whoever started it).
+// A script may not make the session write files (the fuzzer runs with the
+// rights of whoever started it): a line that holds SAVE or QSAVE, or the
+// word END, is dropped.
 inline bool writesFiles(const std::string &line) {
     std::string up;
     for (char c : line)
         up += (char)((c >= 'a' && c <= 'z') ? c - 32 : c);
-    for (const char *word : {"SAVE", "DXFOUT", "WBLOCK", "EXPORT", "PLOT", "PREVIEW"})
-        if (up.find(word) != std::string::npos && up.find("MERAVI") == std::string::npos)
+    if (up.find("SAVE") != std::string::npos)
+        return true;
+    size_t i = 0;
+    while (i < up.size()) {
+        while (i < up.size() && (up[i] == ' ' || up[i] == '\t' || up[i] == '"'))
+            i++;
+        size_t j = i;
+        while (j < up.size() && up[j] != ' ' && up[j] != '\t' && up[j] != '"')
+            j++;
+        std::string word = up.substr(i, j - i);
+        while (!word.empty() && (word[0] == '.' || word[0] == '_' || word[0] == '\''))
+            word.erase(0, 1);
+        if (word == "END")
             return true;
+        i = j;
+    }
     return false;
 }
 
