@@ -63,11 +63,17 @@ void widenExtents(const ads_point p) {
 }
 
 short pointLimits(const ads_point point) {
+    HpglState &s = hpglState;
+    ads_point from = {s.penPos[X], s.penPos[Y], s.penPos[Z]};
     ads_point p;
     if (!takePosition(point, p)) return 0;
-    HpglState &s = hpglState;
+    if (s.penDown == 1) {
+        // Both ends of a pen-down line are in the plot, the start reached
+        // with the pen up too.
+        if (!point && s.havePosition == 1) widenExtents(from);
+        widenExtents(p);
+    }
     if (!point) s.havePosition = 1;
-    if (s.penDown == 1) widenExtents(p);
     // In the limits pass the polygon buffer gathers plotter units: its
     // vertices reach the extents when it is edged or filled.
     if (s.inPolygonMode == 1 && !point) polyAdd(p);
