@@ -273,6 +273,7 @@ short isHpglFile() {
         size_t length = 0;       // characters of the statement, kept or not
         if (last == ESC) { stmt.push_back((char)ESC); length = 1; }
         bool pe = false;         // PE data runs over line feeds up to ";"
+        bool label = false;      // label text runs up to its terminator
         userCancelled = 0;
         while (userCancelled == 0) {
             if (ads_usrbrk()) {
@@ -291,6 +292,12 @@ short isHpglFile() {
                 break;
             }
             if (c == ESC) break;
+            if (label) {
+                if (c == 3) break;
+                if (c != '\n' && c != '\r' && stmt.size() < DETECT_KEEP) stmt.push_back((char)c);
+                ++length;
+                continue;
+            }
             bool beginsEsc = !stmt.empty() && stmt[0] == (char)ESC;
             bool beginsLb = stmt.size() >= 2 && stmt[0] == 'L' && stmt[1] == 'B';
             if (!beginsEsc && !beginsLb && !pe && isDigit(prev) && isLetter(c)) {
@@ -307,8 +314,11 @@ short isHpglFile() {
             ++length;
             if (!pe && stmt.size() >= 2) {
                 size_t b = stmt.find_first_not_of(' ');
-                pe = b != std::string::npos && b + 1 < stmt.size() && upper(stmt[b]) == 'P' &&
-                     upper(stmt[b + 1]) == 'E' && b + 2 == stmt.size();
+                if (b != std::string::npos && b + 2 == stmt.size()) {
+                    int m0 = upper(stmt[b]), m1 = upper(stmt[b + 1]);
+                    pe = m0 == 'P' && m1 == 'E';
+                    label = m0 == 'L' && m1 == 'B';
+                }
             }
         }
         if (isBlank(stmt.c_str())) continue;
@@ -323,7 +333,9 @@ short isHpglFile() {
         }
     }
     // A file whose recognised statements are only escape sequences is a
-    // printer file: its text would be lost on the HPGL path.
+    // printer file: its text would be lost on the HPGL path.  (For the
+    // count, a label runs up to its terminator and PE data up to its ";",
+    // over line ends.)
     return recognised > unrecognised && mnemonics > 0;
 }
 
