@@ -35,6 +35,44 @@ struct Pair {
     std::string_view value;
 };
 
+// The chain of sub-entities in an entity list: the VERTEX records of a
+// POLYLINE, or the ATTRIB records of an INSERT whose 66 flag is set, and
+// the SEQEND that ends them.  Nothing else may stand inside a chain, and
+// no sub-entity outside one: every reader refuses such a list, so a file
+// that holds one is refused here rather than saved again as it stands.
+struct SubEntityChain {
+    const char *owner = nullptr;   // "POLYLINE" or "INSERT" while a chain is open
+    size_t line = 0;               // pair of the owner
+
+    // Checks the next record of the list; false with the message in why.
+    bool next(std::string_view type, bool attribsFollow, size_t pair, std::string &why) {
+        bool sub = type == "VERTEX" || type == "ATTRIB" || type == "SEQEND";
+        if (!owner) {
+            if (sub) {
+                why = "a " + std::string(type) + " that follows no POLYLINE or INSERT";
+                return false;
+            }
+            if (type == "POLYLINE" || (type == "INSERT" && attribsFollow)) {
+                owner = type == "POLYLINE" ? "POLYLINE" : "INSERT";
+                line = pair;
+            }
+            return true;
+        }
+        const char *member = owner[0] == 'P' ? "VERTEX" : "ATTRIB";
+        if (type == "SEQEND") owner = nullptr;
+        else if (type != member) {
+            why = std::string("the ") + owner + " has no SEQEND before this " + std::string(type);
+            return false;
+        }
+        return true;
+    }
+    // At the end of the list.
+    bool end(std::string &why) const {
+        if (owner) why = std::string("the ") + owner + " has no SEQEND";
+        return owner == nullptr;
+    }
+};
+
 // Shows a value in a message: printable, short.
 std::string shown(std::string_view v) {
     std::string out;
@@ -76,6 +114,12 @@ private:
     }
 
     bool cut(std::string_view text);
+    // Checks the record just added (at pair `pair`) against the chain.
+    bool chained(SubEntityChain &chain, uint32_t rec, size_t pair) {
+        std::string why;
+        if (chain.next(d_.typeOf(rec), d_.intOf(rec, 66) != 0, pair, why)) return true;
+        return fail(pair, why);
+    }
     void scanVersionAndHandles();
     bool readHeader();
     bool readTables();
@@ -364,16 +408,21 @@ bool Reader::readBlocks() {
             }
             if (digits && n > d_.anonymousCounter) d_.anonymousCounter = n;
         }
+        SubEntityChain chain;
         while (true) {
             if (atEnd() || is(pos_, 0, "ENDSEC") || is(pos_, 0, "BLOCK"))
                 return fail(atEnd() ? blockLine : pos_, "block " + shown(name) + " has no ENDBLK");
             bool end = is(pos_, 0, "ENDBLK");
+            size_t at = pos_;
             if (!readRecord(groups, handle, false)) return false;
             uint32_t rec = d_.addRecord(groups.data(), groups.size(), Space::Block, b, handle);
             if (end) {
+                std::string why;
+                if (!chain.end(why)) return fail(chain.line, why);
                 d_.blocks[(size_t)b].endblk = rec;
                 break;
             }
+            if (!chained(chain, rec, at)) return false;
             d_.blocks[(size_t)b].entities.push_back(rec);
         }
     }
@@ -382,6 +431,7 @@ bool Reader::readBlocks() {
 
 bool Reader::readEntities() {
     std::vector<Group> groups;
+    SubEntityChain chain;
     while (!atEnd()) {
         const Pair &p = pairs_[pos_];
         if (p.code == 999) {
@@ -389,6 +439,8 @@ bool Reader::readEntities() {
             continue;
         }
         if (is(pos_, 0, "ENDSEC")) {
+            std::string why;
+            if (!chain.end(why)) return fail(chain.line, why);
             pos_++;
             return true;
         }
@@ -396,8 +448,10 @@ bool Reader::readEntities() {
         if (is(pos_, 0, "SECTION") || is(pos_, 0, "EOF"))
             return fail(pos_, "the ENTITIES section has no ENDSEC");
         uint64_t handle;
+        size_t at = pos_;
         if (!readRecord(groups, handle, false)) return false;
         uint32_t rec = d_.addRecord(groups.data(), groups.size(), Space::Model, -1, handle);
+        if (!chained(chain, rec, at)) return false;
         d_.modelSpace.push_back(rec);
     }
     return fail(pos_, "the ENTITIES section has no ENDSEC");

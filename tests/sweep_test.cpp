@@ -271,3 +271,46 @@ TEST(Regress, FuzzFindingsReplayCleanly) {
     EXPECT_TRUE(result.failures.empty()) << listFailures(result);
     EXPECT_EQ(sample.audit(), "");
 }
+
+// A POLYLINE's VERTEX chain or an INSERT's ATTRIB chain that another
+// entity breaks, that has no SEQEND, or a sub-entity that follows no
+// owner: our reader refuses the file (other readers cannot read it either),
+// so it is never saved again as it stands.  Found by the byte-change sweep
+// (a VERTEX damaged into "V;RTEX").
+TEST(Regress, BrokenSubEntityChainsAreRefused) {
+    auto dxf = [](const std::string &entities) {
+        return "  0\nSECTION\n  2\nENTITIES\n" + entities + "  0\nENDSEC\n  0\nEOF\n";
+    };
+    const std::string poly = "  0\nPOLYLINE\n  8\n0\n 66\n1\n";
+    const std::string vertex = "  0\nVERTEX\n  8\n0\n 10\n1\n 20\n2\n";
+    const std::string seqend = "  0\nSEQEND\n  8\n0\n";
+    const std::string line = "  0\nLINE\n  8\n0\n 10\n0\n 20\n0\n 11\n1\n 21\n1\n";
+    const std::string insert = "  0\nINSERT\n  8\n0\n  2\nB\n 66\n1\n";
+    const std::string attrib = "  0\nATTRIB\n  8\n0\n  2\nTAG\n  1\nvalue\n";
+    struct Case {
+        std::string entities;
+        bool accepted;
+    } cases[] = {
+        {poly + vertex + vertex + seqend + line, true},
+        {insert + attrib + seqend + line, true},
+        {"  0\nINSERT\n  8\n0\n  2\nB\n" + line, true},   // no attributes follow
+        {poly + vertex + line + vertex + seqend, false},
+        {poly + vertex + vertex, false},
+        {vertex + line, false},
+        {line + seqend, false},
+        {insert + attrib + line, false},
+        {poly + attrib + seqend, false},
+    };
+    for (const Case &c : cases) {
+        platform::Drawing d;
+        std::string error;
+        EXPECT_EQ(platform::readDxf(d, dxf(c.entities), error), c.accepted) << c.entities << error;
+    }
+    // The same rule holds inside a block definition.
+    std::string block = "  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  8\n0\n  2\nB\n 70\n0\n 10\n0\n 20\n0\n" +
+                        poly + vertex + line + "  0\nENDBLK\n  8\n0\n  0\nENDSEC\n  0\nEOF\n";
+    platform::Drawing d;
+    std::string error;
+    EXPECT_FALSE(platform::readDxf(d, block, error));
+    EXPECT_NE(error.find("SEQEND"), std::string::npos) << error;
+}
