@@ -40,12 +40,17 @@ struct Pair {
 // the SEQEND that ends them.  Nothing else may stand inside a chain, and
 // no sub-entity outside one: every reader refuses such a list, so a file
 // that holds one is refused here rather than saved again as it stands.
+// So is an entity with a blank type, which no writer can write.
 struct SubEntityChain {
     const char *owner = nullptr;   // "POLYLINE" or "INSERT" while a chain is open
     size_t line = 0;               // pair of the owner
 
     // Checks the next record of the list; false with the message in why.
     bool next(std::string_view type, bool attribsFollow, size_t pair, std::string &why) {
+        if (type.empty()) {
+            why = "an entity without its type (group 0)";
+            return false;
+        }
         bool sub = type == "VERTEX" || type == "ATTRIB" || type == "SEQEND";
         if (!owner) {
             if (sub) {

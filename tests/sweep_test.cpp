@@ -300,6 +300,7 @@ TEST(Regress, BrokenSubEntityChainsAreRefused) {
         {line + seqend, false},
         {insert + attrib + line, false},
         {poly + attrib + seqend, false},
+        {"  0\n\n" + line, false},   // an entity without its type
     };
     for (const Case &c : cases) {
         platform::Drawing d;
