@@ -31,7 +31,7 @@ namespace {
 
 SessionOptions opts;
 std::string transcriptText;
-const size_t transcriptCap = 64u << 20;   // keeps memory bounded on huge runs
+size_t transcriptCap = 64u << 20;   // keeps memory bounded on huge runs
 bool transcriptFull = false;
 bool lineFresh = false;          // an answer's line has just ended
 std::string outputTail;          // the last characters written (the Command: prompt test)
@@ -123,6 +123,8 @@ void hostOut(const std::string &text) {
 }
 
 const std::string &transcript() { return transcriptText; }
+
+void setTranscriptLimit(size_t bytes) { transcriptCap = bytes; }
 
 void setExitStatus(int st) {
     // A usage error outranks a failed command, which outranks success.
