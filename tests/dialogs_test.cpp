@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "dialogf/convert.h"
 #include "dialogf/tiles.h"
 #include "driver/dialogs.h"
 #include "driver/run.h"
@@ -21,14 +20,6 @@ namespace {
 const std::string kApp = MERAVI_SOURCE_DIR "/resources/meravi";
 const std::string kFixtures = MERAVI_SOURCE_DIR "/tests/fixtures/dialogs/";
 const std::string kPlot = kFixtures + "square.plt";
-
-// The dialogs find their DCL and help files through the path utilities
-// and check file names with fileExists; while those are still the tree's
-// placeholders the dialog flows cannot run.
-// TODO(dialogs): drop once dialogf/convert.cpp is in the tree.
-#define NEED_PATH_UTILITIES()                                                 \
-    if (pathPart("/a/b.c", 1 | 2 | 4).empty())                              \
-    GTEST_SKIP() << "path utilities not in the tree yet"
 
 void startWith(const std::vector<std::string> &lines, const std::string &app = kApp,
                const std::vector<std::pair<std::string, std::string>> &vars = {}) {
@@ -80,7 +71,6 @@ bool said(const std::string &text) {
 } // namespace
 
 TEST(MainDialog, FileAndScaleChecks) {
-    NEED_PATH_UTILITIES();
     startWith({
         "> tile filename /no/such/file.plt",
         "> press accept",
@@ -115,7 +105,6 @@ TEST(MainDialog, FileAndScaleChecks) {
 }
 
 TEST(MainDialog, OpensWithThePreviousAnswersInCurrentUnits) {
-    NEED_PATH_UTILITIES();
     startWith({"> tile scale 18", "> press cancel", "> cancel"}, kApp,
               {{"LUNITS", "4"}, {"LUPREC", "4"}});
     plotFileName = kPlot;
@@ -137,7 +126,6 @@ TEST(MainDialog, OpensWithThePreviousAnswersInCurrentUnits) {
 }
 
 TEST(MainDialog, FileButtonAndRunningOutOfActions) {
-    NEED_PATH_UTILITIES();
     startWith({"> press filebutton", kPlot, "> press filebutton", "> cancel"});
     EXPECT_EQ(mainDialog(), RTNORM);
     EXPECT_EQ(plotFileName, kPlot);
@@ -148,7 +136,6 @@ TEST(MainDialog, FileButtonAndRunningOutOfActions) {
 }
 
 TEST(MainDialog, HelpFollowsTheLastTile) {
-    NEED_PATH_UTILITIES();
     startWith({"> press help", "> tile scale 2", "> press help", "> press cancel"});
     mainDialog();
     EXPECT_TRUE(said("MERAVI imports a plot or print file"));   // OVERVIEW
@@ -165,7 +152,6 @@ TEST(MainDialog, HelpFollowsTheLastTile) {
 }
 
 TEST(MainDialog, DclProblemsOnTheCommandLine) {
-    NEED_PATH_UTILITIES();
     startWith({"> press hpgl_settings", "> press cancel"}, kFixtures + "only_main");
     EXPECT_EQ(mainDialog(), RTNORM);
     EXPECT_TRUE(said("\nUnable to create dialog"));
@@ -185,7 +171,6 @@ TEST(MainDialog, DclProblemsOnTheCommandLine) {
 }
 
 TEST(HpglSettings, SlopAndJiggle) {
-    NEED_PATH_UTILITIES();
     startWith({
         "> press hpgl_settings",
         "> tile slop -0.1",
@@ -217,7 +202,6 @@ TEST(HpglSettings, SlopAndJiggle) {
 }
 
 TEST(PclSettings, RangesAndAlerts) {
-    NEED_PATH_UTILITIES();
     startWith({
         "> press pcl_settings",
         "> tile starting_page 0",
@@ -259,7 +243,6 @@ TEST(PclSettings, RangesAndAlerts) {
 }
 
 TEST(PclSettings, PagesRasterAndFont) {
-    NEED_PATH_UTILITIES();
     startWith({
         "> press pcl_settings",
         "> tile page_vert 1",
@@ -327,7 +310,6 @@ TEST(TileHelpers, KeysAndRanges) {
 // The actions that "meravi FILE --slop ... --pages ..." generates, in their
 // order, down to the insertion point typed after the main dialog closed.
 TEST(MainDialog, GeneratedSettingsThenConversion) {
-    NEED_PATH_UTILITIES();
     startWith({
         "> tile filename " + kPlot,
         "> tile scale 2",
@@ -354,6 +336,7 @@ TEST(MainDialog, GeneratedSettingsThenConversion) {
     EXPECT_EQ(settings.endingPage, 3);
     EXPECT_EQ(settings.pageVert, 1);
     EXPECT_EQ(settings.rasterMode, 1);
-    (void)result;   // TODO(dialogs): 1 (the drawing pass ran) once the run is in the tree
+    // The run got as far as the drawing pass.
+    EXPECT_EQ(result, 1);
     EXPECT_EQ(platform::exitStatus(), 0) << platform::transcript();
 }
