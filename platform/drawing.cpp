@@ -8,6 +8,9 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
+#include <new>
+
+#include <unistd.h>
 
 namespace platform {
 
@@ -89,7 +92,43 @@ Group intGroup(int code, int64_t v) {
     return g;
 }
 
-Drawing::Drawing() { intern(""); }
+static uint32_t drawingSerials = 0;
+
+#if defined(__SANITIZE_ADDRESS__)
+#define MERAVI_NO_RESERVE 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MERAVI_NO_RESERVE 1
+#endif
+#endif
+
+Drawing::Drawing() {
+    intern("");
+    for (int k = 0; k < 3; k++) subTypeIds_[k] = intern(k == 0 ? "VERTEX" : k == 1 ? "SEQEND" : "ATTRIB");
+    serial = ++drawingSerials;
+#ifndef MERAVI_NO_RESERVE
+    // A converted plot may hold millions of entities.  Growing the arena
+    // by doubling would copy it again and again and, while it copies, hold
+    // it twice.  Reserving address space for half the machine's memory up
+    // front costs nothing until the pages are used, and the arena then
+    // grows in place.  When the system does not give that much address
+    // space, the vectors simply grow as usual.
+    long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    if (pages > 0 && pageSize > 0) {
+        size_t bytes = (size_t)pages * (size_t)pageSize / 2;
+        size_t groups = bytes / sizeof(Group);
+        try {
+            arena.reserve(groups);
+            records.reserve(groups / 4);
+            modelSpace.reserve(groups / 4);
+        } catch (const std::bad_alloc &) {
+            std::vector<Group>().swap(arena);
+            std::vector<Record>().swap(records);
+            std::vector<uint32_t>().swap(modelSpace);
+        }
+    }
+#endif
+}
 
 uint32_t Drawing::intern(std::string_view text) {
     auto it = stringIds_.find(text);
@@ -100,9 +139,6 @@ uint32_t Drawing::intern(std::string_view text) {
     return id;
 }
 
-static bool isSubEntityType(const std::string &t) {
-    return t == "VERTEX" || t == "SEQEND" || t == "ATTRIB";
-}
 
 uint32_t Drawing::addRecord(const Group *groups, size_t n, Space space, int32_t owner,
                             uint64_t handle) {
@@ -120,7 +156,10 @@ uint32_t Drawing::addRecord(const Group *groups, size_t n, Space space, int32_t 
     arena.insert(arena.end(), groups, groups + n);
     records.push_back(r);
     uint32_t idx = (uint32_t)(records.size() - 1);
-    records[idx].subEntity = n > 0 && groups[0].kind == GKind::Str && isSubEntityType(str(groups[0].s));
+    if (n > 0 && groups[0].kind == GKind::Str) {
+        uint32_t t = groups[0].s;
+        records[idx].subEntity = t == subTypeIds_[0] || t == subTypeIds_[1] || t == subTypeIds_[2];
+    }
     return idx;
 }
 
@@ -209,6 +248,67 @@ uint32_t Drawing::addTableEntry(std::string_view tableName, const Group *groups,
 void Drawing::eraseFrom(uint32_t mark) {
     for (uint32_t i = mark; i < records.size(); i++)
         if (records[i].space != Space::Table) records[i].erased = true;
+}
+
+void Drawing::rollbackTo(uint32_t mark) {
+    for (uint32_t i = mark; i < records.size(); i++) records[i].erased = true;
+    while (!modelSpace.empty() && modelSpace.back() >= mark) modelSpace.pop_back();
+    while (!blocks.empty() && blocks.back().header >= mark) {
+        auto it = blockByName.find(upperName(blocks.back().name));
+        if (it != blockByName.end() && it->second == blocks.size() - 1) blockByName.erase(it);
+        if (openBlock == (int32_t)blocks.size() - 1) openBlock = -1;
+        blocks.pop_back();
+    }
+    for (BlockDef &b : blocks) {
+        while (!b.entities.empty() && b.entities.back() >= mark) b.entities.pop_back();
+        if (b.endblk != UINT32_MAX && b.endblk >= mark) b.endblk = UINT32_MAX;
+    }
+    for (Table &t : tables) {
+        while (!t.entries.empty() && t.entries.back() >= mark) {
+            uint32_t rec = t.entries.back();
+            auto it = t.byName.find(upperName(stringOf(rec, 2)));
+            if (it != t.byName.end() && it->second == rec) t.byName.erase(it);
+            t.entries.pop_back();
+        }
+    }
+    while (!hatches.empty() && hatches.back().insert >= mark) hatches.pop_back();
+}
+
+void ensureDefaultTables(Drawing &d) {
+    // Tables in DXF order, so that a new drawing lists them as a file does.
+    static const char *order[] = {"VPORT", "LTYPE", "LAYER", "STYLE", "VIEW", "UCS", "APPID", "DIMSTYLE"};
+    for (const char *t : order) d.tableOrCreate(t);
+    if (d.tableEntry("VPORT", "*ACTIVE") == UINT32_MAX) {
+        Group g[] = {strGroup(d, 0, "VPORT"), strGroup(d, 2, "*ACTIVE"), intGroup(70, 0),
+                     pointGroup(10, 0, 0, 0), pointGroup(11, 1, 1, 0), pointGroup(12, 6, 4.5, 0),
+                     pointGroup(13, 0, 0, 0), pointGroup(14, 0.5, 0.5, 0), pointGroup(15, 0.5, 0.5, 0),
+                     pointGroup(16, 0, 0, 1), pointGroup(17, 0, 0, 0), realGroup(40, 9.0),
+                     realGroup(41, 800.0 / 600.0), realGroup(42, 50.0), realGroup(43, 0), realGroup(44, 0),
+                     realGroup(50, 0), realGroup(51, 0), intGroup(71, 0), intGroup(72, 100),
+                     intGroup(73, 1), intGroup(74, 3), intGroup(75, 0), intGroup(76, 0),
+                     intGroup(77, 0), intGroup(78, 0)};
+        d.addTableEntry("VPORT", g, sizeof g / sizeof g[0]);
+    }
+    if (d.tableEntry("LTYPE", "CONTINUOUS") == UINT32_MAX) {
+        Group g[] = {strGroup(d, 0, "LTYPE"), strGroup(d, 2, "CONTINUOUS"), intGroup(70, 0),
+                     strGroup(d, 3, "Solid line"), intGroup(72, 65), intGroup(73, 0), realGroup(40, 0.0)};
+        d.addTableEntry("LTYPE", g, sizeof g / sizeof g[0]);
+    }
+    if (d.tableEntry("LAYER", "0") == UINT32_MAX) {
+        Group g[] = {strGroup(d, 0, "LAYER"), strGroup(d, 2, "0"), intGroup(70, 0), intGroup(62, 7),
+                     strGroup(d, 6, "CONTINUOUS")};
+        d.addTableEntry("LAYER", g, sizeof g / sizeof g[0]);
+    }
+    if (d.tableEntry("STYLE", "STANDARD") == UINT32_MAX) {
+        Group g[] = {strGroup(d, 0, "STYLE"), strGroup(d, 2, "STANDARD"), intGroup(70, 0),
+                     realGroup(40, 0.0), realGroup(41, 1.0), realGroup(50, 0.0), intGroup(71, 0),
+                     realGroup(42, 0.2), strGroup(d, 3, "txt"), strGroup(d, 4, "")};
+        d.addTableEntry("STYLE", g, sizeof g / sizeof g[0]);
+    }
+    if (d.tableEntry("APPID", "ACAD") == UINT32_MAX) {
+        Group g[] = {strGroup(d, 0, "APPID"), strGroup(d, 2, "ACAD"), intGroup(70, 0)};
+        d.addTableEntry("APPID", g, sizeof g / sizeof g[0]);
+    }
 }
 
 static std::unique_ptr<Drawing> theDrawing;
