@@ -265,13 +265,6 @@ TEST(Drag, TypedSnapThenPick) {
 }
 
 TEST(Drag, RunningSnaps) {
-    {
-        // TODO(dialogs): drop once the run's system-variable readers are in the tree.
-        startWith({});
-        short osmode = -1;
-        if (getVarShort("OSMODE", osmode) != RTNORM)
-            GTEST_SKIP() << "getVarShort not in the tree yet";
-    }
     // The aperture: 10 pixels of a 600 pixel high view 9 units high, 0.15.
     startWith({"> pick 4.9,0.1"}, {{"OSMODE", "2"}});   // mid
     addLine(0, 0, 10, 0);
