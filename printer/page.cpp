@@ -21,7 +21,9 @@ static double pageWidth() { return 80.0 / printerState.pitch; }
 static double pageHeight() { return 66.0 / printerState.linesPerInch; }
 
 short toDrawing(ads_point point) {
-    if (hpglState.drawingScale == 0.0) return 0;
+    // The page is scaled by the user's scale alone: an HPGL SC inside the
+    // file changes drawingScale, not the printed page.
+    if (userScale == 0.0) return 0;
     double k = printerState.page - settings.startingPage;
     const double *ins = hpglState.insertionPoint;
     if (settings.pageVert == 0) {
@@ -38,7 +40,7 @@ short toDrawing(ads_point point) {
 
 short toPage(ads_point point) {
     // A scale of 0 would divide by zero: the point stays as it is.
-    if (hpglState.drawingScale == 0.0 || userScale == 0.0) return 0;
+    if (userScale == 0.0) return 0;
     convertPoint(point, 0);   // WCS -> current UCS
     const double *ins = hpglState.insertionPoint;
     point[X] = (point[X] - ins[X]) / userScale;
