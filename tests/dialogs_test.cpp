@@ -405,3 +405,13 @@ TEST(HpglSettings, SurviveLaterCommands) {
     EXPECT_EQ(*second->value("slop"), "0.3000");
     EXPECT_EQ(settings.slop, 0.3);
 }
+
+// Distances in the settings read and show in the drawing's units.
+TEST(PclSettings, LineWidthInArchitecturalUnits) {
+    startWith({"> press pcl_settings", "> tile line_width 1/2\"", "> press accept",
+               "> press cancel"},
+              kApp, {{"LUNITS", "4"}});
+    mainDialog();
+    EXPECT_EQ(settings.lineWidth, 0.5);
+    EXPECT_EQ(*after("pcl", "line_width")->value("line_width"), "0'-0 1/2\"");
+}
