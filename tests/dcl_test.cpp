@@ -269,6 +269,7 @@ TEST(DialogRunner, EscAndRunningOutOfActions) {
     // Esc acts as the Cancel button: its callback runs and closes the dialog.
     startWith({"> tile flag 1", "> cancel"});
     EXPECT_EQ(runOuter(), 0);
+    EXPECT_EQ(platform::dialogHistory().front().focus, "flag");   // initial_focus
     EXPECT_EQ(calls.back(), "outer cancel ");
     // Out of actions inside a nested dialog: both are cancelled.  The inner
     // dialog's only button (ok_only) is its cancel button too.
@@ -290,6 +291,7 @@ TEST(DialogRunner, TileOperations) {
     ASSERT_EQ(ads_load_dialog(kRunnerDcl.c_str(), &dclId), RTNORM);
     ads_hdlg h = nullptr;
     ASSERT_EQ(ads_new_dialog("outer", dclId, nullptr, &h), RTNORM);
+    EXPECT_EQ(platform::dialogHistory().size(), 0u);
     char buf[8];
     EXPECT_EQ(ads_get_tile(h, "name", buf, sizeof buf), RTNORM);
     EXPECT_STREQ(buf, "abc");
