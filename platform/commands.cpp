@@ -258,6 +258,7 @@ void registerBuiltinCommands() {
     registerUndoCommands();
     registerFileCommands();
     registerHatchCommand();
+    registerPreviewCommand();
 }
 
 void commandOut(const std::string &text) {

@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "host/ads.h"
 #include "platform/drawing.h"
 #include "platform/hershey.h"
 #include "platform/preview.h"
+#include "platform/session.h"
 
 using namespace platform;
 
@@ -724,4 +726,36 @@ TEST(Hershey, LayoutControlCodesAndCharacters) {
     TextShape mono;
     layoutText(textFace("monotxt"), "iW.", mono);
     EXPECT_DOUBLE_EQ(mono.advance, 3);
+}
+
+// ---- the PREVIEW command
+
+TEST(PreviewCommand, WritesThePictureWithItsAnswers) {
+    platform::SessionOptions so;
+    so.quiet = true;
+    ASSERT_TRUE(platform::startSession(so));
+    ads_point a = {0, 0, 0}, b = {40, 30, 0};
+    struct resbuf *rb = ads_buildlist(RTDXF0, "LINE", 8, "0", 62, 1, 10, a, 11, b, RTNONE);
+    ASSERT_EQ(ads_entmake(rb), RTNORM);
+    ads_relrb(rb);
+    ASSERT_EQ(ads_command(RTSTR, "._ZOOM", RTSTR, "W", RTPOINT, a, RTPOINT, b, RTNONE), RTNORM);
+
+    // A name without a picture extension gets ".png".
+    std::string base = tempPath("command");
+    ASSERT_EQ(ads_command(RTSTR, "PREVIEW", RTSTR, "V", RTSTR, "L", RTSTR, base.c_str(), RTNONE), RTNORM);
+    Picture pic;
+    ASSERT_TRUE(readPng(base + ".png", pic));
+    std::remove((base + ".png").c_str());
+    EXPECT_EQ(pic.width, 1600);
+    EXPECT_EQ(pic.height, 1200);   // the view's 4:3
+    EXPECT_EQ(pic.at(5, 600), kWhite);   // light background, the view is the line's box
+    EXPECT_GT(pic.near(800, 600).r, 200);
+
+    // Defaults: extents, dark.
+    std::string svg = tempPath("command.svg");
+    ASSERT_EQ(ads_command(RTSTR, "PREVIEW", RTSTR, "", RTSTR, "", RTSTR, svg.c_str(), RTNONE), RTNORM);
+    std::ifstream in(svg);
+    EXPECT_TRUE(in.good());
+    std::remove(svg.c_str());
+    EXPECT_EQ(platform::exitStatus(), 0);
 }
