@@ -682,3 +682,26 @@ TEST(CoreSessionEnd, AnExistingDrawingIsOpenedAndKept) {
     EXPECT_FALSE(platform::startSession(o));
     EXPECT_EQ(platform::exitStatus(), 1);
 }
+
+TEST(CoreSession, ControlCharactersReachTheCommandLineInCaretForm) {
+    start({"SHOW"});
+    registerTest("C:SHOW", [] { return ads_printf("\nbytes: %s|", "a\x1b[2Jb\x7f\x01"), RSRSLT; });
+    platform::playInput();
+    EXPECT_NE(transcript().find("bytes: a^[[2Jb^?^A|"), std::string::npos) << transcript();
+}
+
+TEST(CoreSessionEnd, AnswersLeftByAConversionThatStoppedEarlyAreDropped) {
+    platform::SessionOptions o;
+    o.quiet = true;
+    o.generated = true;
+    o.scriptLines = {"MERAVI", "\"x.plt\"", "1", "0,0", "TEST"};
+    o.generatedLines = 4;   // the last line came from --script
+    ASSERT_TRUE(platform::startSession(o));
+    ASSERT_EQ(ads_defun("C:MERAVI", 0), RTNORM);
+    ASSERT_EQ(ads_regfunc(doNothing, 0), RTNORM);
+    ASSERT_EQ(ads_defun("C:TEST", 1), RTNORM);
+    ASSERT_EQ(ads_regfunc(lineCommand, 1), RTNORM);
+    EXPECT_EQ(platform::playInput(), 0);
+    EXPECT_EQ(transcript().find("Unknown command"), std::string::npos) << transcript();
+    EXPECT_EQ(trace(), "LINE PEN_1 0,0 1,1\n");
+}
