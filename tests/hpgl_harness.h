@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "host/ads.h"
+#include "driver/run.h"
 #include "host/command.h"
 #include "platform/drawing.h"
 #include "platform/session.h"
@@ -141,9 +142,35 @@ inline void startConversion(const std::string &path, const Options &o = Options(
     s.quiet = true;
     s.setVars = {{"ACADVER", "11"}, {"CMDDIA", "0"}};
     for (const auto &v : o.vars) s.setVars.push_back(v);
+    settings = settingsAtLoad;   // values from load to unload: as loaded
+    userScale = 1.0;
     ASSERT_TRUE(platform::startSession(s));
     ASSERT_EQ(ads_defun("C:MERAVI", 0), RTNORM);
     ASSERT_EQ(ads_regfunc(conversionCommand, 0), RTNORM);
+}
+
+// An empty session (no input) for tests that call the interpreter directly.
+inline void startEmpty(std::vector<std::pair<std::string, std::string>> vars = {}) {
+    platform::SessionOptions s;
+    s.quiet = true;
+    s.setVars = {{"ACADVER", "11"}, {"CMDDIA", "0"}};
+    for (const auto &v : vars) s.setVars.push_back(v);
+    settings = settingsAtLoad;
+    ASSERT_TRUE(platform::startSession(s));
+}
+
+// The encoded form of an integer in polyline-encoded data: the sign in bit
+// 0, digits least significant first, the last from the terminal range.
+inline std::string peEncode(long long v, int base = 64) {
+    unsigned long long n = ((unsigned long long)(v < 0 ? -v : v) << 1) | (v < 0 ? 1 : 0);
+    const unsigned terminal = base == 32 ? 95 : 191;
+    std::string out;
+    while (n >= (unsigned long long)base) {
+        out.push_back((char)(63 + n % base));
+        n /= base;
+    }
+    out.push_back((char)(terminal + n));
+    return out;
 }
 
 // Converts the HPGL text and returns the trace.
