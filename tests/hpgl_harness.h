@@ -26,6 +26,9 @@
 #include "host/ads.h"
 #include "driver/run.h"
 #include "host/command.h"
+#include "hpgl/parse.h"
+#include "hpgl/reader.h"
+#include "hpgl/state.h"
 #include "platform/drawing.h"
 #include "platform/session.h"
 
@@ -128,7 +131,17 @@ struct Options {
     std::string insertion = "0,0";   // answer to "Insertion point: "
     std::vector<std::pair<std::string, std::string>> vars;
     std::vector<std::string> extraInput;   // lines before MERAVI
+    double slop = 0.0, jiggle = 0.0;       // HPGL settings for the run
 };
+
+// The values that live from load to unload, as loading leaves them.
+inline void resetLoadValues() {
+    settings = settingsAtLoad;
+    userScale = 1.0;
+    plotFileName.clear();
+    baseLayer.clear();
+    defaultStyleFont = "monotxt.shx";
+}
 
 // Starts a session whose input runs MERAVI on the file: the command-line
 // prompts (a release 11 host, so no dialogs and a plain point prompt).
@@ -142,8 +155,9 @@ inline void startConversion(const std::string &path, const Options &o = Options(
     s.quiet = true;
     s.setVars = {{"ACADVER", "11"}, {"CMDDIA", "0"}};
     for (const auto &v : o.vars) s.setVars.push_back(v);
-    settings = settingsAtLoad;   // values from load to unload: as loaded
-    userScale = 1.0;
+    resetLoadValues();
+    settings.slop = o.slop;
+    settings.jiggle = o.jiggle;
     ASSERT_TRUE(platform::startSession(s));
     ASSERT_EQ(ads_defun("C:MERAVI", 0), RTNORM);
     ASSERT_EQ(ads_regfunc(conversionCommand, 0), RTNORM);
@@ -155,7 +169,7 @@ inline void startEmpty(std::vector<std::pair<std::string, std::string>> vars = {
     s.quiet = true;
     s.setVars = {{"ACADVER", "11"}, {"CMDDIA", "0"}};
     for (const auto &v : vars) s.setVars.push_back(v);
-    settings = settingsAtLoad;
+    resetLoadValues();
     ASSERT_TRUE(platform::startSession(s));
 }
 
@@ -171,6 +185,19 @@ inline std::string peEncode(long long v, int base = 64) {
     }
     out.push_back((char)(terminal + n));
     return out;
+}
+
+// Executes the statement's instructions directly, with the sinks that are
+// installed (no file; a statement of one pass).
+inline void executeText(const std::string &statement) {
+    if (stmtCap < statement.size() + 1) {
+        stmtBuf = static_cast<char *>(std::realloc(stmtBuf, statement.size() + 1));
+        stmtCap = statement.size() + 1;
+    }
+    std::copy(statement.begin(), statement.end(), stmtBuf);
+    stmtBuf[statement.size()] = '\0';
+    parsePtr = stmtBuf;
+    while (!isBlank(parsePtr)) executeInstruction(parsePtr);
 }
 
 // Converts the HPGL text and returns the trace.
