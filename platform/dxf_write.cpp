@@ -74,6 +74,28 @@ public:
         buf_[len_++] = '\n';
         maybeFlush();
     }
+    // A value kept as a file had it; only a control character (which
+    // would end the line for some readers) is escaped.
+    void kept(int c, std::string_view s) {
+        for (char ch : s)
+            if ((unsigned char)ch < 32) {
+                code(c);
+                std::string esc;
+                for (char e : s) {
+                    if ((unsigned char)e < 32) {
+                        esc += '^';
+                        esc += (char)(e + 64);
+                    } else {
+                        esc += e;
+                    }
+                }
+                raw(esc);
+                room(1);
+                buf_[len_++] = '\n';
+                return;
+            }
+        lit(c, s);
+    }
     // A fixed value that needs no escaping.
     void lit(int c, std::string_view s) {
         code(c);
@@ -210,8 +232,9 @@ bool newerOnlyCode(int c) {
 
 struct Subclass {
     const char *marker;
-    std::initializer_list<int> codes;
+    std::vector<int> codes;
 };
+using Subclasses = std::vector<Subclass>;
 
 // Group codes of the common entity part (AcDbEntity).
 bool entityCommonCode(int c) {
@@ -219,43 +242,57 @@ bool entityCommonCode(int c) {
            c == 420 || c == 430 || c == 440 || c == 284 || c == 390;
 }
 
-const std::initializer_list<int> kTextCodes = {39, 10, 40, 1, 50, 41, 51, 7, 71, 72, 11, 210};
-
 // The subclasses of a modelled entity type in release 2000, the codes each
 // takes (the last one takes any code no subclass names).
-std::vector<Subclass> subclassesOf(const std::string &t, long polylineFlags, long vertexFlags) {
-    if (t == "LINE") return {{"AcDbLine", {39, 10, 11, 210}}};
-    if (t == "POINT") return {{"AcDbPoint", {10, 39, 210, 50}}};
-    if (t == "CIRCLE") return {{"AcDbCircle", {39, 10, 40, 210}}};
-    if (t == "ARC") return {{"AcDbCircle", {39, 10, 40, 210}}, {"AcDbArc", {50, 51}}};
-    if (t == "TRACE" || t == "SOLID") return {{"AcDbTrace", {10, 11, 12, 13, 39, 210}}};
-    if (t == "3DFACE") return {{"AcDbFace", {10, 11, 12, 13, 70}}};
-    if (t == "TEXT") return {{"AcDbText", kTextCodes}, {"AcDbText", {73}}};
-    if (t == "SHAPE") return {{"AcDbShape", {39, 10, 40, 2, 50, 41, 51, 210}}};
-    if (t == "INSERT")
-        return {{"AcDbBlockReference", {66, 2, 10, 41, 42, 43, 50, 70, 71, 44, 45, 210}}};
-    if (t == "ATTDEF")
-        return {{"AcDbText", kTextCodes}, {"AcDbAttributeDefinition", {3, 2, 70, 73, 74, 280}}};
-    if (t == "ATTRIB") return {{"AcDbText", kTextCodes}, {"AcDbAttribute", {2, 70, 73, 74, 280}}};
-    if (t == "POLYLINE") {
-        const char *m = (polylineFlags & 64)   ? "AcDbPolyFaceMesh"
-                        : (polylineFlags & 16) ? "AcDbPolygonMesh"
-                        : (polylineFlags & 8)  ? "AcDb3dPolyline"
-                                               : "AcDb2dPolyline";
-        return {{m, {66, 10, 39, 70, 40, 41, 71, 72, 73, 74, 75, 210}}};
-    }
+const Subclasses &subclassesOf(const std::string &t, long polylineFlags, long vertexFlags) {
+    static const std::vector<int> text = {39, 10, 40, 1, 50, 41, 51, 7, 71, 72, 11, 210};
+    static const std::vector<int> poly = {66, 10, 39, 70, 40, 41, 71, 72, 73, 74, 75, 210};
+    static const std::vector<int> vert = {10, 40, 41, 42, 70, 50, 71, 72, 73, 74};
+    static const Subclasses line = {{"AcDbLine", {39, 10, 11, 210}}};
+    static const Subclasses point = {{"AcDbPoint", {10, 39, 210, 50}}};
+    static const Subclasses circle = {{"AcDbCircle", {39, 10, 40, 210}}};
+    static const Subclasses arc = {{"AcDbCircle", {39, 10, 40, 210}}, {"AcDbArc", {50, 51}}};
+    static const Subclasses trace = {{"AcDbTrace", {10, 11, 12, 13, 39, 210}}};
+    static const Subclasses face = {{"AcDbFace", {10, 11, 12, 13, 70}}};
+    static const Subclasses textS = {{"AcDbText", text}, {"AcDbText", {73}}};
+    static const Subclasses shape = {{"AcDbShape", {39, 10, 40, 2, 50, 41, 51, 210}}};
+    static const Subclasses insert = {
+        {"AcDbBlockReference", {66, 2, 10, 41, 42, 43, 50, 70, 71, 44, 45, 210}}};
+    static const Subclasses attdef = {{"AcDbText", text},
+                                      {"AcDbAttributeDefinition", {3, 2, 70, 73, 74, 280}}};
+    static const Subclasses attrib = {{"AcDbText", text}, {"AcDbAttribute", {2, 70, 73, 74, 280}}};
+    static const Subclasses pface = {{"AcDbPolyFaceMesh", poly}};
+    static const Subclasses pmesh = {{"AcDbPolygonMesh", poly}};
+    static const Subclasses p3d = {{"AcDb3dPolyline", poly}};
+    static const Subclasses p2d = {{"AcDb2dPolyline", poly}};
+    static const Subclasses faceRecord = {{"AcDbFaceRecord", {10, 70, 71, 72, 73, 74}}};
+    static const Subclasses vface = {{"AcDbVertex", {}}, {"AcDbPolyFaceMeshVertex", vert}};
+    static const Subclasses vmesh = {{"AcDbVertex", {}}, {"AcDbPolygonMeshVertex", vert}};
+    static const Subclasses v3d = {{"AcDbVertex", {}}, {"AcDb3dPolylineVertex", vert}};
+    static const Subclasses v2d = {{"AcDbVertex", {}}, {"AcDb2dVertex", vert}};
+    static const Subclasses block = {{"AcDbBlockBegin", {2, 70, 10, 3, 1, 4}}};
+    static const Subclasses endblk = {{"AcDbBlockEnd", {}}};
+    static const Subclasses none;
+    if (t == "LINE") return line;
+    if (t == "POINT") return point;
+    if (t == "CIRCLE") return circle;
+    if (t == "ARC") return arc;
+    if (t == "TRACE" || t == "SOLID") return trace;
+    if (t == "3DFACE") return face;
+    if (t == "TEXT") return textS;
+    if (t == "SHAPE") return shape;
+    if (t == "INSERT") return insert;
+    if (t == "ATTDEF") return attdef;
+    if (t == "ATTRIB") return attrib;
+    if (t == "POLYLINE")
+        return (polylineFlags & 64) ? pface : (polylineFlags & 16) ? pmesh : (polylineFlags & 8) ? p3d : p2d;
     if (t == "VERTEX") {
-        if ((vertexFlags & 128) && !(vertexFlags & 64))
-            return {{"AcDbFaceRecord", {10, 70, 71, 72, 73, 74}}};
-        const char *m = (polylineFlags & 64)   ? "AcDbPolyFaceMeshVertex"
-                        : (polylineFlags & 16) ? "AcDbPolygonMeshVertex"
-                        : (polylineFlags & 8)  ? "AcDb3dPolylineVertex"
-                                               : "AcDb2dVertex";
-        return {{"AcDbVertex", {}}, {m, {10, 40, 41, 42, 70, 50, 71, 72, 73, 74}}};
+        if ((vertexFlags & 128) && !(vertexFlags & 64)) return faceRecord;
+        return (polylineFlags & 64) ? vface : (polylineFlags & 16) ? vmesh : (polylineFlags & 8) ? v3d : v2d;
     }
-    if (t == "BLOCK") return {{"AcDbBlockBegin", {2, 70, 10, 3, 1, 4}}};
-    if (t == "ENDBLK") return {{"AcDbBlockEnd", {}}};
-    return {};
+    if (t == "BLOCK") return block;
+    if (t == "ENDBLK") return endblk;
+    return none;
 }
 
 // What the writer needs to know of an entity type.
@@ -469,7 +506,7 @@ void Writer::write() {
         if (!r2000_ && (s.name == "THUMBNAILIMAGE" || s.name == "ACDSDATA")) continue;
         o_.lit(0, "SECTION");
         o_.str(2, s.name, r2000_);
-        for (const auto &p : s.pairs) o_.lit(p.first, p.second);
+        for (const auto &p : s.pairs) o_.kept(p.first, p.second);
         o_.lit(0, "ENDSEC");
     }
     o_.lit(0, "EOF");
@@ -489,6 +526,20 @@ void Writer::survey() {
             hatchByInsert_[h.insert] = &h;
             skipBlock_[(size_t)h.block] = 1;
         }
+    }
+
+    // A hatch block another INSERT also uses stays a block.
+    if (!hatchByInsert_.empty()) {
+        auto check = [&](uint32_t rec) {
+            if (d_.records[rec].erased || hatchByInsert_.count(rec)) return;
+            if (kindOf(rec) != EKind::Insert) return;
+            auto it = d_.blockByName.find(upperName(d_.stringOf(rec, 2)));
+            if (it != d_.blockByName.end() && it->second < skipBlock_.size())
+                skipBlock_[it->second] = 0;
+        };
+        for (uint32_t rec : d_.modelSpace) check(rec);
+        for (const BlockDef &b : d_.blocks)
+            for (uint32_t rec : b.entities) check(rec);
     }
 
     Xform id;
@@ -511,7 +562,17 @@ void Writer::survey() {
         if (d_.records[rec].erased) continue;
         countLw(rec);
         noteLayer(rec);
-        if (!paperSpace(rec)) addEntityExtents(rec, id, extents_, 0);
+        if (paperSpace(rec)) continue;
+        if (!hatchByInsert_.empty()) {
+            auto it = hatchByInsert_.find(rec);
+            if (it != hatchByInsert_.end() && skipBlock_[(size_t)it->second->block]) {
+                // Written as a HATCH: it covers its boundary.
+                for (const auto &loop : it->second->loops)
+                    for (const auto &pt : loop) extents_.add(pt[0], pt[1], it->second->elevation);
+                continue;
+            }
+        }
+        addEntityExtents(rec, id, extents_, 0);
     }
     for (size_t b = 0; b < d_.blocks.size(); b++) {
         for (uint32_t rec : d_.blocks[b].entities)
@@ -521,19 +582,6 @@ void Writer::survey() {
             }
     }
 
-    // A hatch block another INSERT also uses stays a block.
-    if (!hatchByInsert_.empty()) {
-        auto check = [&](uint32_t rec) {
-            if (d_.records[rec].erased || hatchByInsert_.count(rec)) return;
-            if (kindOf(rec) != EKind::Insert) return;
-            auto it = d_.blockByName.find(upperName(d_.stringOf(rec, 2)));
-            if (it != d_.blockByName.end() && it->second < skipBlock_.size())
-                skipBlock_[it->second] = 0;
-        };
-        for (uint32_t rec : d_.modelSpace) check(rec);
-        for (const BlockDef &b : d_.blocks)
-            for (uint32_t rec : b.entities) check(rec);
-    }
 }
 
 // Adds what an entity covers to box.
@@ -658,8 +706,14 @@ void Writer::addEntityExtents(uint32_t rec, const Xform &x, Box &box, int depth)
         // of MTEXT and ELLIPSE is a direction, not a place.)
         double cx = 0, cy = 0, cz = 0;
         int have = 0;
+        // The first 10 of a HATCH is its elevation, not a place.
+        bool skipFirst = typeRef(rec) == "HATCH";
         for (uint32_t i = 1; i < r.count; i++) {
             const Group &g = gs[i];
+            if (skipFirst && g.code == 10) {
+                skipFirst = false;
+                continue;
+            }
             if (g.code == 10 && g.kind == GKind::Point) {
                 addPt(g.v[0], g.v[1], g.v[2]);
                 continue;
@@ -976,7 +1030,7 @@ void Writer::writeClasses() {
         if (s.name != "CLASSES") continue;
         o_.lit(0, "SECTION");
         o_.lit(2, "CLASSES");
-        for (const auto &p : s.pairs) o_.lit(p.first, p.second);
+        for (const auto &p : s.pairs) o_.kept(p.first, p.second);
         o_.lit(0, "ENDSEC");
         return;
     }
@@ -1373,7 +1427,7 @@ void Writer::writeEntity(uint32_t rec, uint64_t owner, std::string_view parentLa
     }
     long flags = d_.intOf(rec, 70, 0);
     if (type == "POLYLINE") polylineFlags_ = flags;
-    std::vector<Subclass> subs = subclassesOf(type, polylineFlags_, flags);
+    const Subclasses &subs = subclassesOf(type, polylineFlags_, flags);
     const GroupStyle &st = styleOf(type);
     // AcDbEntity: the common groups.
     o_.lit(100, "AcDbEntity");
@@ -1591,7 +1645,7 @@ void Writer::writeObjects() {
     o_.lit(2, "OBJECTS");
     for (const RawSection &s : d_.extraSections) {
         if (s.name != "OBJECTS") continue;
-        for (const auto &p : s.pairs) o_.lit(p.first, p.second);
+        for (const auto &p : s.pairs) o_.kept(p.first, p.second);
     }
     if (ownObjects_) {
         o_.lit(0, "DICTIONARY");
@@ -1734,7 +1788,7 @@ bool saveDxf(const Drawing &d, const std::string &path, int release, const Heade
     tmpl.push_back('\0');
     int fd = ::mkstemp(tmpl.data());
     if (fd < 0) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
+        error = std::strerror(errno);
         return false;
     }
     tmp.assign(tmpl.data());
@@ -1761,7 +1815,7 @@ bool saveDxf(const Drawing &d, const std::string &path, int release, const Heade
     if (!err && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
     if (err) {
         ::unlink(tmp.c_str());
-        error = "cannot write " + path + ": " + std::strerror(err);
+        error = std::strerror(err);
         return false;
     }
     return true;
