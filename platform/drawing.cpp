@@ -89,7 +89,12 @@ Group intGroup(int code, int64_t v) {
     return g;
 }
 
-Drawing::Drawing() { intern(""); }
+static uint32_t drawingSerials = 0;
+
+Drawing::Drawing() {
+    intern("");
+    serial = ++drawingSerials;
+}
 
 uint32_t Drawing::intern(std::string_view text) {
     auto it = stringIds_.find(text);
@@ -209,6 +214,67 @@ uint32_t Drawing::addTableEntry(std::string_view tableName, const Group *groups,
 void Drawing::eraseFrom(uint32_t mark) {
     for (uint32_t i = mark; i < records.size(); i++)
         if (records[i].space != Space::Table) records[i].erased = true;
+}
+
+void Drawing::rollbackTo(uint32_t mark) {
+    for (uint32_t i = mark; i < records.size(); i++) records[i].erased = true;
+    while (!modelSpace.empty() && modelSpace.back() >= mark) modelSpace.pop_back();
+    while (!blocks.empty() && blocks.back().header >= mark) {
+        auto it = blockByName.find(upperName(blocks.back().name));
+        if (it != blockByName.end() && it->second == blocks.size() - 1) blockByName.erase(it);
+        if (openBlock == (int32_t)blocks.size() - 1) openBlock = -1;
+        blocks.pop_back();
+    }
+    for (BlockDef &b : blocks) {
+        while (!b.entities.empty() && b.entities.back() >= mark) b.entities.pop_back();
+        if (b.endblk != UINT32_MAX && b.endblk >= mark) b.endblk = UINT32_MAX;
+    }
+    for (Table &t : tables) {
+        while (!t.entries.empty() && t.entries.back() >= mark) {
+            uint32_t rec = t.entries.back();
+            auto it = t.byName.find(upperName(stringOf(rec, 2)));
+            if (it != t.byName.end() && it->second == rec) t.byName.erase(it);
+            t.entries.pop_back();
+        }
+    }
+    while (!hatches.empty() && hatches.back().insert >= mark) hatches.pop_back();
+}
+
+void ensureDefaultTables(Drawing &d) {
+    // Tables in DXF order, so that a new drawing lists them as a file does.
+    static const char *order[] = {"VPORT", "LTYPE", "LAYER", "STYLE", "VIEW", "UCS", "APPID", "DIMSTYLE"};
+    for (const char *t : order) d.tableOrCreate(t);
+    if (d.tableEntry("VPORT", "*ACTIVE") == UINT32_MAX) {
+        Group g[] = {strGroup(d, 0, "VPORT"), strGroup(d, 2, "*ACTIVE"), intGroup(70, 0),
+                     pointGroup(10, 0, 0, 0), pointGroup(11, 1, 1, 0), pointGroup(12, 6, 4.5, 0),
+                     pointGroup(13, 0, 0, 0), pointGroup(14, 0.5, 0.5, 0), pointGroup(15, 0.5, 0.5, 0),
+                     pointGroup(16, 0, 0, 1), pointGroup(17, 0, 0, 0), realGroup(40, 9.0),
+                     realGroup(41, 800.0 / 600.0), realGroup(42, 50.0), realGroup(43, 0), realGroup(44, 0),
+                     realGroup(50, 0), realGroup(51, 0), intGroup(71, 0), intGroup(72, 100),
+                     intGroup(73, 1), intGroup(74, 3), intGroup(75, 0), intGroup(76, 0),
+                     intGroup(77, 0), intGroup(78, 0)};
+        d.addTableEntry("VPORT", g, sizeof g / sizeof g[0]);
+    }
+    if (d.tableEntry("LTYPE", "CONTINUOUS") == UINT32_MAX) {
+        Group g[] = {strGroup(d, 0, "LTYPE"), strGroup(d, 2, "CONTINUOUS"), intGroup(70, 0),
+                     strGroup(d, 3, "Solid line"), intGroup(72, 65), intGroup(73, 0), realGroup(40, 0.0)};
+        d.addTableEntry("LTYPE", g, sizeof g / sizeof g[0]);
+    }
+    if (d.tableEntry("LAYER", "0") == UINT32_MAX) {
+        Group g[] = {strGroup(d, 0, "LAYER"), strGroup(d, 2, "0"), intGroup(70, 0), intGroup(62, 7),
+                     strGroup(d, 6, "CONTINUOUS")};
+        d.addTableEntry("LAYER", g, sizeof g / sizeof g[0]);
+    }
+    if (d.tableEntry("STYLE", "STANDARD") == UINT32_MAX) {
+        Group g[] = {strGroup(d, 0, "STYLE"), strGroup(d, 2, "STANDARD"), intGroup(70, 0),
+                     realGroup(40, 0.0), realGroup(41, 1.0), realGroup(50, 0.0), intGroup(71, 0),
+                     realGroup(42, 0.2), strGroup(d, 3, "txt"), strGroup(d, 4, "")};
+        d.addTableEntry("STYLE", g, sizeof g / sizeof g[0]);
+    }
+    if (d.tableEntry("APPID", "ACAD") == UINT32_MAX) {
+        Group g[] = {strGroup(d, 0, "APPID"), strGroup(d, 2, "ACAD"), intGroup(70, 0)};
+        d.addTableEntry("APPID", g, sizeof g / sizeof g[0]);
+    }
 }
 
 static std::unique_ptr<Drawing> theDrawing;

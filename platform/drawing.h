@@ -146,6 +146,13 @@ public:
 
     // Erases every entity record made at or after mark (undo).
     void eraseFrom(uint32_t mark);
+    // Takes back everything added at or after record mark (undo): those
+    // records are erased and leave model space, their blocks, their table
+    // entries and hatches.
+    void rollbackTo(uint32_t mark);
+
+    // Distinguishes drawings of one process (entity names carry it).
+    uint32_t serial = 0;
 
 private:
     std::deque<std::string> strings_;
@@ -159,6 +166,12 @@ Group strGroup(Drawing &d, int code, std::string_view s);
 Group realGroup(int code, double v);
 Group pointGroup(int code, double x, double y, double z);
 Group intGroup(int code, int64_t v);
+
+// Adds the tables and entries of a new drawing that d does not hold yet:
+// VPORT *ACTIVE, LTYPE CONTINUOUS, LAYER "0" (colour 7), STYLE STANDARD
+// (font txt), APPID ACAD, and the empty VIEW, UCS and DIMSTYLE tables, in
+// the order a DXF file lists them.
+void ensureDefaultTables(Drawing &d);
 
 // The drawing of the session; resetDrawing starts an empty one.
 Drawing &drawing();

@@ -21,6 +21,8 @@ struct SessionOptions {
     bool quiet = false;                     // -q: command line not echoed
     std::vector<std::pair<std::string, std::string>> setVars;   // --set NAME=VALUE
     std::string appPath;                    // the program's own file path
+    bool generated = false;                 // the input was made from the meravi command line
+    std::string previewOut;                 // --preview: picture of the result, or empty
 };
 
 // Starts a session: empty (or loaded) drawing, variables at their
@@ -38,6 +40,13 @@ const std::string &transcript();
 void setExitStatus(int status);
 int exitStatus();
 
+// Saves the drawing as DXF with the header taken from the session's
+// system variables (current layer, colour, style, view ...).
+bool saveSessionDrawing(const std::string &path, int release, std::string &error);
+
+// The options the session was started with.
+const SessionOptions &sessionOptions();
+
 bool batchSession();     // no person at the keyboard
 bool commandEcho();      // CMDECHO != 0 (and not quiet)
 
@@ -54,6 +63,41 @@ struct Ucs {
     double angle = 0;
 };
 Ucs &currentUcs();
+
+// ---- Driving a session in-process -----------------------------------------
+//
+// ads_link plays a session and then ends the process; tests (and anything
+// else that wants to stay in control) use these instead:
+//
+//   platform::SessionOptions o;
+//   o.scriptLines = {"TEST"};
+//   platform::startSession(o);
+//   ads_defun("C:TEST", 0); ads_regfunc(testCommand, 0);   // what RQXLOAD does
+//   platform::playInput();                                  // runs TEST
+//   ... look at platform::drawing(), platform::transcript(), exitStatus()
+//   platform::finishSession();                              // saves drawingOut, if set
+//
+// Plays the input to its end: each word typed at the Command: prompt runs
+// a registered function (C:WORD, through the handler of ads_regfunc) or a
+// built-in host command.  Returns exitStatus().
+int playInput();
+// Appends input lines (script form) to what is left of the input.
+void addInput(const std::vector<std::string> &lines);
+// Runs one word at the Command: prompt now, as if typed (answers for its
+// prompts come from the input).  False when no such command exists.
+bool runCommandWord(const std::string &word);
+// Ends the session as ads_link does, without ending the process: saves the
+// drawing to drawingOut (unless the session failed before it changed the
+// drawing, or was aborted) and writes the preview.  Returns exitStatus().
+int finishSession();
+
+// The dialog runner tells the session when a dialog is on screen, so that
+// an alert raised inside a dialog of a session generated from the meravi
+// command line ends the session as a usage error (status 2).
+void noteDialogShown(bool shown);
+// The session was ended early (an alert no one can acknowledge); the rest
+// of the input is dropped and nothing is saved.
+bool sessionAborted();
 
 // Folders searched by ads_findfile after the drawing's and the current
 // folder: the program's folder, then the support folders (fonts, patterns).

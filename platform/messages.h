@@ -1,0 +1,55 @@
+/*
+ * messages.h - the command line as the stand-in shows it: prompts, echoed
+ * answers, error lines, and the typed-answer reader behind ads_getstring,
+ * ads_getreal, ads_getpoint and the host commands' own prompts.
+ */
+#ifndef MERAVI_PLATFORM_MESSAGES_H
+#define MERAVI_PLATFORM_MESSAGES_H
+
+#include <string>
+
+#include "platform/input.h"
+
+namespace platform {
+
+// How a prompt takes its answer.
+enum class AnswerMode {
+    Word,    // up to the first blank (the host's string prompts, commands)
+    Line,    // the rest of the line (string prompts with cronly set)
+    Point,   // a word, or a "> pick"
+};
+
+// Shows prompt, takes the answer and echoes it as a person would see it.
+// RTNORM with the answer in out (Text, Enter or Pick), RTCAN when the user
+// cancelled or the input ended.  Items that do not belong at a prompt
+// (dialog actions outside a dialog) are reported and skipped.
+int readAnswer(const std::string &prompt, AnswerMode mode, InputItem &out);
+
+// Writes a line that explains a failure to standard error too (and to the
+// command line).
+void hostError(const std::string &text);
+
+// A person typed a line at the keyboard: the terminal has shown its line
+// end, so the next output starts on a fresh line.
+void noteKeyboardLine();
+// An answer was echoed and its line ended.
+void noteAnswerEchoed();
+
+// The name ads_getinput gives (the anonymous block just named, a keyword).
+void setLastKeyword(const std::string &word);
+
+// The user break that "> break N" armed: reset by a new session.
+void resetBreak();
+void armBreak(int polls);
+
+// Parses "x,y[,z]" (also "@dx,dy" relative to base, "d<angle"), each number
+// in the current linear units.  False when the text is not a point.
+bool parsePointText(const std::string &text, const double *base, double out[3]);
+
+// Formats a number as the host echoes it: the shortest text that reads back
+// as the same double.
+std::string numberText(double v);
+
+} // namespace platform
+
+#endif
