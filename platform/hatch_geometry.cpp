@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace platform {
 namespace hatch {
@@ -188,6 +189,32 @@ struct Edge {
     double radius;   // circle: radius, 0 for a segment
 };
 
+// Where a line of the sweep crosses a circle (two equal values for a
+// tangent line: a piece of length 0, never drawn).
+void addCircleCrossings(const Edge &e, double v, std::vector<double> &cross) {
+    double dv = v - e.vCenter;
+    double h2 = e.radius * e.radius - dv * dv;
+    double h = h2 > 0 ? std::sqrt(h2) : 0;
+    cross.push_back(e.uAtLow - h);
+    cross.push_back(e.uAtLow + h);
+}
+
+// cos and sin, exact at the multiples of 90 degrees, so that lines at 0
+// or 90 degrees run exactly parallel to axis-parallel boundary edges.
+void exactCosSin(double angle, double &c, double &s) {
+    double q = angle / (kPi / 2);
+    double r = std::round(q);
+    if (std::fabs(q - r) < 1e-12 && std::fabs(r) < 1e15) {
+        static const double cs[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+        long long m = ((long long)r % 4 + 4) % 4;
+        c = cs[m][0];
+        s = cs[m][1];
+        return;
+    }
+    c = std::cos(angle);
+    s = std::sin(angle);
+}
+
 bool finitePt(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 struct Sweep {
@@ -260,8 +287,7 @@ HatchStatus computeHatch(const Boundary &boundary, const std::vector<Family> &fa
     double totalLines = 0;
     for (const Family &f : families) {
         Plan p;
-        p.c = std::cos(f.angle);
-        p.s = std::sin(f.angle);
+        exactCosSin(f.angle, p.c, p.s);
         p.u0 = f.origin.x * p.c + f.origin.y * p.s;
         p.v0 = -f.origin.x * p.s + f.origin.y * p.c;
         // The extent across the lines, from the corners of the box (the
@@ -285,7 +311,13 @@ HatchStatus computeHatch(const Boundary &boundary, const std::vector<Family> &fa
     Sweep sweep(limits, out);
     std::vector<Edge> edges;
     std::vector<size_t> active;
-    std::vector<double> cross;
+    std::vector<double> tu, tv;   // a loop's vertices in the family's frame
+    // Rotation noise: edges whose ends differ by less across the lines run
+    // along them.
+    double snap = diag * 1e-11;
+    std::vector<size_t> ending;   // edges ending exactly on the current line
+    std::vector<double> cross, below;
+    std::vector<std::pair<double, double>> spans, both;
     for (size_t fi = 0; fi < families.size(); fi++) {
         const Family &f = families[fi];
         const Plan &p = plans[fi];
@@ -305,10 +337,27 @@ HatchStatus computeHatch(const Boundary &boundary, const std::vector<Family> &fa
         edges.clear();
         for (const Loop *l : loops) {
             size_t n = l->size();
+            tu.resize(n);
+            tv.resize(n);
             for (size_t i = 0; i < n; i++) {
-                const Vec2 &a = (*l)[i], &b = (*l)[(i + 1) % n];
-                double au = a.x * p.c + a.y * p.s, av = -a.x * p.s + a.y * p.c;
-                double bu = b.x * p.c + b.y * p.s, bv = -b.x * p.s + b.y * p.c;
+                const Vec2 &a = (*l)[i];
+                tu[i] = a.x * p.c + a.y * p.s;
+                tv[i] = -a.x * p.s + a.y * p.c;
+            }
+            // An edge parallel to the lines in the drawing may come out of
+            // the rotation a hair's breadth off: make it exactly parallel,
+            // by moving its end vertex, so that both its neighbours still
+            // meet it where they end.
+            for (int pass = 0; pass < 2; pass++) {
+                for (size_t i = 0; i < n; i++) {
+                    size_t j = (i + 1) % n;
+                    if (tv[j] != tv[i] && std::fabs(tv[j] - tv[i]) <= snap) tv[j] = tv[i];
+                }
+            }
+            for (size_t i = 0; i < n; i++) {
+                size_t j = (i + 1) % n;
+                double au = tu[i], av = tv[i];
+                double bu = tu[j], bv = tv[j];
                 if (av == bv) continue;   // along the lines: never crossed
                 Edge e;
                 if (av < bv) {
@@ -343,38 +392,72 @@ HatchStatus computeHatch(const Boundary &boundary, const std::vector<Family> &fa
         for (long long k = kLow; k <= kHigh; k++) {
             double v = p.v0 + (double)k * f.deltaV;
             while (nextEdge < edges.size() && edges[nextEdge].vLow <= v) active.push_back(nextEdge++);
+            ending.clear();
             for (size_t i = 0; i < active.size();) {
                 if (edges[active[i]].vHigh <= v) {
+                    if (edges[active[i]].vHigh == v) ending.push_back(active[i]);
                     active[i] = active.back();
                     active.pop_back();
                 } else {
                     i++;
                 }
             }
-            if (active.empty()) {
+            if (active.empty() && ending.empty()) {
                 if (nextEdge >= edges.size()) break;   // above the whole boundary
                 // Skip the lines of the gap up to the next edge.
                 double kNext = std::ceil((edges[nextEdge].vLow - p.v0) / f.deltaV) - 1;
                 if (kNext > (double)k) k = (long long)std::min(kNext, (double)kHigh);
                 continue;
             }
+            // What lies just above the line (edges with vLow <= v < vHigh)...
+            bool onVertex = !ending.empty();
             cross.clear();
             for (size_t idx : active) {
                 const Edge &e = edges[idx];
                 if (e.radius == 0) {
                     cross.push_back(e.uAtLow + (v - e.vLow) * e.slope);
+                    onVertex = onVertex || e.vLow == v;
                 } else {
-                    double dv = v - e.vCenter;
-                    double h2 = e.radius * e.radius - dv * dv;
-                    double h = h2 > 0 ? std::sqrt(h2) : 0;
-                    cross.push_back(e.uAtLow - h);
-                    cross.push_back(e.uAtLow + h);
+                    addCircleCrossings(e, v, cross);
                 }
             }
             std::sort(cross.begin(), cross.end());
+            spans.clear();
+            for (size_t i = 0; i + 1 < cross.size(); i += 2) spans.push_back({cross[i], cross[i + 1]});
+            if (onVertex) {
+                // ... and, when the line passes through a vertex, what lies
+                // just below it (vLow < v <= vHigh): a piece is inside only
+                // where it is inside on both sides, so a line along a
+                // boundary edge, or along two boundaries that meet, is not
+                // drawn on top of it.
+                below.clear();
+                for (size_t idx : active) {
+                    const Edge &e = edges[idx];
+                    if (e.radius == 0) {
+                        if (e.vLow != v) below.push_back(e.uAtLow + (v - e.vLow) * e.slope);
+                    } else {
+                        addCircleCrossings(e, v, below);
+                    }
+                }
+                for (size_t idx : ending) {
+                    const Edge &e = edges[idx];
+                    if (e.radius == 0) below.push_back(e.uAtLow + (v - e.vLow) * e.slope);
+                }
+                std::sort(below.begin(), below.end());
+                both.clear();
+                size_t i = 0, j = 0;
+                while (i < spans.size() && j + 1 < below.size()) {
+                    double lo = std::max(spans[i].first, below[j]);
+                    double hi = std::min(spans[i].second, below[j + 1]);
+                    if (hi > lo) both.push_back({lo, hi});
+                    if (spans[i].second < below[j + 1]) i++;
+                    else j += 2;
+                }
+                spans.swap(both);
+            }
             double dashBase = p.u0 + (double)k * f.deltaU;
-            for (size_t i = 0; i + 1 < cross.size(); i += 2) {
-                double s = cross[i], e = cross[i + 1];
+            for (const auto &span : spans) {
+                double s = span.first, e = span.second;
                 if (!(e - s > eps)) continue;
                 auto toWorld = [&](double u) {
                     return Vec2{u * p.c - v * p.s, u * p.s + v * p.c};
