@@ -55,6 +55,9 @@ extern TextSinkFn textSink;
 
 // 1 while the limits-pass sinks are installed.
 bool inLimitsPass();
+// Install the limits-pass or the drawing-pass implementation of all four.
+void installLimitsSinks();
+void installDrawingSinks();
 
 // ---- The run -------------------------------------------------------------
 

@@ -254,6 +254,7 @@ void registerBuiltinCommands() {
     registerUndoCommands();
     registerFileCommands();
     registerHatchCommand();
+    registerPreviewCommand();
 }
 
 void runCommandFromInput(CommandFn fn, const std::string &typedName) {

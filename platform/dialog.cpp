@@ -184,6 +184,25 @@ void cancelDialog(Dialog &d) {
     }
 }
 
+// What a person at the keyboard sees of a dialog: its tiles, their values
+// and how to work them.
+void showOnCommandLine(const Dialog &d) {
+    std::string text = "\n[Dialog " + d.name + "]";
+    std::string buttons;
+    for (const auto &t : d.tiles) {
+        if (t->key.empty() || isRadioCluster(t->kind) || t->kind == "text")
+            continue;
+        if (isButton(t->kind))
+            buttons += " " + t->key;
+        else
+            text += "\n  " + t->key + " (" + t->kind + "): " + t->value;
+    }
+    if (!buttons.empty())
+        text += "\n  buttons:" + buttons;
+    text += "\n  > tile KEY VALUE, > press KEY, > cancel\n";
+    hostOut(text);
+}
+
 std::string readWhole(const std::string &path, bool &ok) {
     std::ifstream in(path, std::ios::binary);
     ok = bool(in);
@@ -314,6 +333,8 @@ extern "C" int ads_new_dialog(const char *dlgname, int dcl_id, CLIENTFUNC def_ca
     d->name = dlgname;
     d->callback = def_callback;
     flatten(*def, -1, *d);
+    if (const std::string *f = def->attr("initial_focus"))
+        d->focus = *f;
     *hdlg = d.get();
     dialogs.push_back(std::move(d));
     return RTNORM;
@@ -326,6 +347,8 @@ extern "C" int ads_start_dialog(ads_hdlg hdlg, int *status) {
     d->started = true;
     noteDialogShown(true);
     history.push_back(snapshot(*d, false));
+    if (!batchSession())
+        showOnCommandLine(*d);
     while (!d->done) {
         const InputItem &next = peekInput();
         if (next.kind != InputKind::Tile && next.kind != InputKind::Press) {

@@ -8,6 +8,9 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
+#include <new>
+
+#include <unistd.h>
 
 namespace platform {
 
@@ -91,9 +94,40 @@ Group intGroup(int code, int64_t v) {
 
 static uint32_t drawingSerials = 0;
 
+#if defined(__SANITIZE_ADDRESS__)
+#define MERAVI_NO_RESERVE 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MERAVI_NO_RESERVE 1
+#endif
+#endif
+
 Drawing::Drawing() {
     intern("");
+    for (int k = 0; k < 3; k++) subTypeIds_[k] = intern(k == 0 ? "VERTEX" : k == 1 ? "SEQEND" : "ATTRIB");
     serial = ++drawingSerials;
+#ifndef MERAVI_NO_RESERVE
+    // A converted plot may hold millions of entities.  Growing the arena
+    // by doubling would copy it again and again and, while it copies, hold
+    // it twice.  Reserving address space for half the machine's memory up
+    // front costs nothing until the pages are used, and the arena then
+    // grows in place.  When the system does not give that much address
+    // space, the vectors simply grow as usual.
+    long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    if (pages > 0 && pageSize > 0) {
+        size_t bytes = (size_t)pages * (size_t)pageSize / 2;
+        size_t groups = bytes / sizeof(Group);
+        try {
+            arena.reserve(groups);
+            records.reserve(groups / 4);
+            modelSpace.reserve(groups / 4);
+        } catch (const std::bad_alloc &) {
+            std::vector<Group>().swap(arena);
+            std::vector<Record>().swap(records);
+            std::vector<uint32_t>().swap(modelSpace);
+        }
+    }
+#endif
 }
 
 uint32_t Drawing::intern(std::string_view text) {
@@ -105,9 +139,6 @@ uint32_t Drawing::intern(std::string_view text) {
     return id;
 }
 
-static bool isSubEntityType(const std::string &t) {
-    return t == "VERTEX" || t == "SEQEND" || t == "ATTRIB";
-}
 
 uint32_t Drawing::addRecord(const Group *groups, size_t n, Space space, int32_t owner,
                             uint64_t handle) {
@@ -125,7 +156,10 @@ uint32_t Drawing::addRecord(const Group *groups, size_t n, Space space, int32_t 
     arena.insert(arena.end(), groups, groups + n);
     records.push_back(r);
     uint32_t idx = (uint32_t)(records.size() - 1);
-    records[idx].subEntity = n > 0 && groups[0].kind == GKind::Str && isSubEntityType(str(groups[0].s));
+    if (n > 0 && groups[0].kind == GKind::Str) {
+        uint32_t t = groups[0].s;
+        records[idx].subEntity = t == subTypeIds_[0] || t == subTypeIds_[1] || t == subTypeIds_[2];
+    }
     return idx;
 }
 

@@ -155,6 +155,7 @@ public:
     uint32_t serial = 0;
 
 private:
+    uint32_t subTypeIds_[3] = {0, 0, 0};   // "VERTEX", "SEQEND", "ATTRIB"
     std::deque<std::string> strings_;
     std::unordered_map<std::string_view, uint32_t> stringIds_;
 };

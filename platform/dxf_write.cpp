@@ -34,64 +34,105 @@ namespace {
 
 // Buffered output of (code, value) lines to a string, flushed to a file
 // descriptor when one is given.  The first failed write is remembered.
+// Values are formatted straight into the buffer.
 class Out {
 public:
     explicit Out(std::string &buf, int fd = -1) : buf_(buf), fd_(fd) {
-        if (fd_ >= 0) buf_.reserve(kChunk + 4096);
+        buf_.clear();
+        buf_.resize(fd_ >= 0 ? kChunk + kSlack : 1 << 16);
     }
+    ~Out() { buf_.resize(len_); }
 
     void code(int c) {
-        char tmp[8];
-        int n = 0;
+        room(8);
+        char *p = &buf_[len_];
         if (c >= 0 && c < 10) {
-            tmp[n++] = ' ';
-            tmp[n++] = ' ';
-        } else if (c >= 10 && c < 100) {
-            tmp[n++] = ' ';
+            p[0] = ' ';
+            p[1] = ' ';
+            p[2] = (char)('0' + c);
+            p[3] = '\n';
+            len_ += 4;
+            return;
         }
-        auto r = std::to_chars(tmp + n, tmp + sizeof tmp, c);
-        n = (int)(r.ptr - tmp);
-        tmp[n++] = '\n';
-        buf_.append(tmp, (size_t)n);
+        int n = 0;
+        if (c >= 10 && c < 100) p[n++] = ' ';
+        auto r = std::to_chars(p + n, p + 7, c);
+        *r.ptr = '\n';
+        len_ += (size_t)(r.ptr - p) + 1;
     }
     // A string value, escaped.
     void str(int c, std::string_view s, bool r2000) {
         code(c);
         if (needsEscape(s, r2000)) {
-            escapeText(s, r2000, buf_);
+            std::string esc;
+            escapeText(s, r2000, esc);
+            raw(esc);
         } else {
-            buf_.append(s.data(), s.size());
+            raw(s);
         }
-        buf_ += '\n';
+        room(1);
+        buf_[len_++] = '\n';
         maybeFlush();
+    }
+    // A value kept as a file had it; only a control character (which
+    // would end the line for some readers) is escaped.
+    void kept(int c, std::string_view s) {
+        for (char ch : s)
+            if ((unsigned char)ch < 32) {
+                code(c);
+                std::string esc;
+                for (char e : s) {
+                    if ((unsigned char)e < 32) {
+                        esc += '^';
+                        esc += (char)(e + 64);
+                    } else {
+                        esc += e;
+                    }
+                }
+                raw(esc);
+                room(1);
+                buf_[len_++] = '\n';
+                return;
+            }
+        lit(c, s);
     }
     // A fixed value that needs no escaping.
     void lit(int c, std::string_view s) {
         code(c);
-        buf_.append(s.data(), s.size());
-        buf_ += '\n';
+        raw(s);
+        room(1);
+        buf_[len_++] = '\n';
+        maybeFlush();
     }
     void real(int c, double v) {
         code(c);
-        char tmp[40];
-        int n = formatReal(v, tmp);
-        tmp[n++] = '\n';
-        buf_.append(tmp, (size_t)n);
+        room(40);
+        int n = formatReal(v, &buf_[len_]);
+        len_ += (size_t)n;
+        buf_[len_++] = '\n';
     }
     void integer(int c, int64_t v) {
         code(c);
-        char tmp[32];
-        auto r = std::to_chars(tmp, tmp + 30, v);
-        *r.ptr++ = '\n';
-        buf_.append(tmp, (size_t)(r.ptr - tmp));
+        room(32);
+        char *p = &buf_[len_];
+        auto r = std::to_chars(p, p + 30, v);
+        *r.ptr = '\n';
+        len_ += (size_t)(r.ptr - p) + 1;
     }
     void hex(int c, uint64_t v) {
+        static const char digits[] = "0123456789ABCDEF";
         code(c);
-        char tmp[32];
-        auto r = std::to_chars(tmp, tmp + 30, v, 16);
-        for (char *p = tmp; p < r.ptr; p++) *p = (char)std::toupper((unsigned char)*p);
-        *r.ptr++ = '\n';
-        buf_.append(tmp, (size_t)(r.ptr - tmp));
+        room(24);
+        char tmp[20];
+        int n = 0;
+        do {
+            tmp[n++] = digits[v & 15];
+            v >>= 4;
+        } while (v);
+        char *p = &buf_[len_];
+        for (int k = 0; k < n; k++) p[k] = tmp[n - 1 - k];
+        p[n] = '\n';
+        len_ += (size_t)n + 1;
     }
     void point(int c, double x, double y, double z, bool twoD = false) {
         real(c, x);
@@ -100,13 +141,16 @@ public:
         maybeFlush();
     }
     void maybeFlush() {
-        if (fd_ >= 0 && buf_.size() >= kChunk) flush();
+        if (fd_ >= 0 && len_ >= kChunk) flush();
     }
     bool flush() {
-        if (fd_ < 0 || error_) return error_ == 0;
+        if (fd_ < 0 || error_) {
+            if (error_) len_ = 0;
+            return error_ == 0;
+        }
         size_t done = 0;
-        while (done < buf_.size()) {
-            ssize_t n = ::write(fd_, buf_.data() + done, buf_.size() - done);
+        while (done < len_) {
+            ssize_t n = ::write(fd_, buf_.data() + done, len_ - done);
             if (n < 0) {
                 if (errno == EINTR) continue;
                 error_ = errno;
@@ -118,16 +162,28 @@ public:
             }
             done += (size_t)n;
         }
-        buf_.clear();
+        len_ = 0;
         return error_ == 0;
     }
     int error() const { return error_; }
 
 private:
     static constexpr size_t kChunk = 1 << 20;
+    static constexpr size_t kSlack = 4096;
     std::string &buf_;
+    size_t len_ = 0;
     int fd_;
     int error_ = 0;
+
+    void room(size_t n) {
+        if (len_ + n <= buf_.size()) return;
+        buf_.resize(std::max(buf_.size() * 2, len_ + n + kSlack));
+    }
+    void raw(std::string_view s) {
+        room(s.size());
+        std::memcpy(&buf_[len_], s.data(), s.size());
+        len_ += s.size();
+    }
 };
 
 // ---------------------------------------------------------------- extents
@@ -176,8 +232,9 @@ bool newerOnlyCode(int c) {
 
 struct Subclass {
     const char *marker;
-    std::initializer_list<int> codes;
+    std::vector<int> codes;
 };
+using Subclasses = std::vector<Subclass>;
 
 // Group codes of the common entity part (AcDbEntity).
 bool entityCommonCode(int c) {
@@ -185,43 +242,82 @@ bool entityCommonCode(int c) {
            c == 420 || c == 430 || c == 440 || c == 284 || c == 390;
 }
 
-const std::initializer_list<int> kTextCodes = {39, 10, 40, 1, 50, 41, 51, 7, 71, 72, 11, 210};
-
 // The subclasses of a modelled entity type in release 2000, the codes each
 // takes (the last one takes any code no subclass names).
-std::vector<Subclass> subclassesOf(const std::string &t, long polylineFlags, long vertexFlags) {
-    if (t == "LINE") return {{"AcDbLine", {39, 10, 11, 210}}};
-    if (t == "POINT") return {{"AcDbPoint", {10, 39, 210, 50}}};
-    if (t == "CIRCLE") return {{"AcDbCircle", {39, 10, 40, 210}}};
-    if (t == "ARC") return {{"AcDbCircle", {39, 10, 40, 210}}, {"AcDbArc", {50, 51}}};
-    if (t == "TRACE" || t == "SOLID") return {{"AcDbTrace", {10, 11, 12, 13, 39, 210}}};
-    if (t == "3DFACE") return {{"AcDbFace", {10, 11, 12, 13, 70}}};
-    if (t == "TEXT") return {{"AcDbText", kTextCodes}, {"AcDbText", {73}}};
-    if (t == "SHAPE") return {{"AcDbShape", {39, 10, 40, 2, 50, 41, 51, 210}}};
-    if (t == "INSERT")
-        return {{"AcDbBlockReference", {66, 2, 10, 41, 42, 43, 50, 70, 71, 44, 45, 210}}};
-    if (t == "ATTDEF")
-        return {{"AcDbText", kTextCodes}, {"AcDbAttributeDefinition", {3, 2, 70, 73, 74, 280}}};
-    if (t == "ATTRIB") return {{"AcDbText", kTextCodes}, {"AcDbAttribute", {2, 70, 73, 74, 280}}};
-    if (t == "POLYLINE") {
-        const char *m = (polylineFlags & 64)   ? "AcDbPolyFaceMesh"
-                        : (polylineFlags & 16) ? "AcDbPolygonMesh"
-                        : (polylineFlags & 8)  ? "AcDb3dPolyline"
-                                               : "AcDb2dPolyline";
-        return {{m, {66, 10, 39, 70, 40, 41, 71, 72, 73, 74, 75, 210}}};
-    }
+const Subclasses &subclassesOf(const std::string &t, long polylineFlags, long vertexFlags) {
+    static const std::vector<int> text = {39, 10, 40, 1, 50, 41, 51, 7, 71, 72, 11, 210};
+    static const std::vector<int> poly = {66, 10, 39, 70, 40, 41, 71, 72, 73, 74, 75, 210};
+    static const std::vector<int> vert = {10, 40, 41, 42, 70, 50, 71, 72, 73, 74};
+    static const Subclasses line = {{"AcDbLine", {39, 10, 11, 210}}};
+    static const Subclasses point = {{"AcDbPoint", {10, 39, 210, 50}}};
+    static const Subclasses circle = {{"AcDbCircle", {39, 10, 40, 210}}};
+    static const Subclasses arc = {{"AcDbCircle", {39, 10, 40, 210}}, {"AcDbArc", {50, 51}}};
+    static const Subclasses trace = {{"AcDbTrace", {10, 11, 12, 13, 39, 210}}};
+    static const Subclasses face = {{"AcDbFace", {10, 11, 12, 13, 70}}};
+    static const Subclasses textS = {{"AcDbText", text}, {"AcDbText", {73}}};
+    static const Subclasses shape = {{"AcDbShape", {39, 10, 40, 2, 50, 41, 51, 210}}};
+    static const Subclasses insert = {
+        {"AcDbBlockReference", {66, 2, 10, 41, 42, 43, 50, 70, 71, 44, 45, 210}}};
+    static const Subclasses attdef = {{"AcDbText", text},
+                                      {"AcDbAttributeDefinition", {3, 2, 70, 73, 74, 280}}};
+    static const Subclasses attrib = {{"AcDbText", text}, {"AcDbAttribute", {2, 70, 73, 74, 280}}};
+    static const Subclasses pface = {{"AcDbPolyFaceMesh", poly}};
+    static const Subclasses pmesh = {{"AcDbPolygonMesh", poly}};
+    static const Subclasses p3d = {{"AcDb3dPolyline", poly}};
+    static const Subclasses p2d = {{"AcDb2dPolyline", poly}};
+    static const Subclasses faceRecord = {{"AcDbFaceRecord", {10, 70, 71, 72, 73, 74}}};
+    static const Subclasses vface = {{"AcDbVertex", {}}, {"AcDbPolyFaceMeshVertex", vert}};
+    static const Subclasses vmesh = {{"AcDbVertex", {}}, {"AcDbPolygonMeshVertex", vert}};
+    static const Subclasses v3d = {{"AcDbVertex", {}}, {"AcDb3dPolylineVertex", vert}};
+    static const Subclasses v2d = {{"AcDbVertex", {}}, {"AcDb2dVertex", vert}};
+    static const Subclasses block = {{"AcDbBlockBegin", {2, 70, 10, 3, 1, 4}}};
+    static const Subclasses endblk = {{"AcDbBlockEnd", {}}};
+    static const Subclasses none;
+    if (t == "LINE") return line;
+    if (t == "POINT") return point;
+    if (t == "CIRCLE") return circle;
+    if (t == "ARC") return arc;
+    if (t == "TRACE" || t == "SOLID") return trace;
+    if (t == "3DFACE") return face;
+    if (t == "TEXT") return textS;
+    if (t == "SHAPE") return shape;
+    if (t == "INSERT") return insert;
+    if (t == "ATTDEF") return attdef;
+    if (t == "ATTRIB") return attrib;
+    if (t == "POLYLINE")
+        return (polylineFlags & 64) ? pface : (polylineFlags & 16) ? pmesh : (polylineFlags & 8) ? p3d : p2d;
     if (t == "VERTEX") {
-        if ((vertexFlags & 128) && !(vertexFlags & 64))
-            return {{"AcDbFaceRecord", {10, 70, 71, 72, 73, 74}}};
-        const char *m = (polylineFlags & 64)   ? "AcDbPolyFaceMeshVertex"
-                        : (polylineFlags & 16) ? "AcDbPolygonMeshVertex"
-                        : (polylineFlags & 8)  ? "AcDb3dPolylineVertex"
-                                               : "AcDb2dVertex";
-        return {{"AcDbVertex", {}}, {m, {10, 40, 41, 42, 70, 50, 71, 72, 73, 74}}};
+        if ((vertexFlags & 128) && !(vertexFlags & 64)) return faceRecord;
+        return (polylineFlags & 64) ? vface : (polylineFlags & 16) ? vmesh : (polylineFlags & 8) ? v3d : v2d;
     }
-    if (t == "BLOCK") return {{"AcDbBlockBegin", {2, 70, 10, 3, 1, 4}}};
-    if (t == "ENDBLK") return {{"AcDbBlockEnd", {}}};
-    return {};
+    if (t == "BLOCK") return block;
+    if (t == "ENDBLK") return endblk;
+    return none;
+}
+
+// What the writer needs to know of an entity type.
+enum class EKind : uint8_t {
+    Points,      // LINE POINT SOLID TRACE 3DFACE: their 10..13 points
+    Circle, Arc, Text, Attdef, Shape, Insert, Polyline, Vertex, Seqend, Block, Endblk,
+    Lwpolyline,
+    Kept,        // a type kept as the file had it
+};
+
+EKind classify(const std::string &t) {
+    if (t == "LINE" || t == "POINT" || t == "SOLID" || t == "TRACE" || t == "3DFACE") return EKind::Points;
+    if (t == "CIRCLE") return EKind::Circle;
+    if (t == "ARC") return EKind::Arc;
+    if (t == "TEXT" || t == "ATTRIB") return EKind::Text;
+    if (t == "ATTDEF") return EKind::Attdef;
+    if (t == "SHAPE") return EKind::Shape;
+    if (t == "INSERT") return EKind::Insert;
+    if (t == "POLYLINE") return EKind::Polyline;
+    if (t == "VERTEX") return EKind::Vertex;
+    if (t == "SEQEND") return EKind::Seqend;
+    if (t == "BLOCK") return EKind::Block;
+    if (t == "ENDBLK") return EKind::Endblk;
+    if (t == "LWPOLYLINE") return EKind::Lwpolyline;
+    return EKind::Kept;
 }
 
 const char *tableRecordSubclass(const std::string &t) {
@@ -308,8 +404,7 @@ private:
     // Pass 1.
     void survey();
     void plan();
-    void addEntityExtents(uint32_t rec, const Xform &x, Box &box, int depth,
-                          std::string_view &polyType);
+    void addEntityExtents(uint32_t rec, const Xform &x, Box &box, int depth);
     const Box &blockBox(int32_t block, int depth);
     void computeView();
 
@@ -330,16 +425,57 @@ private:
     void writeObjects();
 
     // Records.
-    void writeGroup(const std::string &type, const Group &g, bool modelled);
+    // How a record type's groups are written.
+    struct GroupStyle {
+        bool angle50 = false, angle51 = false;   // radians to degrees
+        uint8_t twoD = 0;   // points kept 2D: 1 VPORT (10-15), 2 VIEW and LWPOLYLINE (10)
+        bool modelled = false;
+    };
+    std::unordered_map<std::string, GroupStyle> styles_;
+    std::string lastStyleType_;
+    const GroupStyle *lastStyle_ = nullptr;
+    const GroupStyle &styleOf(const std::string &type) {
+        if (lastStyle_ && lastStyleType_ == type) return *lastStyle_;
+        auto it = styles_.find(type);
+        if (it == styles_.end()) {
+            GroupStyle st;
+            st.modelled = isModelledType(type) || type == "STYLE";
+            st.angle50 = st.modelled && isAngleCode(type, 50);
+            st.angle51 = st.modelled && isAngleCode(type, 51);
+            st.twoD = type == "VPORT" ? 1 : (type == "VIEW" || type == "LWPOLYLINE") ? 2 : 0;
+            it = styles_.emplace(type, st).first;
+        }
+        lastStyleType_ = type;
+        lastStyle_ = &it->second;
+        return it->second;
+    }
+    const GroupStyle plain_;
+    void writeGroup(const GroupStyle &st, const Group &g);
     void writeRecordGroups(uint32_t rec, const std::string &type, size_t from, bool filter);
     void writeEntity(uint32_t rec, uint64_t owner, std::string_view parentLayer);
     void writeHatch(const HatchInfo &h, uint32_t insertRec, uint64_t owner);
+    void writeLwpolylineAsPolyline(uint32_t rec);
+    uint64_t lwHandles_ = 0;   // release 12: handles for the vertices of LWPOLYLINEs
 
     bool hasMarkers(uint32_t rec) const {
         const Group *g = d_.groupsOf(rec);
         for (uint32_t i = 0; i < d_.records[rec].count; i++)
             if (g[i].code == 100) return true;
         return false;
+    }
+    uint32_t lastKindId_ = UINT32_MAX;
+    EKind lastKind_ = EKind::Kept;
+    std::unordered_map<uint32_t, EKind> kinds_;
+    EKind kindOf(uint32_t rec) {
+        const Record &r = d_.records[rec];
+        if (r.count == 0 || d_.arena[r.first].kind != GKind::Str) return EKind::Kept;
+        uint32_t id = d_.arena[r.first].s;
+        if (id == lastKindId_) return lastKind_;
+        auto it = kinds_.find(id);
+        if (it == kinds_.end()) it = kinds_.emplace(id, classify(d_.str(id))).first;
+        lastKindId_ = id;
+        lastKind_ = it->second;
+        return lastKind_;
     }
     const std::string &typeRef(uint32_t rec) const {
         static const std::string none;
@@ -370,7 +506,7 @@ void Writer::write() {
         if (!r2000_ && (s.name == "THUMBNAILIMAGE" || s.name == "ACDSDATA")) continue;
         o_.lit(0, "SECTION");
         o_.str(2, s.name, r2000_);
-        for (const auto &p : s.pairs) o_.lit(p.first, p.second);
+        for (const auto &p : s.pairs) o_.kept(p.first, p.second);
         o_.lit(0, "ENDSEC");
     }
     o_.lit(0, "EOF");
@@ -392,6 +528,20 @@ void Writer::survey() {
         }
     }
 
+    // A hatch block another INSERT also uses stays a block.
+    if (!hatchByInsert_.empty()) {
+        auto check = [&](uint32_t rec) {
+            if (d_.records[rec].erased || hatchByInsert_.count(rec)) return;
+            if (kindOf(rec) != EKind::Insert) return;
+            auto it = d_.blockByName.find(upperName(d_.stringOf(rec, 2)));
+            if (it != d_.blockByName.end() && it->second < skipBlock_.size())
+                skipBlock_[it->second] = 0;
+        };
+        for (uint32_t rec : d_.modelSpace) check(rec);
+        for (const BlockDef &b : d_.blocks)
+            for (uint32_t rec : b.entities) check(rec);
+    }
+
     Xform id;
     uint32_t lastLayer = UINT32_MAX;
     auto noteLayer = [&](uint32_t rec) {
@@ -401,37 +551,42 @@ void Writer::survey() {
             usedLayers_.insert(g->s);
         }
     };
-    std::string_view polyType;
+    auto countLw = [&](uint32_t rec) {
+        if (r2000_ || kindOf(rec) != EKind::Lwpolyline) return;
+        const Group *gs = d_.groupsOf(rec);
+        for (uint32_t i = 1; i < d_.records[rec].count; i++)
+            if (gs[i].code == 10) lwHandles_++;
+        lwHandles_++;   // its SEQEND
+    };
     for (uint32_t rec : d_.modelSpace) {
         if (d_.records[rec].erased) continue;
+        countLw(rec);
         noteLayer(rec);
-        if (!paperSpace(rec)) addEntityExtents(rec, id, extents_, 0, polyType);
+        if (paperSpace(rec)) continue;
+        if (!hatchByInsert_.empty()) {
+            auto it = hatchByInsert_.find(rec);
+            if (it != hatchByInsert_.end() && skipBlock_[(size_t)it->second->block]) {
+                // Written as a HATCH: it covers its boundary.
+                for (const auto &loop : it->second->loops)
+                    for (const auto &pt : loop) extents_.add(pt[0], pt[1], it->second->elevation);
+                continue;
+            }
+        }
+        addEntityExtents(rec, id, extents_, 0);
     }
     for (size_t b = 0; b < d_.blocks.size(); b++) {
         for (uint32_t rec : d_.blocks[b].entities)
-            if (!d_.records[rec].erased) noteLayer(rec);
+            if (!d_.records[rec].erased) {
+                noteLayer(rec);
+                countLw(rec);
+            }
     }
 
-    // A hatch block another INSERT also uses stays a block.
-    if (!hatchByInsert_.empty()) {
-        auto check = [&](uint32_t rec) {
-            if (d_.records[rec].erased || hatchByInsert_.count(rec)) return;
-            if (typeRef(rec) != "INSERT") return;
-            auto it = d_.blockByName.find(upperName(d_.stringOf(rec, 2)));
-            if (it != d_.blockByName.end() && it->second < skipBlock_.size())
-                skipBlock_[it->second] = 0;
-        };
-        for (uint32_t rec : d_.modelSpace) check(rec);
-        for (const BlockDef &b : d_.blocks)
-            for (uint32_t rec : b.entities) check(rec);
-    }
 }
 
-// Adds what an entity covers to box.  polyType carries the type of the
-// POLYLINE a VERTEX belongs to.
-void Writer::addEntityExtents(uint32_t rec, const Xform &x, Box &box, int depth,
-                              std::string_view &polyType) {
-    const std::string &t = typeRef(rec);
+// Adds what an entity covers to box.
+void Writer::addEntityExtents(uint32_t rec, const Xform &x, Box &box, int depth) {
+    EKind k = kindOf(rec);
     const Record &r = d_.records[rec];
     const Group *gs = d_.groupsOf(rec);
     auto addPt = [&](double px, double py, double pz) {
@@ -446,27 +601,24 @@ void Writer::addEntityExtents(uint32_t rec, const Xform &x, Box &box, int depth,
         return true;
     };
     double p[3];
-    if (t == "LINE" || t == "POINT" || t == "SOLID" || t == "TRACE" || t == "3DFACE") {
+    if (k == EKind::Points) {
         for (uint32_t i = 1; i < r.count; i++)
             if (gs[i].kind == GKind::Point && gs[i].code >= 10 && gs[i].code <= 13)
                 addPt(gs[i].v[0], gs[i].v[1], gs[i].v[2]);
         return;
     }
-    if (t == "POLYLINE") {
-        polyType = t;
-        return;
-    }
-    if (t == "VERTEX") {
+    if (k == EKind::Polyline) return;
+    if (k == EKind::Vertex) {
         long f = d_.intOf(rec, 70, 0);
         if ((f & 128) && !(f & 64)) return;   // face record of a polyface mesh
         if (pointOf(10, p)) addPt(p[0], p[1], p[2]);
         return;
     }
-    if (t == "CIRCLE" || t == "ARC") {
+    if (k == EKind::Circle || k == EKind::Arc) {
         if (!pointOf(10, p)) return;
         double rad = std::fabs(d_.realOf(rec, 40, 0));
         double a0 = 0, a1 = 2 * M_PI;
-        if (t == "ARC") {
+        if (k == EKind::Arc) {
             a0 = d_.realOf(rec, 50, 0);
             a1 = d_.realOf(rec, 51, 0);
             if (!std::isfinite(a0) || !std::isfinite(a1)) return;
@@ -484,13 +636,13 @@ void Writer::addEntityExtents(uint32_t rec, const Xform &x, Box &box, int depth,
         }
         return;
     }
-    if (t == "TEXT" || t == "ATTRIB" || t == "ATTDEF" || t == "SHAPE") {
-        if (t == "ATTDEF") return;   // a definition inside a block, not drawn
+    if (k == EKind::Attdef) return;   // a definition inside a block, not drawn
+    if (k == EKind::Text || k == EKind::Shape) {
         if (!pointOf(10, p)) return;
         double h = d_.realOf(rec, 40, 0);
         double w = d_.realOf(rec, 41, 1);
         double rot = d_.realOf(rec, 50, 0);
-        size_t n = t == "SHAPE" ? 1 : d_.stringOf(rec, 1).size();
+        size_t n = k == EKind::Shape ? 1 : d_.stringOf(rec, 1).size();
         double len = (double)n * h * w * 0.8;
         double cs = std::cos(rot), sn = std::sin(rot);
         addPt(p[0], p[1], p[2]);
@@ -503,7 +655,7 @@ void Writer::addEntityExtents(uint32_t rec, const Xform &x, Box &box, int depth,
         }
         return;
     }
-    if (t == "INSERT") {
+    if (k == EKind::Insert) {
         auto it = d_.blockByName.find(upperName(d_.stringOf(rec, 2)));
         if (it == d_.blockByName.end() || depth > 16) return;
         const Box &bb = blockBox((int32_t)it->second, depth + 1);
@@ -548,15 +700,20 @@ void Writer::addEntityExtents(uint32_t rec, const Xform &x, Box &box, int depth,
         }
         return;
     }
-    if (t == "SEQEND" || t == "BLOCK" || t == "ENDBLK") return;
-    if (t == "HATCH" || t == "MTEXT" || t == "ELLIPSE" || t == "LWPOLYLINE" || t == "SPLINE" ||
-        !isModelledType(t)) {
+    if (k == EKind::Seqend || k == EKind::Block || k == EKind::Endblk) return;
+    {
         // Kept as the file had it: the 10/20/30 coordinates it names.  (11
         // of MTEXT and ELLIPSE is a direction, not a place.)
         double cx = 0, cy = 0, cz = 0;
         int have = 0;
+        // The first 10 of a HATCH is its elevation, not a place.
+        bool skipFirst = typeRef(rec) == "HATCH";
         for (uint32_t i = 1; i < r.count; i++) {
             const Group &g = gs[i];
+            if (skipFirst && g.code == 10) {
+                skipFirst = false;
+                continue;
+            }
             if (g.code == 10 && g.kind == GKind::Point) {
                 addPt(g.v[0], g.v[1], g.v[2]);
                 continue;
@@ -582,9 +739,8 @@ const Box &Writer::blockBox(int32_t b, int depth) {
     blockBoxState_[(size_t)b] = 1;
     Box box;
     Xform id;
-    std::string_view polyType;
     for (uint32_t rec : d_.blocks[(size_t)b].entities)
-        if (!d_.records[rec].erased) addEntityExtents(rec, id, box, depth, polyType);
+        if (!d_.records[rec].erased) addEntityExtents(rec, id, box, depth);
     blockBoxes_[(size_t)b] = box;
     blockBoxState_[(size_t)b] = 2;
     return blockBoxes_[(size_t)b];
@@ -614,25 +770,19 @@ void Writer::computeView() {
 
 // One group as a value line (or three for a point).  Angles of modelled
 // records go out in degrees.
-void Writer::writeGroup(const std::string &type, const Group &g, bool modelled) {
+void Writer::writeGroup(const GroupStyle &st, const Group &g) {
     int c = g.code;
     switch (g.kind) {
     case GKind::Str:
-        if (c == 5 || c == 105) {
-            o_.str(c, d_.str(g.s), r2000_);
-        } else {
-            o_.str(c, d_.str(g.s), r2000_);
-        }
+        o_.str(c, d_.str(g.s), r2000_);
         break;
     case GKind::Real:
-        o_.real(c, modelled && isAngleCode(type, c) ? toDegrees(g.v[0]) : g.v[0]);
+        o_.real(c, (c == 50 && st.angle50) || (c == 51 && st.angle51) ? toDegrees(g.v[0]) : g.v[0]);
         break;
     case GKind::Point: {
         // Points the file format keeps in two dimensions.
-        bool twoD = (type == "VPORT" && c >= 10 && c <= 15) || (type == "VIEW" && c == 10) ||
-                    (type == "LWPOLYLINE" && c == 10);
-        int base = c >= 1010 ? c : c;
-        o_.point(base, g.v[0], g.v[1], g.v[2], twoD);
+        bool twoD = st.twoD != 0 && ((st.twoD == 1 && c >= 10 && c <= 15) || (st.twoD == 2 && c == 10));
+        o_.point(c, g.v[0], g.v[1], g.v[2], twoD);
         break;
     }
     case GKind::Short:
@@ -648,7 +798,7 @@ void Writer::writeGroup(const std::string &type, const Group &g, bool modelled) 
 void Writer::writeRecordGroups(uint32_t rec, const std::string &type, size_t from, bool filter) {
     const Group *gs = d_.groupsOf(rec);
     uint32_t n = d_.records[rec].count;
-    bool modelled = isModelledType(type) || type == "STYLE";
+    const GroupStyle &st = styleOf(type);
     bool inBraces = false;
     for (size_t i = from; i < n; i++) {
         const Group &g = gs[i];
@@ -661,7 +811,7 @@ void Writer::writeRecordGroups(uint32_t rec, const std::string &type, size_t fro
             if (inBraces || newerOnlyCode(g.code)) continue;
         }
         if (g.code == 999) continue;
-        writeGroup(type, g, modelled);
+        writeGroup(st, g);
     }
 }
 
@@ -724,7 +874,7 @@ void Writer::writeHeaderVar(const std::string &name, const std::vector<Group> *l
                 if (newerOnlyCode(g.code)) return;
         }
         o_.str(9, name, r2000_);
-        for (const Group &g : *loaded) writeGroup(std::string(), g, false);
+        for (const Group &g : *loaded) writeGroup(plain_, g);
     }
 }
 
@@ -760,6 +910,14 @@ void Writer::plan() {
     want(3, "STYLE", "STANDARD");
     want(6, "APPID", "ACAD");
     want(7, "DIMSTYLE", "STANDARD");
+
+    // Vertices of LWPOLYLINEs written as POLYLINEs take the handles from
+    // here on.
+    {
+        uint64_t n = lwHandles_;
+        lwHandles_ = next_;
+        next_ += n;
+    }
 
     // Layout blocks.
     for (size_t b = 0; b < d_.blocks.size(); b++) {
@@ -872,7 +1030,7 @@ void Writer::writeClasses() {
         if (s.name != "CLASSES") continue;
         o_.lit(0, "SECTION");
         o_.lit(2, "CLASSES");
-        for (const auto &p : s.pairs) o_.lit(p.first, p.second);
+        for (const auto &p : s.pairs) o_.kept(p.first, p.second);
         o_.lit(0, "ENDSEC");
         return;
     }
@@ -968,7 +1126,7 @@ void Writer::writeTableEntry(uint32_t rec, const std::string &type, uint64_t tab
         } else if (g.code == 40) {
             o_.real(40, viewHeight_);
         } else {
-            writeGroup(type, g, false);
+            writeGroup(plain_, g);
         }
     }
 }
@@ -1014,7 +1172,7 @@ void Writer::writeTable(const std::string &name, const Table *t, int slot) {
                 }
                 if (inBraces || newerOnlyCode(g.code)) continue;
             }
-            writeGroup(name, g, false);
+            writeGroup(plain_, g);
         }
     }
     if (name == "VPORT" && activeVport_) {
@@ -1158,7 +1316,7 @@ void Writer::writeBlock(int32_t b, const std::string &nameOut, uint64_t owner) {
     std::string_view parent;
     for (uint32_t rec : bd.entities) {
         if (d_.records[rec].erased) continue;
-        if (typeRef(rec) == "POLYLINE") parent = layerOf(rec);
+        if (kindOf(rec) == EKind::Polyline) parent = layerOf(rec);
         writeEntity(rec, owner, parent);
     }
     writeEntity(bd.endblk, owner, layer);
@@ -1235,22 +1393,26 @@ void Writer::writeEntity(uint32_t rec, uint64_t owner, std::string_view parentLa
     const std::string &type = typeRef(rec);
     if (type.empty()) return;
     const Group *gs = d_.groupsOf(rec);
-    bool hasLayer = false;
-    for (uint32_t i = 1; i < r.count; i++)
-        if (gs[i].code == 8) {
-            hasLayer = true;
-            break;
-        }
-    bool inherits = type == "VERTEX" || type == "SEQEND" || type == "ATTRIB" ||
-                    type == "BLOCK" || type == "ENDBLK";
+    bool hasLayer = false, markers = false;
+    for (uint32_t i = 1; i < r.count; i++) {
+        if (gs[i].code == 8) hasLayer = true;
+        if (gs[i].code == 100) markers = true;
+    }
+    EKind k = kindOf(rec);
+    bool inherits = k == EKind::Vertex || k == EKind::Seqend || k == EKind::Block ||
+                    k == EKind::Endblk || type == "ATTRIB";
     std::string_view layer = !inherits || parentLayer.empty() ? std::string_view("0") : parentLayer;
-    bool markers = hasMarkers(rec);
+    if (!r2000_ && k == EKind::Lwpolyline) {
+        writeLwpolylineAsPolyline(rec);
+        return;
+    }
     o_.str(0, type, r2000_);
     o_.hex(5, r.handle);
     if (!r2000_) {
         if (!hasLayer) o_.str(8, layer, false);
-        writeRecordGroups(rec, type, 1, markers);
-        if (type == "POLYLINE" && !d_.find(rec, 66)) o_.integer(66, 1);
+        // A type release 12 does not know stays as the newer file had it.
+        writeRecordGroups(rec, type, 1, markers && k != EKind::Kept && k != EKind::Lwpolyline);
+        if (k == EKind::Polyline && !d_.find(rec, 66)) o_.integer(66, 1);
         return;
     }
     o_.hex(330, owner);
@@ -1265,15 +1427,15 @@ void Writer::writeEntity(uint32_t rec, uint64_t owner, std::string_view parentLa
     }
     long flags = d_.intOf(rec, 70, 0);
     if (type == "POLYLINE") polylineFlags_ = flags;
-    std::vector<Subclass> subs = subclassesOf(type, polylineFlags_, flags);
-    bool modelled = true;
+    const Subclasses &subs = subclassesOf(type, polylineFlags_, flags);
+    const GroupStyle &st = styleOf(type);
     // AcDbEntity: the common groups.
     o_.lit(100, "AcDbEntity");
     for (uint32_t i = 1; i < r.count; i++)
-        if (gs[i].code == 67) writeGroup(type, gs[i], modelled);
+        if (gs[i].code == 67) writeGroup(st, gs[i]);
     if (!hasLayer) o_.str(8, layer, true);
     for (uint32_t i = 1; i < r.count; i++)
-        if (entityCommonCode(gs[i].code) && gs[i].code != 67) writeGroup(type, gs[i], modelled);
+        if (entityCommonCode(gs[i].code) && gs[i].code != 67) writeGroup(st, gs[i]);
     // The subclasses, each with its groups in the record's order; groups
     // no subclass names go with the last one; extended data at the end.
     auto owning = [&](int code) -> int {
@@ -1287,13 +1449,96 @@ void Writer::writeEntity(uint32_t rec, uint64_t owner, std::string_view parentLa
         for (uint32_t i = 1; i < r.count; i++) {
             int c = gs[i].code;
             if (entityCommonCode(c) || c >= 1000 || c == 999 || c == 5 || c == 330) continue;
-            if (owning(c) == (int)s) writeGroup(type, gs[i], modelled);
+            if (owning(c) == (int)s) writeGroup(st, gs[i]);
         }
         if (type == "POLYLINE" && s == 0 && !d_.find(rec, 66)) o_.integer(66, 1);
         if (type == "POLYLINE" && s == 0 && !d_.find(rec, 10)) o_.point(10, 0, 0, 0);
     }
     for (uint32_t i = 1; i < r.count; i++)
-        if (gs[i].code >= 1000) writeGroup(type, gs[i], modelled);
+        if (gs[i].code >= 1000) writeGroup(st, gs[i]);
+}
+
+// Release 12 has no LWPOLYLINE: it becomes the POLYLINE it stands for.
+//   0 POLYLINE 5 h 8 layer [6 62 ...] 66 1 10/20/30 0,0,elevation 70 flags
+//   [40/41 constant width] [39 thickness] [210 extrusion]
+//   per vertex: 0 VERTEX 5 h 8 layer 10/20/30 x,y,elevation [40 41 widths] [42 bulge]
+//   0 SEQEND 5 h 8 layer
+void Writer::writeLwpolylineAsPolyline(uint32_t rec) {
+    const Group *gs = d_.groupsOf(rec);
+    uint32_t n = d_.records[rec].count;
+    auto value = [&](int code, double dflt) {
+        for (uint32_t i = 1; i < n; i++)
+            if (gs[i].code == code && gs[i].kind == GKind::Real) return gs[i].v[0];
+        return dflt;
+    };
+    std::string_view layer = layerOf(rec);
+    if (layer.empty()) layer = "0";
+    double elevation = value(38, 0);
+    bool constWidth = false;
+    for (uint32_t i = 1; i < n; i++)
+        if (gs[i].code == 43) constWidth = true;
+    double width = value(43, 0);
+    o_.lit(0, "POLYLINE");
+    o_.hex(5, d_.records[rec].handle);
+    bool hasLayer = false;
+    for (uint32_t i = 1; i < n; i++) {
+        int c = gs[i].code;
+        if (c == 8) hasLayer = true;
+        if (c == 8 || c == 6 || c == 62 || c == 48 || c == 60 || c == 67) writeGroup(plain_, gs[i]);
+    }
+    if (!hasLayer) o_.str(8, layer, false);
+    o_.integer(66, 1);
+    o_.point(10, 0, 0, elevation);
+    o_.integer(70, d_.intOf(rec, 70, 0) & (1 | 128));
+    if (constWidth) {
+        o_.real(40, width);
+        o_.real(41, width);
+    }
+    for (uint32_t i = 1; i < n; i++)
+        if (gs[i].code == 39) writeGroup(plain_, gs[i]);
+    {
+        double ex[3] = {0, 0, 1};
+        bool has = false;
+        for (uint32_t i = 1; i < n; i++) {
+            if (gs[i].kind != GKind::Real) continue;
+            if (gs[i].code == 210) ex[0] = gs[i].v[0], has = true;
+            if (gs[i].code == 220) ex[1] = gs[i].v[0];
+            if (gs[i].code == 230) ex[2] = gs[i].v[0];
+        }
+        if (has) o_.point(210, ex[0], ex[1], ex[2]);
+    }
+    // The vertices: each 10 starts one; 20, 40, 41, 42 that follow it belong to it.
+    uint32_t i = 1;
+    while (i < n) {
+        if (gs[i].code != 10) {
+            i++;
+            continue;
+        }
+        double x = gs[i].kind == GKind::Point ? gs[i].v[0] : gs[i].v[0];
+        double y = gs[i].kind == GKind::Point ? gs[i].v[1] : 0;
+        bool hasW = false;
+        double sw = width, ew = width, bulge = 0;
+        for (i++; i < n && gs[i].code != 10; i++) {
+            if (gs[i].kind != GKind::Real) continue;
+            if (gs[i].code == 20) y = gs[i].v[0];
+            if (gs[i].code == 40) sw = gs[i].v[0], hasW = true;
+            if (gs[i].code == 41) ew = gs[i].v[0], hasW = true;
+            if (gs[i].code == 42) bulge = gs[i].v[0];
+        }
+        o_.lit(0, "VERTEX");
+        o_.hex(5, lwHandles_++);
+        o_.str(8, layer, false);
+        o_.point(10, x, y, elevation);
+        if (hasW) {
+            o_.real(40, sw);
+            o_.real(41, ew);
+        }
+        if (bulge != 0) o_.real(42, bulge);
+        o_.integer(70, 0);
+    }
+    o_.lit(0, "SEQEND");
+    o_.hex(5, lwHandles_++);
+    o_.str(8, layer, false);
 }
 
 // A hatch as a HATCH entity (release 2000), in place of its INSERT:
@@ -1380,8 +1625,8 @@ void Writer::writeEntities() {
                 continue;
             }
         }
-        const std::string &t = typeRef(rec);
-        if (t == "POLYLINE" || t == "INSERT") parent = layerOf(rec);
+        EKind k = kindOf(rec);
+        if (k == EKind::Polyline || k == EKind::Insert) parent = layerOf(rec);
         writeEntity(rec, owner, parent);
     }
     o_.lit(0, "ENDSEC");
@@ -1400,7 +1645,7 @@ void Writer::writeObjects() {
     o_.lit(2, "OBJECTS");
     for (const RawSection &s : d_.extraSections) {
         if (s.name != "OBJECTS") continue;
-        for (const auto &p : s.pairs) o_.lit(p.first, p.second);
+        for (const auto &p : s.pairs) o_.kept(p.first, p.second);
     }
     if (ownObjects_) {
         o_.lit(0, "DICTIONARY");
@@ -1543,7 +1788,7 @@ bool saveDxf(const Drawing &d, const std::string &path, int release, const Heade
     tmpl.push_back('\0');
     int fd = ::mkstemp(tmpl.data());
     if (fd < 0) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
+        error = std::strerror(errno);
         return false;
     }
     tmp.assign(tmpl.data());
@@ -1570,7 +1815,7 @@ bool saveDxf(const Drawing &d, const std::string &path, int release, const Heade
     if (!err && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
     if (err) {
         ::unlink(tmp.c_str());
-        error = "cannot write " + path + ": " + std::strerror(err);
+        error = std::strerror(err);
         return false;
     }
     return true;

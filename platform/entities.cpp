@@ -128,19 +128,27 @@ void freeNodeString(resbuf *rb) {
     std::free(s);
 }
 
-// Whether a node of this type carries an rstring.
-bool nodeHasString(int type) {
-    if (type == RTSTR || type == RTDXF0) return true;
-    if (type >= 5000) return false;
-    if (type < 0) return type == -4;
-    return kindOfCode(type) == GKind::Str;
-}
-
 // Value kind of a node's type: group codes by their range, result types by
 // themselves.
 enum class NodeKind { None, Str, Real, Point, Short, Long, Name, Binary, Bad };
 
-NodeKind nodeKind(int type) {
+NodeKind nodeKindSlow(int type);
+
+// Group codes 0..1071 by table, the rest by nodeKindSlow.
+struct NodeKindTable {
+    NodeKind kind[1072];
+    NodeKindTable() {
+        for (int c = 0; c < 1072; c++) kind[c] = nodeKindSlow(c);
+    }
+};
+
+inline NodeKind nodeKind(int type) {
+    static const NodeKindTable table;
+    if (type >= 0 && type < 1072) return table.kind[type];
+    return nodeKindSlow(type);
+}
+
+NodeKind nodeKindSlow(int type) {
     switch (type) {
     case RTSTR: case RTDXF0: return NodeKind::Str;
     case RTREAL: case RTANG: case RTORINT: return NodeKind::Real;
@@ -164,6 +172,20 @@ NodeKind nodeKind(int type) {
     case GKind::Long: return NodeKind::Long;
     }
     return NodeKind::Bad;
+}
+
+// The value kind of group codes, by table for the common range.
+struct GroupKindTable {
+    GKind kind[1072];
+    GroupKindTable() {
+        for (int c = 0; c < 1072; c++) kind[c] = kindOfCode(c);
+    }
+};
+
+inline GKind groupKind(int code) {
+    static const GroupKindTable table;
+    if (code >= 0 && code < 1072) return table.kind[code];
+    return kindOfCode(code);
 }
 
 // ---- entity types --------------------------------------------------------------
@@ -221,6 +243,10 @@ struct EntState {
     int complexType = T_UNKNOWN;        // T_POLYLINE or T_INSERT
     std::vector<Group> scratch;
     bool modified = false;
+    // The last string interned for a group 8: most lists name the layer of
+    // the list before.
+    std::string lastLayerText;
+    uint32_t lastLayerId = UINT32_MAX;
 };
 
 EntState st;
@@ -233,6 +259,7 @@ Drawing &currentDrawing() {
         st.layerKnown.clear();
         st.complex.clear();
         st.complexType = T_UNKNOWN;
+        st.lastLayerId = UINT32_MAX;
     }
     return d;
 }
@@ -266,7 +293,21 @@ bool listToGroups(Drawing &d, const resbuf *list, std::vector<Group> &out, int &
         Group g;
         g.code = (int16_t)code;
         g.v[0] = g.v[1] = g.v[2] = 0;
-        switch (kindOfCode(code)) {
+        if (nodeKind(code) == NodeKind::Binary) {
+            // Binary data is kept as the hex text a DXF file holds.
+            static const char hexDigits[] = "0123456789ABCDEF";
+            std::string hex;
+            const ads_binary &bin = rb->resval.rbinary;
+            for (short k = 0; k < bin.clen && bin.buf; k++) {
+                hex += hexDigits[((unsigned char)bin.buf[k]) >> 4];
+                hex += hexDigits[((unsigned char)bin.buf[k]) & 15];
+            }
+            g.kind = GKind::Str;
+            g.s = d.intern(hex);
+            out.push_back(g);
+            continue;
+        }
+        switch (groupKind(code)) {
         case GKind::Str: {
             const char *s = rb->resval.rstring;
             if (!s) {
@@ -290,7 +331,17 @@ bool listToGroups(Drawing &d, const resbuf *list, std::vector<Group> &out, int &
                 continue;
             }
             g.kind = GKind::Str;
-            g.s = d.intern(s);
+            if (code == 8) {
+                if (st.lastLayerId != UINT32_MAX && st.lastLayerText == s) {
+                    g.s = st.lastLayerId;
+                } else {
+                    g.s = d.intern(s);
+                    st.lastLayerText = s;
+                    st.lastLayerId = g.s;
+                }
+            } else {
+                g.s = d.intern(s);
+            }
             break;
         }
         case GKind::Real:
@@ -649,6 +700,7 @@ void resetEntityState() {
     st.complexType = T_UNKNOWN;
     st.layerKnown.clear();
     st.drawingSerial = 0;
+    st.lastLayerId = UINT32_MAX;
 }
 
 void forgetLayerCache() { st.layerKnown.clear(); }
@@ -664,8 +716,9 @@ struct resbuf *ads_newrb(int type) { return allocNode((short)type); }
 int ads_relrb(struct resbuf *list) {
     while (list) {
         resbuf *next = list->rbnext;
-        if (nodeHasString(list->restype)) freeNodeString(list);
-        else if (nodeKind(list->restype) == NodeKind::Binary) std::free(list->resval.rbinary.buf);
+        NodeKind k = nodeKind(list->restype);
+        if (k == NodeKind::Str) freeNodeString(list);
+        else if (k == NodeKind::Binary) std::free(list->resval.rbinary.buf);
         freeNode(list);
         list = next;
     }

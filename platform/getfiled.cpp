@@ -21,6 +21,8 @@ extern "C" int ads_getfiled(const char *title, const char *defaultName, const ch
     (void)flags;
     if (!result)
         return RTERROR;
+    if (!batchSession())
+        hostOut(std::string("\n") + (title ? title : "File") + " (file name, or > cancel): ");
     const InputItem &next = peekInput();
     std::string chosen;
     switch (next.kind) {
@@ -46,7 +48,7 @@ extern "C" int ads_getfiled(const char *title, const char *defaultName, const ch
     std::memcpy(s, chosen.c_str(), chosen.size() + 1);
     result->restype = RTSTR;
     result->resval.rstring = s;
-    if (commandEcho())
-        hostOut(std::string(title ? title : "File") + ": " + chosen + "\n");
+    if (batchSession() && commandEcho())
+        hostOut(std::string("\n") + (title ? title : "File") + ": " + chosen);
     return RTNORM;
 }

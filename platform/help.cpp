@@ -9,8 +9,8 @@
  *   the topic's text, up to the next #topic line
  *
  * The file is found whatever the letter case of its name (".hlp" is added
- * when the name has no extension); topic names are matched without regard
- * to case.  A topic the file does not hold shows the file's first topic,
+ * when the name has no extension); a topic is found by its exact name,
+ * else by its name in any letter case.  A topic the file does not hold shows the file's first topic,
  * as the host's help opens a file at its start.  A file that cannot be
  * found or holds no topic: RTERROR.
  */
@@ -80,13 +80,20 @@ int helpDialog(const char *file, const char *topic) {
     std::vector<Topic> topics;
     if (found.empty() || !readHelp(found, topics))
         return RTERROR;
-    const Topic *shown = &topics[0];
-    std::string want = lower(topic ? topic : "");
+    // The exact name first (the dialog topic "PCL_SETTINGS" and the button
+    // "pcl_settings" are two topics), then the name in any letter case.
+    std::string exact = topic ? topic : "";
+    const Topic *shown = nullptr;
     for (const Topic &t : topics)
-        if (lower(t.name) == want) {
+        if (t.name == exact) {
             shown = &t;
             break;
         }
+    for (const Topic &t : topics)
+        if (!shown && lower(t.name) == lower(exact))
+            shown = &t;
+    if (!shown)
+        shown = &topics[0];
     platform::hostOut("\nHelp: " + shown->name + "\n" + shown->text);
     return RTNORM;
 }

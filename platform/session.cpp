@@ -196,7 +196,7 @@ bool startSession(const SessionOptions &options) {
 
 int playInput() {
     for (;;) {
-        if (aborted) break;
+        if (aborted || quitting) break;
         commandPrompt();
         InputItem item;
         int st = readAnswer("", AnswerMode::Word, item);

@@ -522,3 +522,136 @@ TEST(CoreCmdline, UsageErrors) {
     EXPECT_EQ(cl.options.drawingOut, std::string(MERAVI_SOURCE_DIR) + "/samples/sample.dxf");
     EXPECT_TRUE(cl.options.generated);
 }
+
+// ---- the end of a session ------------------------------------------------------
+
+namespace {
+
+std::string tempDir() {
+    char tmpl[] = "/tmp/meravi-core-XXXXXX";
+    char *d = mkdtemp(tmpl);
+    return d ? std::string(d) : std::string("/tmp");
+}
+
+bool exists(const std::string &path) {
+    std::ifstream f(path);
+    return f.good();
+}
+
+void startGenerated(const std::vector<std::string> &lines, const std::string &out) {
+    platform::SessionOptions o;
+    o.scriptLines = lines;
+    o.quiet = true;
+    o.generated = true;
+    o.drawingOut = out;
+    ASSERT_TRUE(platform::startSession(o));
+}
+
+int alertInDialog() {
+    platform::noteDialogShown(true);
+    ads_alert("Value out of range\n\nMinimum: 1, Maximum: 99");
+    platform::noteDialogShown(false);
+    // The session is over: the prompts that follow find no answers.
+    char buf[133];
+    return ads_getstring(0, "\nMore: ", buf) == RTCAN ? RSRSLT : RSERR;
+}
+
+int doNothing() { return RSRSLT; }
+
+} // namespace
+
+TEST(CoreSessionEnd, GeneratedConversionSavesOnlyWhatItConverted) {
+    std::string dir = tempDir();
+    startGenerated({"MERAVI"}, dir + "/made.dxf");
+    registerTest("C:MERAVI", lineCommand);
+    platform::playInput();
+    EXPECT_EQ(platform::finishSession(), 0);
+    EXPECT_TRUE(exists(dir + "/made.dxf"));
+
+    startGenerated({"MERAVI"}, dir + "/empty.dxf");
+    registerTest("C:MERAVI", doNothing);
+    platform::playInput();
+    EXPECT_EQ(platform::finishSession(), 1);
+    EXPECT_FALSE(exists(dir + "/empty.dxf"));
+}
+
+TEST(CoreSessionEnd, AlertInADialogOfAGeneratedSessionIsAUsageError) {
+    std::string dir = tempDir();
+    startGenerated({"MERAVI", "answer", "MERAVI"}, dir + "/out.dxf");
+    registerTest("C:MERAVI", alertInDialog);
+    platform::playInput();
+    EXPECT_TRUE(platform::sessionAborted());
+    EXPECT_EQ(platform::finishSession(), 2);
+    EXPECT_FALSE(exists(dir + "/out.dxf"));
+    // An alert outside a dialog (a file of no known kind) fails with 1.
+    startGenerated({"ALERT"}, dir + "/out.dxf");
+    registerTest("C:ALERT", [] { return ads_alert("Not HPGL or ASCII format"), RSRSLT; });
+    platform::playInput();
+    EXPECT_FALSE(platform::sessionAborted());
+    EXPECT_EQ(platform::exitStatus(), 1);
+}
+
+TEST(CoreSessionEnd, ErrorLinesFailTheSession) {
+    start({"ERR"});
+    registerTest("C:ERR", [] { return ads_printf("ERROR: %s\n", "opening file \"x\""), RSRSLT; });
+    EXPECT_EQ(platform::playInput(), 1);
+}
+
+TEST(CoreSessionEnd, SaveAddsTheDxfExtensionAndQuitDiscards) {
+    std::string dir = tempDir();
+    platform::SessionOptions o;
+    o.quiet = true;
+    o.drawingOut = dir + "/final.dxf";
+    o.scriptLines = {"TEST", "SAVE " + dir + "/plot.plt", "TEST", "QUIT Y", "TEST"};
+    ASSERT_TRUE(platform::startSession(o));
+    registerTest("C:TEST", lineCommand);
+    platform::playInput();
+    EXPECT_TRUE(exists(dir + "/plot.plt.dxf"));
+    EXPECT_FALSE(exists(dir + "/plot.plt"));
+    EXPECT_EQ(platform::finishSession(), 0);
+    EXPECT_FALSE(exists(dir + "/final.dxf"));   // QUIT: nothing more is saved
+    EXPECT_EQ(trace(), "LINE PEN_1 0,0 1,1\nLINE PEN_1 0,0 1,1\n");   // the last TEST never ran
+}
+
+// ---- the request loop ----------------------------------------------------------
+
+namespace {
+
+// The program's entry as the host expects it: ads_init, then ads_link until
+// the host ends the process.
+[[noreturn]] void programMain(std::vector<std::string> args) {
+    std::vector<char *> argv;
+    for (std::string &a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    ads_init((int)args.size(), argv.data());
+    int reply = RSRSLT;
+    for (;;) {
+        int st = ads_link(reply);
+        reply = RSRSLT;
+        if (st == RQXLOAD) {
+            if (ads_defun("C:TEST", 0) == RTNORM) ads_regfunc(lineCommand, 0);
+            ads_printf("\nTest loaded\nCommand: ");
+            reply = -RSRSLT;
+        } else if (st == RQXUNLD) {
+            ads_printf("\nUnloading Test");
+            reply = -RSRSLT;
+        }
+    }
+}
+
+} // namespace
+
+TEST(CoreLink, TheRequestLoopPlaysTheScriptSavesAndEnds) {
+    std::string dir = tempDir();
+    {
+        std::ofstream scr(dir + "/run.scr");
+        scr << "TEST\n> set CMDECHO 0\n";
+    }
+    EXPECT_EXIT(programMain({"meravi", "--script", dir + "/run.scr", "-o", dir + "/out.dxf"}),
+                testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(exists(dir + "/out.dxf"));
+    EXPECT_EXIT(programMain({"meravi", "--bogus"}), testing::ExitedWithCode(2), "unknown option --bogus");
+    EXPECT_EXIT(programMain({"meravi", "--script", dir + "/run.scr", "--set", "NOSUCH=1"}),
+                testing::ExitedWithCode(2), "unknown system variable");
+    EXPECT_EXIT(programMain({"meravi", dir + "/none.plt"}), testing::ExitedWithCode(1), "cannot open");
+}

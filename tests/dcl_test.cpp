@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "platform/dcl.h"
@@ -121,11 +122,223 @@ TEST(Dcl, ProgramDialogsHaveTheirTiles) {
           {"trans_color", "edit_box"}, {"help", "button"}, {"accept", "button"},
           {"cancel", "button"}, {"error", "text"}}},
     };
+    // Help has a topic for every tile the user can act on, and for each dialog.
+    std::ifstream hin(MERAVI_SOURCE_DIR "/resources/meravi.hlp");
+    ASSERT_TRUE(hin);
+    std::set<std::string> topics;
+    for (std::string line; std::getline(hin, line);)
+        if (line.rfind("#topic ", 0) == 0)
+            topics.insert(line.substr(7));
+    for (const char *t : {"OVERVIEW", "HPGL_SETTINGS", "PCL_SETTINGS"})
+        EXPECT_TRUE(topics.count(t)) << t;
     for (const auto &dlg : want) {
         const DclTile *d = f.dialog(dlg.first);
         ASSERT_NE(d, nullptr) << dlg.first;
         auto kinds = keyedKinds(*d);
-        for (const auto &k : dlg.second)
+        for (const auto &k : dlg.second) {
             EXPECT_EQ(kinds[k.first], k.second) << dlg.first << " " << k.first;
+            if (k.first != "error") {
+                EXPECT_TRUE(topics.count(k.first)) << "no help topic " << k.first;
+            }
+        }
     }
+}
+
+// ---- The dialog runner: DCL files found by any letter case, tile actions
+// from the input, radio buttons, nesting, Esc and running out of actions.
+
+#include "host/ads.h"
+#include "platform/dialog.h"
+#include "platform/input.h"
+#include "platform/session.h"
+
+namespace {
+
+const std::string kRunnerDcl = MERAVI_SOURCE_DIR "/tests/fixtures/dialogs/RUNNER";
+int dclId = -1;
+std::vector<std::string> calls;   // "dialog key value" per callback
+
+void startWith(const std::vector<std::string> &lines) {
+    platform::SessionOptions o;
+    o.scriptLines = lines;
+    ASSERT_TRUE(platform::startSession(o));
+    platform::resetDialogHistory();
+    calls.clear();
+}
+
+void innerCallback(ads_callback_packet *p) {
+    char key[64];
+    ads_get_attr_string(p->tile, "key", key, sizeof key);
+    calls.push_back(std::string("inner ") + key + " " + p->value);
+    if (std::string(key) == "accept")
+        ads_done_dialog(p->dialog, 7);
+}
+
+void outerCallback(ads_callback_packet *p) {
+    char key[64];
+    ads_get_attr_string(p->tile, "key", key, sizeof key);
+    calls.push_back(std::string("outer ") + key + " " + p->value);
+    std::string k = key;
+    if (k == "accept")
+        ads_done_dialog(p->dialog, 1);
+    else if (k == "cancel")
+        ads_done_dialog(p->dialog, 0);
+    else if (k == "inner") {
+        ads_hdlg h;
+        ASSERT_EQ(ads_new_dialog("inner", dclId, innerCallback, &h), RTNORM);
+        int status = -1;
+        ads_start_dialog(h, &status);
+        calls.push_back("inner closed " + std::to_string(status));
+    }
+}
+
+int runOuter(CLIENTFUNC cb = outerCallback) {
+    EXPECT_EQ(ads_load_dialog(kRunnerDcl.c_str(), &dclId), RTNORM);
+    ads_hdlg h = nullptr;
+    EXPECT_EQ(ads_new_dialog("outer", dclId, cb, &h), RTNORM);
+    int status = -1;
+    EXPECT_EQ(ads_start_dialog(h, &status), RTNORM);
+    ads_unload_dialog(dclId);
+    return status;
+}
+
+const platform::DialogSnapshot &last(const std::string &name) {
+    const auto &h = platform::dialogHistory();
+    for (size_t i = h.size(); i-- > 0;)
+        if (h[i].name == name)
+            return h[i];
+    static platform::DialogSnapshot none;
+    return none;
+}
+
+} // namespace
+
+TEST(DialogRunner, LoadsByAnyLetterCaseAndRefusesWhatIsNotThere) {
+    startWith({});
+    int id = 99;
+    EXPECT_EQ(ads_load_dialog(MERAVI_SOURCE_DIR "/RESOURCES/MERAVI", &id), RTNORM);
+    ASSERT_GE(id, 0);
+    ads_hdlg h = nullptr;
+    EXPECT_EQ(ads_new_dialog("meravi", id, nullptr, &h), RTNORM);
+    EXPECT_NE(ads_new_dialog("nosuch", id, nullptr, &h), RTNORM);
+    EXPECT_EQ(h, nullptr);
+    EXPECT_EQ(ads_unload_dialog(id), RTNORM);
+    EXPECT_NE(ads_new_dialog("meravi", id, nullptr, &h), RTNORM);   // unloaded
+
+    EXPECT_NE(ads_load_dialog(MERAVI_SOURCE_DIR "/tests/fixtures/dialogs/NOSUCH", &id), RTNORM);
+    EXPECT_LT(id, 0);
+    EXPECT_NE(ads_load_dialog(MERAVI_SOURCE_DIR "/tests/fixtures/dialogs/Broken", &id), RTNORM);
+    EXPECT_LT(id, 0);
+    EXPECT_NE(platform::transcript().find("broken.dcl, line 3: expected \";\""), std::string::npos)
+        << platform::transcript();
+}
+
+TEST(DialogRunner, TileActionsRadioButtonsAndNesting) {
+    startWith({
+        "> tile name abcdefgh",       // edit_limit 5
+        "> tile right 1",
+        "> tile down 1",
+        "> tile flag 1",
+        "> tile nosuch 1",
+        "> tile locked x",
+        "> press inner",
+        "> tile deep 42",
+        "> press accept",             // the inner dialog's OK
+        "> press accept",             // the outer one's
+    });
+    EXPECT_EQ(runOuter(), 1);
+    const std::vector<std::string> want = {
+        "outer name abcde", "outer right 1", "outer down 1", "outer flag 1", "outer inner ",
+        "inner deep 42", "inner accept ", "inner closed 7", "outer accept ",
+    };
+    EXPECT_EQ(calls, want);
+    const platform::DialogSnapshot &s = last("outer");
+    EXPECT_TRUE(s.closing);
+    EXPECT_EQ(*s.value("left"), "0");   // the other button of its column
+    EXPECT_EQ(*s.value("right"), "1");
+    EXPECT_EQ(*s.value("side"), "right");
+    EXPECT_EQ(*s.value("up"), "0");
+    EXPECT_EQ(*s.value("down"), "1");
+    EXPECT_EQ(*s.value("locked"), "");   // disabled: not changed
+    const std::string &t = platform::transcript();
+    EXPECT_NE(t.find("has no tile \"nosuch\""), std::string::npos);
+    EXPECT_NE(t.find("\"locked\" is disabled"), std::string::npos);
+}
+
+TEST(DialogRunner, EscAndRunningOutOfActions) {
+    // Esc acts as the Cancel button: its callback runs and closes the dialog.
+    startWith({"> tile flag 1", "> cancel"});
+    EXPECT_EQ(runOuter(), 0);
+    EXPECT_EQ(platform::dialogHistory().front().focus, "flag");   // initial_focus
+    EXPECT_EQ(calls.back(), "outer cancel ");
+    // Out of actions inside a nested dialog: both are cancelled.  The inner
+    // dialog's only button (ok_only) is its cancel button too.
+    startWith({"> press inner"});
+    EXPECT_EQ(runOuter(), 0);
+    EXPECT_EQ(last("inner").status, 7);
+    EXPECT_EQ(last("outer").status, 0);
+    // An answer for a later prompt ends the dialog and stays in the input.
+    startWith({"> tile flag 1", "3,4"});
+    EXPECT_EQ(runOuter(), 0);
+    EXPECT_EQ(platform::peekInput().text, "3,4");
+    // Without a callback OK and Cancel still close the dialog.
+    startWith({"> tile flag 1", "> press accept"});
+    EXPECT_EQ(runOuter(nullptr), 1);
+}
+
+TEST(DialogRunner, TileOperations) {
+    startWith({});
+    ASSERT_EQ(ads_load_dialog(kRunnerDcl.c_str(), &dclId), RTNORM);
+    ads_hdlg h = nullptr;
+    ASSERT_EQ(ads_new_dialog("outer", dclId, nullptr, &h), RTNORM);
+    EXPECT_EQ(platform::dialogHistory().size(), 0u);
+    char buf[8];
+    EXPECT_EQ(ads_get_tile(h, "name", buf, sizeof buf), RTNORM);
+    EXPECT_STREQ(buf, "abc");
+    EXPECT_EQ(ads_set_tile(h, "name", "a long value"), RTNORM);   // set_tile is not limited
+    EXPECT_EQ(ads_get_tile(h, "name", buf, sizeof buf), RTNORM);
+    EXPECT_STREQ(buf, "a long ");                                   // the caller's buffer is
+    EXPECT_EQ(ads_set_tile(h, "side", "right"), RTNORM);
+    EXPECT_EQ(ads_get_tile(h, "left", buf, sizeof buf), RTNORM);
+    EXPECT_STREQ(buf, "0");
+    EXPECT_NE(ads_set_tile(h, "nosuch", "1"), RTNORM);
+    EXPECT_EQ(ads_mode_tile(h, "name", MODE_SETFOCUS), RTNORM);
+    EXPECT_EQ(ads_mode_tile(h, "name", MODE_SETSEL), RTNORM);
+    EXPECT_NE(ads_mode_tile(h, "nosuch", MODE_SETFOCUS), RTNORM);
+    const std::vector<std::string> want = {"outer name 2", "outer name 3"};
+    EXPECT_EQ(platform::modeTileLog(), want);
+    int status = -1;
+    ads_start_dialog(h, &status);   // no input: cancelled at once
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(last("outer").focus, "name");
+    EXPECT_NE(ads_set_tile(h, "name", "x"), RTNORM);   // the dialog is gone
+    ads_unload_dialog(dclId);
+}
+
+TEST(Help, TopicsFromTheHelpFile) {
+    startWith({});
+    auto help = [](const char *file, const char *topic) {
+        struct resbuf *args = ads_buildlist(RTSTR, "acad_helpdlg", RTSTR, file, RTSTR, topic, RTNONE);
+        struct resbuf *result = nullptr;
+        int status = ads_invoke(args, &result);
+        ads_relrb(args);
+        EXPECT_EQ(result, nullptr);
+        return status;
+    };
+    // The program names its help file in capitals.
+    EXPECT_EQ(help(MERAVI_SOURCE_DIR "/RESOURCES/MERAVI.HLP", "PCL_SETTINGS"), RTNORM);
+    EXPECT_NE(platform::transcript().find("PCL Settings control how printer files"),
+              std::string::npos);
+    EXPECT_EQ(help(MERAVI_SOURCE_DIR "/RESOURCES/MERAVI.HLP", "pcl_settings"), RTNORM);
+    EXPECT_NE(platform::transcript().find("PCL Settings...: pages"), std::string::npos);
+    EXPECT_EQ(help(MERAVI_SOURCE_DIR "/RESOURCES/MERAVI.HLP", "Trans_Color"), RTNORM);
+    EXPECT_NE(platform::transcript().find("Transparent colour: the colour number"),
+              std::string::npos);
+    // A topic the file does not hold opens the file at its start.
+    EXPECT_EQ(help(MERAVI_SOURCE_DIR "/RESOURCES/MERAVI.HLP", "zoom"), RTNORM);
+    EXPECT_NE(platform::transcript().find("Help: OVERVIEW"), std::string::npos);
+    EXPECT_EQ(help(MERAVI_SOURCE_DIR "/RESOURCES/NOSUCH.HLP", "OVERVIEW"), RTERROR);
+    struct resbuf *other = ads_buildlist(RTSTR, "acad_strlsort", RTNONE);
+    EXPECT_EQ(ads_invoke(other, nullptr), RTERROR);
+    ads_relrb(other);
 }

@@ -1,0 +1,336 @@
+/*
+ * run.cpp - the conversion run: from the plot file to the finished
+ * drawing in two passes (limits, then drawing), with placing, zooming,
+ * the undo group and the restoring of the host's state; the per-command
+ * reset; and the small host routines the whole program shares.
+ */
+#include "driver/run.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "driver/dialogs.h"
+#include "hpgl/interp.h"
+#include "hpgl/labels.h"
+#include "hpgl/output.h"
+#include "hpgl/parse.h"
+#include "hpgl/reader.h"
+#include "hpgl/state.h"
+#include "printer/printer.h"
+#include "printer/state.h"
+
+// ---- Values kept while the program is loaded ----------------------------
+
+std::string plotFileName;
+double userScale = 1.0;
+std::string baseLayer;
+std::string defaultStyleFont = "monotxt.shx";
+const ConversionSettings settingsAtLoad = {0.0, 0.0, 1, 99, 90, 0, 2, 1, 0.025, 8};
+ConversionSettings settings = settingsAtLoad;
+
+short acadVersion = 0;
+double elevation = 0.0;
+short userCancelled = 0;
+FILE *plotFile = nullptr;
+
+PointSinkFn pointSink = pointDraw;
+LabelSinkFn labelSink = labelDraw;
+PolygonSinkFn polygonSink = polygonDraw;
+TextSinkFn textSink = textDraw;
+
+namespace {
+
+// The plot file's stream buffer: large, so that the byte-at-a-time reads
+// of both passes cost little.
+const size_t FILE_BUFFER_SIZE = 1 << 20;
+std::vector<char> fileBuffer;
+
+unsigned long errorsReported = 0;   // grows with every reportError
+
+const double PLOTTER_UNITS_PER_INCH = (float)1016.0;
+
+}  // namespace
+
+bool inLimitsPass() { return pointSink == pointLimits; }
+
+void installLimitsSinks() {
+    pointSink = pointLimits;
+    labelSink = labelLimits;
+    polygonSink = polygonLimits;
+    textSink = textLimits;
+}
+
+void installDrawingSinks() {
+    pointSink = pointDraw;
+    labelSink = labelDraw;
+    polygonSink = polygonDraw;
+    textSink = textDraw;
+}
+
+void beginCommand() {
+    polyClear();   // the buffer's nodes belong to the record being reset
+    hpglState = hpglDefaults;
+    printerState = printerDefaults;
+    for (TypefaceEntry &row : typefaceTable) row.stylesMade = 0;
+    getVarReal("ELEVATION", elevation);
+    acadVersion = readAcadVersion();
+    if (isBlank(baseLayer.c_str())) getVarString("CLAYER", baseLayer);
+    char *p = static_cast<char *>(std::realloc(stmtBuf, 1024));
+    if (p) {
+        stmtBuf = p;
+        stmtCap = 1024;
+        std::memset(stmtBuf, 0, stmtCap);
+    }
+    parsePtr = stmtBuf;
+    resetPenLayerCache();
+    releaseWriterLists();
+}
+
+namespace {
+
+void closePlotFile() {
+    if (plotFile) std::fclose(plotFile);
+    plotFile = nullptr;
+}
+
+// Zooms out to the smallest window that holds the current view and the
+// plot's corners a (upper left) and b (lower right).  Without the view's
+// variables nothing is decided.
+void zoomToTakeIn(ads_point a, ads_point b) {
+    ads_point screen, centre;
+    double size;
+    if (getVarPoint("SCREENSIZE", screen) != RTNORM || getVarPoint("VIEWCTR", centre) != RTNORM ||
+        getVarReal("VIEWSIZE", size) != RTNORM || screen[Y] == 0.0)
+        return;
+    double h = size / 2.0;
+    double w = size * (screen[X] / screen[Y]) / 2.0;
+    double left = centre[X] - w, right = centre[X] + w;
+    double bottom = centre[Y] - h, top = centre[Y] + h;
+    if (a[X] < left || a[Y] > top || b[X] > right || b[Y] < bottom) {
+        if (left < a[X]) a[X] = left;
+        if (top > a[Y]) a[Y] = top;
+        if (right > b[X]) b[X] = right;
+        if (bottom < b[Y]) b[Y] = bottom;
+        ads_printf("\nZooming to extents of plot.");
+        ads_command(RTSTR, "._ZOOM", RTSTR, "W", RTPOINT, a, RTPOINT, b, RTNONE);
+    }
+}
+
+}  // namespace
+
+short runConversion() {
+    HpglState &s = hpglState;
+    userCancelled = 0;
+    installLimitsSinks();
+    s.inPolygonMode = 0;
+    s.drawingScale = userScale * 1.0 / PLOTTER_UNITS_PER_INCH;
+
+    plotFile = std::fopen(plotFileName.c_str(), "rb");
+    if (!plotFile) {
+        reportError("opening file \"%s\"\n", plotFileName.c_str());
+        return RTERROR;
+    }
+    if (fileBuffer.size() != FILE_BUFFER_SIZE) fileBuffer.assign(FILE_BUFFER_SIZE, 0);
+    if (std::setvbuf(plotFile, fileBuffer.data(), _IOFBF, fileBuffer.size()) != 0)
+        ads_printf("\nWarning, allocating file buffer failed");
+
+    // Tell the file's kind.  A read error closes the file: the run stops.
+    short hpgl = isHpglFile();
+    if (!plotFile) return RTERROR;
+    if (!hpgl) {
+        ads_printf("\nNot HPGL format...");
+        short text = isTextFile();
+        if (!plotFile) return RTERROR;
+        if (!text) {
+            ads_alert("Not HPGL or ASCII format");
+            closePlotFile();
+            return RTNORM;
+        }
+        s.plainTextFile = 1;
+        s.printerMode = 1;
+        pointLimits(printerState.cursor);
+        ads_printf("plain ASCII text...");
+    }
+
+    resbuf echo;
+    bool haveEcho = ads_getvar("CMDECHO", &echo) == RTNORM;
+    resbuf quiet;
+    quiet.rbnext = nullptr;
+    quiet.restype = RTSHORT;
+    quiet.resval.rint = 0;
+    ads_setvar("CMDECHO", &quiet);
+    auto restoreEcho = [&]() {
+        if (haveEcho) ads_setvar("CMDECHO", &echo);
+    };
+
+    std::string savedColor;
+    bool haveColor = getVarString("CECOLOR", savedColor) == RTNORM;
+    createTextStyle(s.textStyle, "MONOTXT.SHX", 0.75, 0.0);
+    std::snprintf(typefaceTable[0].plainFont, sizeof typefaceTable[0].plainFont, "%s",
+                  defaultStyleFont.c_str());
+
+    ads_printf("\r  \nFinding plot limits, press <Ctrl><Break> to bypass...");
+    runPass();
+    if (!plotFile) {   // an error has ended the run
+        restoreEcho();
+        releaseWriterLists();
+        return RTERROR;
+    }
+
+    ads_point where = {0.0, 0.0, 0.0};
+    int answer = acadVersion >= 12 ? dragInsertionPoint("Insertion point: ", where)
+                                   : ads_getpoint(nullptr, "Insertion point: ", where);
+    if (answer == RTCAN || answer == RTERROR) {
+        closePlotFile();
+        restoreEcho();
+        return RTNORM;
+    }
+    if (answer == RTNORM) std::memcpy(s.insertionPoint, where, sizeof(ads_point));
+    s.havePosition = 0;
+
+    measurePlot(s.plotHeight, s.plotWidth);
+    ads_point a = {s.insertionPoint[X], s.insertionPoint[Y], s.insertionPoint[Z]};
+    ads_point b = {s.insertionPoint[X] + s.plotWidth, s.insertionPoint[Y] - s.plotHeight,
+                   s.insertionPoint[Z]};
+    zoomToTakeIn(a, b);
+
+    ads_printf("\nCreating Drawing...");
+    short undoCtl = 0;
+    bool undoGroup = getVarShort("UNDOCTL", undoCtl) == RTNORM && undoCtl > 2;
+    if (undoGroup) ads_command(RTSTR, ".UNDO", RTSTR, "G", RTNONE);
+    std::srand((unsigned)std::time(nullptr));
+
+    installDrawingSinks();
+    printerState = printerDefaults;
+    polyClear();   // the limits pass left plotter units in the buffer
+    unsigned long errorsBefore = errorsReported;
+    runPass();
+    closePlotFile();
+    releaseWriterLists();
+
+    if (haveColor) ads_command(RTSTR, ".COLOR", RTSTR, savedColor.c_str(), RTNONE);
+    ads_command(RTSTR, ".LAYER", RTSTR, "S", RTSTR, baseLayer.c_str(), RTSTR, "", RTNONE);
+    if (undoGroup) ads_command(RTSTR, ".UNDO", RTSTR, "E", RTNONE);
+    restoreEcho();
+    if (userCancelled == 0 && errorsReported == errorsBefore) {
+        clearProgressLine();
+        ads_printf("Done!");
+    }
+    return 1;
+}
+
+short reportError(const char *format, ...) {
+    ++errorsReported;
+    closePlotFile();
+    char message[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    ads_printf("ERROR: %s\n", message);
+    ads_command(RTNONE);
+    return (short)ads_retnil();
+}
+
+void clearProgressLine() { ads_printf("\r%55s\r", ""); }
+
+short createTextStyle(const char *styleName, const char *fontFile, double widthFactor,
+                      double obliqueAngle) {
+    if (tableHasSymbol("STYLE", styleName)) return 0;
+    char path[4096] = "";
+    if (ads_findfile(fontFile, path) != RTNORM) {
+        ads_printf("\nWarning, file %s not found", fontFile);
+        return 0;
+    }
+    int status = ads_command(RTSTR, "._STYLE", RTSTR, styleName, RTSTR, path, RTREAL, 0.0, RTREAL,
+                             widthFactor, RTREAL, obliqueAngle, RTSTR, "N", RTSTR, "N", RTSTR, "N",
+                             RTNONE);
+    ads_command(RTNONE);
+    return status == RTNORM ? 1 : 0;
+}
+
+void measurePlot(double &height, double &width) {
+    const HpglState &s = hpglState;
+    ads_point low = {s.extMin[X], s.extMin[Y], s.extMin[Z]};
+    ads_point high = {s.extMax[X], s.extMax[Y], s.extMax[Z]};
+    if (low[X] >= 1e37) low[X] = 0.0;
+    if (low[Y] >= 1e37) low[Y] = 0.0;
+    if (high[X] <= -1e37) high[X] = 0.0;
+    if (high[Y] <= -1e37) high[Y] = 0.0;
+    plotToDrawing(low);
+    plotToDrawing(high);
+    height = high[Y] - low[Y];
+    width = high[X] - low[X];
+}
+
+short readAcadVersion() {
+    resbuf rb;
+    if (ads_getvar("ACADVER", &rb) != RTNORM) return 0;
+    if (rb.restype != RTSTR || !rb.resval.rstring) return 0;
+    std::string value = rb.resval.rstring;
+    std::free(rb.resval.rstring);
+    size_t one = value.find('1');
+    if (one == std::string::npos) return 0;
+    std::string two = value.substr(one, 2);
+    return (short)std::atoi(two.c_str());
+}
+
+short tableHasSymbol(const char *table, const char *name) {
+    if (!table || !name) return 0;
+    resbuf *list = ads_tblsearch(table, name, 0);
+    if (!list) return 0;
+    ads_relrb(list);
+    return 1;
+}
+
+int getVarShort(const char *name, short &out) {
+    resbuf rb;
+    int status = ads_getvar(name, &rb);
+    if (status != RTNORM) return status;
+    if (rb.restype == RTSTR) {
+        std::free(rb.resval.rstring);
+        return RTERROR;
+    }
+    out = rb.resval.rint;
+    return status;
+}
+
+int getVarReal(const char *name, double &out) {
+    resbuf rb;
+    int status = ads_getvar(name, &rb);
+    if (status != RTNORM) return status;
+    if (rb.restype == RTSTR) {
+        std::free(rb.resval.rstring);
+        return RTERROR;
+    }
+    out = rb.restype == RTSHORT ? rb.resval.rint : rb.resval.rreal;
+    return status;
+}
+
+int getVarPoint(const char *name, ads_point out) {
+    resbuf rb;
+    int status = ads_getvar(name, &rb);
+    if (status != RTNORM) return status;
+    if (rb.restype == RTSTR) {
+        std::free(rb.resval.rstring);
+        return RTERROR;
+    }
+    out[X] = rb.resval.rpoint[X];
+    out[Y] = rb.resval.rpoint[Y];
+    out[Z] = rb.restype == RTPOINT ? 0.0 : rb.resval.rpoint[Z];
+    return status;
+}
+
+int getVarString(const char *name, std::string &out) {
+    resbuf rb;
+    int status = ads_getvar(name, &rb);
+    if (status != RTNORM) return status;
+    if (rb.restype != RTSTR) return RTERROR;
+    out = rb.resval.rstring ? rb.resval.rstring : "";
+    std::free(rb.resval.rstring);
+    return status;
+}

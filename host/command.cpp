@@ -1,0 +1,57 @@
+/*
+ * command.cpp - the command table, registration of MERAVI on the host's
+ * load request, its removal on the unload request, and the command
+ * handler that takes the file name and scale and starts the run.
+ */
+#include "host/command.h"
+
+#include "driver/dialogs.h"
+#include "driver/run.h"
+#include "host/ads.h"
+#include "hpgl/parse.h"
+
+const CommandEntry commandTable[] = {
+    {"C:MERAVI", conversionCommand},
+};
+const int commandCount = sizeof commandTable / sizeof commandTable[0];
+
+short registerCommands() {
+    for (int i = 0; i < commandCount; ++i)
+        if (ads_defun(commandTable[i].name, (short)i) == RTNORM) ads_regfunc(commandTable[i].handler, i);
+    ads_printf("\nMeravi 1.23 (Jul 30 1994) loaded, to run Enter \"Meravi\"\nCommand: ");
+    return 1;
+}
+
+short unregisterCommands() {
+    ads_printf("\nUnloading Meravi");
+    for (int i = 0; i < commandCount; ++i) ads_undef(commandTable[i].name, (short)i);
+    return RTNORM;
+}
+
+int answerRequest(int status) {
+    if (status == RQXLOAD) return registerCommands() ? -RSRSLT : -RSERR;
+    if (status == RQXUNLD) return unregisterCommands() ? -RSRSLT : -RSERR;
+    return RSRSLT;
+}
+
+int conversionCommand() {
+    beginCommand();
+    ads_retvoid();
+    short cmddia = 1;
+    getVarShort("CMDDIA", cmddia);
+    if (acadVersion >= 12 && cmddia == 1) {
+        mainDialog();
+        return 1;
+    }
+    // The host's string prompt hands back at most 132 characters; the
+    // buffer has room to spare, and the name is kept without a limit.
+    char name[1024] = "";
+    int status = ads_getstring(0, "\nEnter HPGL filename: ", name);
+    if (status == RTCAN || status != RTNORM || isBlank(name)) return 1;
+    plotFileName = name;
+    ads_real scale = userScale;
+    if (ads_getreal("\nEnter Plot Scale: 1 = ", &scale) != RTNORM) return 1;
+    userScale = scale;
+    runConversion();
+    return 1;
+}

@@ -1,0 +1,75 @@
+/*
+ * interp.h - what the files of the HPGL interpreter share among
+ * themselves: the instruction handlers that the instruction table names,
+ * the extents helper, the statement extension that PE uses, and the
+ * number conversion of the parameter readers.
+ *
+ * Units: plotter units are 1016 to the inch (or user units after SC),
+ * relative to p1; drawing units are userScale per plotted inch.
+ */
+#ifndef MERAVI_HPGL_INTERP_H
+#define MERAVI_HPGL_INTERP_H
+
+#include "host/ads.h"
+
+// ---- Instruction handlers (each reads its parameters at parsePtr) -------
+short instrAA();   // arc absolute
+short instrAR();   // arc relative
+short instrCI();   // circle
+short instrIN();   // initialise
+short instrIP();   // scaling points
+short instrSC();   // scaling
+short instrRO();   // rotation, kept only
+short instrPG();   // new page
+short instrPU();
+short instrPD();
+short instrPA();
+short instrPR();
+short instrPE();   // polyline encoded
+short instrSP();   // select pen
+short instrPW();   // pen width (also PT)
+short instrLT();
+short instrNP();
+short instrPC();
+short instrEC();
+short instrPM();   // polygon mode
+short instrEA();
+short instrER();
+short instrRA();
+short instrRR();
+short instrEP();
+short instrFP();
+short instrFT();
+
+// ---- Shared helpers --------------------------------------------------
+
+// Widens extMin/extMax by a point in plotter units (relative to p1).
+void widenExtents(const ads_point plotPoint);
+
+// PE data may run over line feeds: when the current statement was ended
+// by a line feed, reads on up to the next ";" (dropping line feeds and
+// carriage returns), appends it to the statement and moves parsePtr
+// along if the buffer moved.  Returns 1 when characters were added.
+short extendStatement();
+
+// atof of a number text made of numberChars, exact, with a fast path for
+// plain decimals.
+double numberTextValue(const char *text);
+
+// Per-command and per-run resets of the writers' caches.
+void resetPenLayerCache();
+void releaseWriterLists();
+void releaseVertexList();
+
+// A pen-down line broken into irregular pieces (slop, jiggle); drawing units.
+short writeRoughLine(ads_point start, ads_point end, const char *layerName);
+// ARC and CIRCLE writers: centre in the current UCS, angles in radians.
+int writeArc(const ads_point centre, double radius, double startAngle, double endAngle,
+             const char *layerName);
+int writeCircle(const ads_point centre, double radius, const char *layerName);
+
+// Decoding of one PE number at parsePtr (see motion.cpp).
+short decodePeNumber(double &out, short fractionBits, short base);
+short decodePeInt(short &out, short base);
+
+#endif

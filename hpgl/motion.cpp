@@ -1,0 +1,292 @@
+/*
+ * motion.cpp - pen motion: PU, PD, PA, PR, the two pointSink
+ * implementations, the LINE writer with its rough-line variant, and the
+ * polyline-encoded instruction PE with its number decoder.
+ *
+ * penPos is in plotter units relative to p1; drawPos in drawing units.
+ */
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "driver/run.h"
+#include "hpgl/interp.h"
+#include "hpgl/output.h"
+#include "hpgl/parse.h"
+#include "hpgl/reader.h"
+#include "hpgl/state.h"
+
+namespace {
+
+const double PI = 3.141592653589793;
+
+// The LINE list is built once per layer and reused: only its two points
+// change from one line to the next.
+//   0 "LINE" / 8 layer / 10 start / 11 end
+resbuf *lineList = nullptr;
+std::string lineLayer;
+
+// Takes the next position: a copy of the given point, or the pair at
+// parsePtr; applies the coordinate mode and moves penPos there.
+short takePosition(const ads_point given, ads_point out) {
+    HpglState &s = hpglState;
+    if (given) {
+        out[X] = given[X];
+        out[Y] = given[Y];
+        out[Z] = given[Z];
+    } else if (!readPoint(parsePtr, out)) {
+        return 0;
+    }
+    if (s.relative == 1) {
+        out[X] += s.penPos[X];
+        out[Y] += s.penPos[Y];
+    } else {
+        out[X] -= s.p1[X];
+        out[Y] -= s.p1[Y];
+    }
+    s.penPos[X] = out[X];
+    s.penPos[Y] = out[Y];
+    s.penPos[Z] = out[Z];
+    return 1;
+}
+
+}  // namespace
+
+void widenExtents(const ads_point p) {
+    HpglState &s = hpglState;
+    if (p[X] < s.extMin[X]) s.extMin[X] = p[X];
+    if (p[Y] < s.extMin[Y]) s.extMin[Y] = p[Y];
+    if (p[X] > s.extMax[X]) s.extMax[X] = p[X];
+    if (p[Y] > s.extMax[Y]) s.extMax[Y] = p[Y];
+}
+
+short pointLimits(const ads_point point) {
+    HpglState &s = hpglState;
+    ads_point from = {s.penPos[X], s.penPos[Y], s.penPos[Z]};
+    ads_point p;
+    if (!takePosition(point, p)) return 0;
+    if (s.penDown == 1) {
+        // Both ends of a pen-down line are in the plot, the start reached
+        // with the pen up too.
+        if (!point && s.havePosition == 1) widenExtents(from);
+        widenExtents(p);
+    }
+    if (!point) s.havePosition = 1;
+    // In the limits pass the polygon buffer gathers plotter units: its
+    // vertices reach the extents when it is edged or filled.
+    if (s.inPolygonMode == 1 && !point) polyAdd(p);
+    return 1;
+}
+
+short pointDraw(const ads_point point) {
+    ads_point p;
+    if (!takePosition(point, p)) return 1;
+    HpglState &s = hpglState;
+    plotToDrawing(p);
+    if (s.inPolygonMode == 1) {
+        polyAdd(p);
+    } else if (s.penDown == 1 && s.havePosition == 1) {
+        if (settings.slop != 0.0 || settings.jiggle != 0.0)
+            writeRoughLine(s.drawPos, p, s.layer);
+        else
+            writeLine(s.drawPos, p, s.layer);
+    }
+    s.drawPos[X] = p[X];
+    s.drawPos[Y] = p[Y];
+    s.drawPos[Z] = p[Z];
+    s.havePosition = 1;
+    return 1;
+}
+
+int writeLine(ads_point start, ads_point end, const char *layerName) {
+    start[Z] = elevation;
+    end[Z] = elevation;
+    if (!lineList || lineLayer != layerName) {
+        if (lineList) ads_relrb(lineList);
+        lineList = ads_buildlist(RTDXF0, "LINE", 8, layerName, 10, start, 11, end, RTNONE);
+        if (!lineList) {
+            lineLayer.clear();
+            return RTERROR;
+        }
+        lineLayer = layerName;
+    } else {
+        resbuf *p10 = lineList->rbnext->rbnext;
+        resbuf *p11 = p10->rbnext;
+        std::memcpy(p10->resval.rpoint, start, sizeof(ads_point));
+        std::memcpy(p11->resval.rpoint, end, sizeof(ads_point));
+    }
+    return ads_entmake(lineList);
+}
+
+void jigglePoint(ads_point out, const ads_point source, double radius) {
+    const double randMax = (float)32767.0;
+    double x = (std::rand() / randMax) * radius + (source[X] - radius);
+    double y = (std::rand() / randMax) * radius + (source[Y] - radius);
+    out[X] = x;
+    out[Y] = y;
+    out[Z] = source[Z];
+}
+
+short writeRoughLine(ads_point a, ads_point b, const char *layerName) {
+    double length = ads_distance(a, b);
+    double angle = ads_angle(a, b);
+    double r = settings.slop;
+    ads_point a1, b1;
+    for (;;) {
+        jigglePoint(a1, a, r);
+        jigglePoint(b1, b, r);
+        double d = std::fabs(ads_angle(a1, b1) - angle) * (float)180.0 / PI;
+        if (d >= (float)10.0 && r != 0.0) {
+            r = r / 2.0;
+            continue;
+        }
+        break;
+    }
+    if (length < settings.jiggle || settings.jiggle == 0.0) return (short)writeLine(a1, b1, layerName);
+    long n = (long)(length / settings.jiggle);
+    if (n < 1) n = 1;
+    ads_point p = {a1[X], a1[Y], a1[Z]};
+    for (long i = 1; i <= n; ++i) {
+        ads_point q, q1;
+        ads_polar(a, angle, i * length / n, q);
+        jigglePoint(q1, q, r);
+        writeLine(p, q1, layerName);
+        p[X] = q1[X];
+        p[Y] = q1[Y];
+        p[Z] = q1[Z];
+    }
+    return 1;
+}
+
+short instrPU() {
+    hpglState.penDown = 0;
+    pointSink(nullptr);
+    return 1;
+}
+
+short instrPD() {
+    hpglState.penDown = 1;
+    pointSink(nullptr);
+    return 1;
+}
+
+short instrPA() {
+    hpglState.relative = 0;
+    pointSink(nullptr);
+    return 1;
+}
+
+short instrPR() {
+    hpglState.relative = 1;
+    pointSink(nullptr);
+    return 1;
+}
+
+// One encoded number at parsePtr: digits least significant first, the
+// last one from the terminal range; bit 0 of the value is the sign.  The
+// value wraps at 32 bits as the plotter's arithmetic does.
+short decodePeNumber(double &out, short fractionBits, short base) {
+    const unsigned terminal = base == 32 ? 95u : 191u;
+    uint32_t value = 0, weight = 1;
+    for (;;) {
+        unsigned c = (unsigned char)*parsePtr;
+        if (c < 63) return 0;
+        ++parsePtr;
+        bool last = c >= terminal;
+        uint32_t digit = last ? c - terminal : c - 63u;
+        value += digit * weight;
+        weight *= (uint32_t)base;
+        if (last) break;
+    }
+    // The 32-bit value as a signed number, then an arithmetic shift.
+    int64_t signedValue = value >= 0x80000000u ? (int64_t)value - 0x100000000LL : (int64_t)value;
+    bool negative = (value & 1u) != 0;
+    int64_t magnitude = (signedValue - (signedValue & 1)) / 2;
+    double v = negative ? -(double)magnitude : (double)magnitude;
+    if (fractionBits > 0) v /= std::ldexp(1.0, fractionBits);
+    out = v;
+    return 1;
+}
+
+short decodePeInt(short &out, short base) {
+    double v;
+    if (!decodePeNumber(v, 0, base)) return 0;
+    out = (short)(uint16_t)(uint32_t)(int64_t)std::trunc(v);
+    return 1;
+}
+
+// PE: runs of encoded pairs become open polylines through the polygon
+// hook; coordinates are relative unless "=" precedes them.  The data may
+// run over line feeds up to its ";" (see extendStatement).
+short instrPE() {
+    HpglState &s = hpglState;
+    short keepRelative = s.relative, keepPenDown = s.penDown;
+    s.relative = 1;
+    s.penDown = 1;
+    short base = 64, fractionBits = 0;
+    polyClear();
+    const bool limits = inLimitsPass();
+    for (;;) {
+        unsigned raw = (unsigned char)*parsePtr;
+        if (raw == 0) {
+            if (extendStatement()) continue;
+            break;
+        }
+        unsigned c = raw & 0x7Fu;
+        if (c == 0 || c == ';' || raw == 27) break;
+        if (c == '7') {
+            base = 32;
+            ++parsePtr;
+        } else if (c == ':') {
+            ++parsePtr;
+            decodePeInt(s.pen, base);
+        } else if (c == '<') {
+            s.penDown = 0;
+            ++parsePtr;
+            polygonSink(0);
+            polyClear();
+        } else if (c == '=') {
+            s.relative = 0;
+            ++parsePtr;
+        } else if (c == '>') {
+            ++parsePtr;
+            decodePeInt(fractionBits, base);
+        } else {
+            ads_point p = {0.0, 0.0, 0.0};
+            if (!decodePeNumber(p[X], fractionBits, base) || !decodePeNumber(p[Y], fractionBits, base)) {
+                reportError("PE - decoding point");
+                break;
+            }
+            if (limits) {
+                pointLimits(p);
+                // Every encoded point is a polyline vertex, the first one
+                // of a run (after "<") too.
+                widenExtents(s.penPos);
+            } else {
+                takePosition(p, p);
+                plotToDrawing(p);
+                polyAdd(p);
+                s.drawPos[X] = p[X];
+                s.drawPos[Y] = p[Y];
+                s.drawPos[Z] = p[Z];
+            }
+            s.havePosition = 1;
+            s.penDown = 1;
+            s.relative = 1;
+        }
+    }
+    polygonSink(0);
+    polyClear();
+    s.relative = keepRelative;
+    s.penDown = keepPenDown;
+    return 1;
+}
+
+void releaseWriterLists() {
+    releaseVertexList();
+    if (lineList) ads_relrb(lineList);
+    lineList = nullptr;
+    lineLayer.clear();
+}

@@ -1,0 +1,254 @@
+/*
+ * parse.cpp - the parameter readers of HPGL statements, the skip
+ * routines and the instruction table.
+ *
+ * Every reader takes a read position inside a zero-terminated statement
+ * and moves it past what it consumes; the HPGL handlers pass parsePtr,
+ * the PCL escape parser passes its own.  Number texts are copied into one
+ * static buffer (ParseStr) and converted as atol / atof would; nothing is
+ * allocated per statement or per number.
+ */
+#include "hpgl/parse.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "hpgl/interp.h"
+#include "hpgl/labels.h"
+#include "hpgl/reader.h"
+
+const char numberChars[] = "+-.0123456789\"";
+const char parmChars[] = " \t,+-.0123456789";
+
+namespace {
+
+enum { TEXT_BUFFER_SIZE = 512 };   // at most 511 characters and the zero
+char parseStrBuffer[TEXT_BUFFER_SIZE];
+char dupParmBuffer[TEXT_BUFFER_SIZE];
+
+// Membership tables of the two sets the hot path uses.
+struct CharClass {
+    bool number[256];
+    bool parm[256];
+    CharClass() : number(), parm() {
+        for (const char *s = numberChars; *s; ++s) number[(unsigned char)*s] = true;
+        for (const char *s = parmChars; *s; ++s) parm[(unsigned char)*s] = true;
+    }
+};
+const CharClass charClass;
+
+inline bool inSet(const char *set, char c) {
+    if (c == '\0') return false;
+    if (set == numberChars) return charClass.number[(unsigned char)c];
+    if (set == parmChars) return charClass.parm[(unsigned char)c];
+    return std::strchr(set, c) != nullptr;
+}
+
+inline void skipSeparators(char *&position) {
+    while (*position == ' ' || *position == '\t' || *position == ',') ++position;
+}
+
+// Powers of ten that a double holds exactly.
+const double exactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+}  // namespace
+
+short isBlank(const char *text) {
+    if (!text) return 1;
+    for (; *text; ++text)
+        if ((signed char)*text > 26) return 0;
+    return 1;
+}
+
+short isSeparator(char c) { return c == ' ' || c == '\t' || c == ','; }
+
+const char *ParseStr(char *&position, const char *set) {
+    if (!set) set = numberChars;
+    if (isBlank(position)) return nullptr;
+    if (!inSet(set, *position)) return nullptr;
+    size_t n = 0;
+    while (inSet(set, *position)) {
+        if (n == TEXT_BUFFER_SIZE - 1) {
+            ads_printf("\nParseStr - buffer full");
+            break;
+        }
+        parseStrBuffer[n++] = *position++;
+    }
+    parseStrBuffer[n] = '\0';
+    return parseStrBuffer;
+}
+
+const char *readNumberText(char *&position) {
+    skipSeparators(position);
+    if (isBlank(position)) return nullptr;
+    const char *text = ParseStr(position, numberChars);
+    if (!text) return nullptr;
+    skipSeparators(position);
+    return text;
+}
+
+short readParamChar(char *&position, char &out) {
+    if (*position == '\0') return 0;
+    out = *position++;
+    return 1;
+}
+
+short readInt(char *&position, short &out) {
+    const char *text = readNumberText(position);
+    if (!text) return 0;
+    // atol: optional sign, then decimal digits up to the first other
+    // character; out-of-range values saturate as strtol does.
+    const char *s = text;
+    bool negative = false;
+    if (*s == '+' || *s == '-') negative = (*s++ == '-');
+    unsigned long long magnitude = 0;
+    const unsigned long long limit = 1ULL << 63;
+    for (; *s >= '0' && *s <= '9'; ++s) {
+        magnitude = magnitude * 10 + (unsigned)(*s - '0');
+        if (magnitude > limit) magnitude = limit;
+    }
+    long long value;
+    if (negative)
+        value = magnitude >= limit ? (long long)(-9223372036854775807LL - 1) : -(long long)magnitude;
+    else
+        value = magnitude >= limit ? 9223372036854775807LL : (long long)magnitude;
+    out = (short)(unsigned short)((unsigned long long)value & 0xFFFFu);
+    return 1;
+}
+
+double numberTextValue(const char *text) {
+    // Fast path: [sign] digits [. digits] and nothing else, at most 15
+    // significant digits: the quotient of two exact doubles is the
+    // correctly rounded value, the same as strtod gives.
+    const char *s = text;
+    bool negative = false;
+    if (*s == '+' || *s == '-') negative = (*s++ == '-');
+    unsigned long long mantissa = 0;
+    int digits = 0, fractionDigits = 0;
+    bool any = false;
+    for (; *s >= '0' && *s <= '9'; ++s, any = true)
+        if (digits || *s != '0') { mantissa = mantissa * 10 + (unsigned)(*s - '0'); ++digits; }
+    if (*s == '.') {
+        for (++s; *s >= '0' && *s <= '9'; ++s, any = true) {
+            ++fractionDigits;
+            if (digits || *s != '0') { mantissa = mantissa * 10 + (unsigned)(*s - '0'); ++digits; }
+        }
+    }
+    if (*s == '\0' && any && digits <= 15 && fractionDigits <= 22) {
+        double v = (double)mantissa / exactPowersOfTen[fractionDigits];
+        return negative ? -v : v;
+    }
+    return std::atof(text);
+}
+
+short readReal(char *&position, double &out) {
+    const char *text = readNumberText(position);
+    if (!text) return 0;
+    out = numberTextValue(text);
+    return 1;
+}
+
+short readPoint(char *&position, ads_point out) {
+    if (!readReal(position, out[X])) return 0;
+    if (!readReal(position, out[Y])) return 0;
+    out[Z] = 0.0;
+    return 1;
+}
+
+const char *DupParm() {
+    size_t n = 0;
+    while (inSet(parmChars, *parsePtr)) {
+        if (n == TEXT_BUFFER_SIZE - 1) {
+            ads_printf("\nBuffer overflow in DupParm");
+            break;
+        }
+        dupParmBuffer[n++] = *parsePtr++;
+    }
+    dupParmBuffer[n] = '\0';
+    return dupParmBuffer;
+}
+
+short skipInstruction() {
+    DupParm();
+    return 1;
+}
+
+// The accepted instructions, sorted by mnemonic in ascending byte order
+// (findInstruction bisects), each with what it does.
+const InstructionEntry instructionTable[] = {
+    {"AA", instrAA},          // arc absolute
+    {"AC", skipInstruction},  // anchor corner
+    {"AD", skipInstruction},  // alternate font definition
+    {"AF", skipInstruction},  // advance full page
+    {"AP", skipInstruction},  // automatic pen pickup
+    {"AR", instrAR},          // arc relative
+    {"BP", instrBP},          // baseline plot: parameters consumed
+    {"CA", instrCA},          // character set: integer consumed
+    {"CI", instrCI},          // circle
+    {"CP", instrCP},          // character plot
+    {"CR", skipInstruction},
+    {"CS", skipInstruction},  // character set
+    {"DF", skipInstruction},  // default values
+    {"DI", instrDI},          // absolute character direction
+    {"DR", instrDR},          // relative character direction
+    {"DT", instrDT},          // define terminator
+    {"DV", skipInstruction},  // define variable text path
+    {"EA", instrEA},          // edge rectangle absolute
+    {"EC", instrEC},          // enable cutter: integer consumed
+    {"EP", instrEP},          // edge polygon
+    {"ER", instrER},          // edge rectangle relative
+    {"ES", skipInstruction},  // extra space
+    {"EW", skipInstruction},  // edge wedge
+    {"FI", skipInstruction},  // select primary font
+    {"FP", instrFP},          // fill polygon
+    {"FT", instrFT},          // fill type
+    {"IN", instrIN},          // initialize
+    {"IP", instrIP},          // input P1 & P2
+    {"IW", skipInstruction},  // input window
+    {"LA", skipInstruction},  // line attributes
+    {"LB", instrLB},          // label text
+    {"LO", instrLO},          // label origin
+    {"LT", instrLT},          // line type
+    {"MC", skipInstruction},
+    {"NP", instrNP},          // number of pens: integer consumed
+    {"OI", skipInstruction},  // output identification
+    {"PA", instrPA},          // plot absolute
+    {"PC", instrPC},          // pen color: parameters consumed
+    {"PD", instrPD},          // pen down
+    {"PE", instrPE},          // polyline encoded
+    {"PG", instrPG},          // new page: one digit consumed
+    {"PM", instrPM},          // polygon mode
+    {"PR", instrPR},          // plot relative
+    {"PS", skipInstruction},
+    {"PT", instrPW},          // pen thickness
+    {"PU", instrPU},          // pen up
+    {"PW", instrPW},          // pen width
+    {"QL", skipInstruction},  // quality level
+    {"RA", instrRA},          // fill rectangle absolute
+    {"RO", instrRO},          // rotate: angle kept
+    {"RR", instrRR},          // fill rectangle relative
+    {"SA", skipInstruction},  // select alternate font
+    {"SC", instrSC},          // scaling
+    {"SD", instrSD},          // standard font definition
+    {"SI", instrSI},          // absolute character size
+    {"SL", instrSL},          // character slant
+    {"SM", skipInstruction},
+    {"SP", instrSP},          // select pen
+    {"SR", skipInstruction},
+    {"SS", skipInstruction},  // select standard font
+    {"ST", skipInstruction},  // sort vectors
+    {"SV", skipInstruction},  // screened vectors
+    {"TL", skipInstruction},
+    {"TR", skipInstruction},  // transparency mode
+    {"UC", skipInstruction},
+    {"VA", skipInstruction},
+    {"VN", skipInstruction},
+    {"VS", skipInstruction},  // velocity select
+    {"WG", skipInstruction},
+    {"WU", skipInstruction},  // pen width unit selection
+    {"XT", skipInstruction},
+    {"YT", skipInstruction},
+    {nullptr, nullptr},
+};

@@ -1,0 +1,78 @@
+/*
+ * pens.cpp - pens and layers: SP puts every later entity on the layer
+ * "PEN_<n>", made on first use with the pen's colour; PW/PT set the
+ * polyline width; LT, NP, PC and EC are read and kept or dropped.
+ */
+#include <bitset>
+#include <cstdio>
+
+#include "driver/run.h"
+#include "hpgl/interp.h"
+#include "hpgl/output.h"
+#include "hpgl/parse.h"
+#include "hpgl/reader.h"
+#include "hpgl/state.h"
+
+namespace {
+
+// Pens whose layer is known to exist in this command: the table is asked
+// once per pen, not at every SP.
+std::bitset<256> penLayerKnown;
+
+}  // namespace
+
+void resetPenLayerCache() { penLayerKnown.reset(); }
+
+short penColor() {
+    short pen = hpglState.pen;
+    if (pen >= 0 && pen < 8) return hpglState.penColors[pen];
+    return pen;
+}
+
+short instrSP() {
+    HpglState &s = hpglState;
+    short number = 1;
+    readInt(parsePtr, number);
+    s.pen = (short)(number & 0xFF);
+    std::snprintf(s.layer, sizeof s.layer, "PEN_%d", s.pen);
+    if (!penLayerKnown.test((size_t)s.pen)) {
+        if (!tableHasSymbol("LAYER", s.layer)) {
+            ads_command(RTSTR, "._LAYER", RTSTR, "N", RTSTR, s.layer, RTSTR, "C", RTSHORT,
+                        (int)penColor(), RTSTR, s.layer, RTSTR, "", RTNONE);
+        }
+        penLayerKnown.set((size_t)s.pen);
+    }
+    return 1;
+}
+
+// PW and PT: the width in plotted millimetres.
+short instrPW() {
+    double w;
+    if (!readReal(parsePtr, w)) return 0;
+    hpglState.penWidth = userScale * w / 25.4;
+    return 1;
+}
+
+short instrLT() {
+    HpglState &s = hpglState;
+    if (isBlank(parsePtr)) return 0;
+    if (readInt(parsePtr, s.lineType) && readReal(parsePtr, s.lineTypeLength))
+        readInt(parsePtr, s.lineTypeMode);
+    return 1;
+}
+
+short instrNP() {
+    short v;
+    return readInt(parsePtr, v);
+}
+
+short instrPC() {
+    short v;
+    if (readInt(parsePtr, v) && readInt(parsePtr, v) && readInt(parsePtr, v)) readInt(parsePtr, v);
+    return 1;
+}
+
+short instrEC() {
+    short v;
+    return readInt(parsePtr, v);
+}
