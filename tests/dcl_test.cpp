@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "platform/dcl.h"
@@ -121,12 +122,25 @@ TEST(Dcl, ProgramDialogsHaveTheirTiles) {
           {"trans_color", "edit_box"}, {"help", "button"}, {"accept", "button"},
           {"cancel", "button"}, {"error", "text"}}},
     };
+    // Help has a topic for every tile the user can act on, and for each dialog.
+    std::ifstream hin(MERAVI_SOURCE_DIR "/resources/meravi.hlp");
+    ASSERT_TRUE(hin);
+    std::set<std::string> topics;
+    for (std::string line; std::getline(hin, line);)
+        if (line.rfind("#topic ", 0) == 0)
+            topics.insert(line.substr(7));
+    for (const char *t : {"OVERVIEW", "HPGL_SETTINGS", "PCL_SETTINGS"})
+        EXPECT_TRUE(topics.count(t)) << t;
     for (const auto &dlg : want) {
         const DclTile *d = f.dialog(dlg.first);
         ASSERT_NE(d, nullptr) << dlg.first;
         auto kinds = keyedKinds(*d);
-        for (const auto &k : dlg.second)
+        for (const auto &k : dlg.second) {
             EXPECT_EQ(kinds[k.first], k.second) << dlg.first << " " << k.first;
+            if (k.first != "error") {
+                EXPECT_TRUE(topics.count(k.first)) << "no help topic " << k.first;
+            }
+        }
     }
 }
 
@@ -255,6 +269,7 @@ TEST(DialogRunner, EscAndRunningOutOfActions) {
     // Esc acts as the Cancel button: its callback runs and closes the dialog.
     startWith({"> tile flag 1", "> cancel"});
     EXPECT_EQ(runOuter(), 0);
+    EXPECT_EQ(platform::dialogHistory().front().focus, "flag");   // initial_focus
     EXPECT_EQ(calls.back(), "outer cancel ");
     // Out of actions inside a nested dialog: both are cancelled.  The inner
     // dialog's only button (ok_only) is its cancel button too.
@@ -276,6 +291,7 @@ TEST(DialogRunner, TileOperations) {
     ASSERT_EQ(ads_load_dialog(kRunnerDcl.c_str(), &dclId), RTNORM);
     ads_hdlg h = nullptr;
     ASSERT_EQ(ads_new_dialog("outer", dclId, nullptr, &h), RTNORM);
+    EXPECT_EQ(platform::dialogHistory().size(), 0u);
     char buf[8];
     EXPECT_EQ(ads_get_tile(h, "name", buf, sizeof buf), RTNORM);
     EXPECT_STREQ(buf, "abc");
