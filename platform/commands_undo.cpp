@@ -78,10 +78,13 @@ void takeBack(Step &s) {
             else d.records[c.rec].erased = !d.records[c.rec].erased;
         }
     }
+    bool changed = !s.changes.empty();
+    for (size_t i = d.records.size(); !changed && i-- > s.mark;)
+        if (!d.records[i].erased) changed = true;
     if (s.mark < d.records.size()) d.rollbackTo(s.mark);
     resetEntityState();
     forgetLayerCache();
-    setDrawingModified(true);
+    if (changed) setDrawingModified(true);
     replaying = false;
 }
 

@@ -104,6 +104,8 @@ public:
     virtual int arcSegments(double r, double sweep) const = 0;
     // Size of a pixel in sink units; 0 when the sink has no resolution.
     virtual double pixel() const = 0;
+    // Whether anything inside the box (sink units) can show.
+    virtual bool mayShow(double, double, double, double) const { return true; }
 };
 
 // Collects the bounding box of everything drawn, world units.
@@ -135,11 +137,31 @@ public:
 };
 
 // Draws into a cairo context whose units are picture pixels, y down.
+// For a PNG (an image surface) one-pixel lines are drawn straight into the
+// pixels, antialiased, which is many times faster than stroking them with
+// cairo; areas and dots are always filled by cairo.
 class CairoSink : public Sink {
 public:
-    CairoSink(cairo_t *cr, double width, double height, bool light)
-        : cr_(cr), w_(width), h_(height), light_(light) {}
-    ~CairoSink() override { flush(); }
+    CairoSink(cairo_t *cr, cairo_surface_t *image, double width, double height, bool light)
+        : cr_(cr), image_(image), w_(width), h_(height), light_(light) {
+        if (image_) {
+            cairo_surface_flush(image_);
+            pixels_ = cairo_image_surface_get_data(image_);
+            stride_ = cairo_image_surface_get_stride(image_);
+            pw_ = cairo_image_surface_get_width(image_);
+            ph_ = cairo_image_surface_get_height(image_);
+        }
+    }
+    ~CairoSink() override { finish(); }
+
+    // Draws what is pending and hands the pixels back to cairo.
+    void finish() {
+        flush();
+        if (pixels_ && directDrew_) {
+            cairo_surface_mark_dirty(image_);
+            directDrew_ = false;
+        }
+    }
 
     void color(int aci) override { color_ = aci; }
 
@@ -152,8 +174,10 @@ public:
             return;
         }
         Pt a = p, b = q;
-        if (!inGuard(a) || !inGuard(b)) {
-            if (!clipToGuard(a, b)) {
+        double g = pixels_ ? 4 : kGuard;   // pixels: clip to the picture itself
+        if (!(a.x >= -g && a.x <= w_ + g && a.y >= -g && a.y <= h_ + g &&
+              b.x >= -g && b.x <= w_ + g && b.y >= -g && b.y <= h_ + g)) {
+            if (!clipSegment(a, b, -g, -g, w_ + g, h_ + g)) {
                 breakChain();
                 return;
             }
@@ -168,20 +192,24 @@ public:
             }
         } else {
             breakChain();
-            cairo_move_to(cr_, a.x, a.y);
-            drawn_ = a;
-            chain_ = true;
-            // A segment that stays within its pixel still shows as a dot.
+            // A segment that stays within its pixel still shows, as a dot.
             if (std::fabs(b.x - a.x) < 0.5 && std::fabs(b.y - a.y) < 0.5) {
-                cairo_line_to(cr_, b.x, b.y);
+                if (pixels_) {
+                    plot((int)std::floor((a.x + b.x) / 2), (int)std::floor((a.y + b.y) / 2), 256);
+                } else {
+                    cairo_move_to(cr_, a.x, a.y);
+                    cairo_line_to(cr_, b.x, b.y);
+                    count();
+                }
                 drawn_ = end_ = b;
-                count();
+                chain_ = true;
                 return;
             }
+            moveTo(a);
+            chain_ = true;
         }
-        cairo_line_to(cr_, b.x, b.y);
-        drawn_ = end_ = b;
-        count();
+        lineTo(b);
+        end_ = b;
     }
 
     void polygon(const Pt *p, size_t n) override {
@@ -228,6 +256,13 @@ public:
 
     void dot(const Pt &p) override {
         if (!(p.x >= -1 && p.x <= w_ + 1 && p.y >= -1 && p.y <= h_ + 1)) return;
+        if (pixels_) {
+            // Straight into the pixels, in order with the lines.
+            begin(Stroke);
+            breakChain();
+            plot((int)std::floor(p.x), (int)std::floor(p.y), 256);
+            return;
+        }
         begin(Fill);
         // The pixel the point falls in, drawn clockwise in y-down terms like
         // the polygons above (cairo_rectangle goes the same way).
@@ -243,19 +278,17 @@ public:
         return std::min(std::max(n, 2), 4096);
     }
     double pixel() const override { return 1; }
+    bool mayShow(double x0, double y0, double x1, double y1) const override {
+        return x1 >= -2 && x0 <= w_ + 2 && y1 >= -2 && y0 <= h_ + 2;
+    }
 
     void flush() {
+        if (mode_ == Stroke) breakChain();
         if (pending_) {
-            unsigned char rgb[3];
-            aciColor(pathColor_, rgb);
-            if (pathColor_ == 7 && light_) rgb[0] = rgb[1] = rgb[2] = 0;
-            cairo_set_source_rgb(cr_, rgb[0] / 255.0, rgb[1] / 255.0, rgb[2] / 255.0);
-            if (mode_ == Stroke) {
-                if (chain_ && !samePt(end_, drawn_)) cairo_line_to(cr_, end_.x, end_.y);
-                cairo_stroke(cr_);
-            } else {
-                cairo_fill(cr_);
-            }
+            cairoColor();
+            if (mode_ == Stroke) cairo_stroke(cr_);
+            else cairo_fill(cr_);
+            cairoDrew_ = true;
         }
         cairo_new_path(cr_);
         pending_ = 0;
@@ -273,30 +306,143 @@ private:
             flush();
             mode_ = m;
             pathColor_ = color_;
+            if (m == Stroke && pixels_) {
+                aciColor(pathColor_, rgb_);
+                if (pathColor_ == 7 && light_) rgb_[0] = rgb_[1] = rgb_[2] = 0;
+                ink_ = (uint32_t)rgb_[0] << 16 | (uint32_t)rgb_[1] << 8 | rgb_[2];
+            }
+        }
+        // Hand the pixels over between cairo and the direct line drawing.
+        if (pixels_) {
+            if (m == Stroke && cairoDrew_) {
+                cairo_surface_flush(image_);
+                cairoDrew_ = false;
+            } else if (m != Stroke && directDrew_) {
+                cairo_surface_mark_dirty(image_);
+                directDrew_ = false;
+            }
+        }
+    }
+    void cairoColor() {
+        unsigned char rgb[3];
+        aciColor(pathColor_, rgb);
+        if (pathColor_ == 7 && light_) rgb[0] = rgb[1] = rgb[2] = 0;
+        cairo_set_source_rgb(cr_, rgb[0] / 255.0, rgb[1] / 255.0, rgb[2] / 255.0);
+    }
+    void moveTo(const Pt &a) {
+        if (!pixels_) cairo_move_to(cr_, a.x, a.y);
+        drawn_ = a;
+    }
+    void lineTo(const Pt &b) {
+        if (pixels_) {
+            wuLine(drawn_.x, drawn_.y, b.x, b.y);
+            drawn_ = b;
+            return;
+        }
+        cairo_line_to(cr_, b.x, b.y);
+        drawn_ = b;
+        if (++pending_ >= kBatch) {
+            // Stroke what there is and carry on with the chain in a fresh path.
+            bool chain = chain_;
+            Pt end = end_;
+            chain_ = false;
+            flush();
+            mode_ = Stroke;
+            if (chain) {
+                cairo_move_to(cr_, b.x, b.y);
+                chain_ = true;
+                end_ = end;
+            }
         }
     }
     void breakChain() {
-        if (chain_ && !samePt(end_, drawn_)) cairo_line_to(cr_, end_.x, end_.y);
+        if (chain_ && !samePt(end_, drawn_)) lineTo(end_);
         chain_ = false;
     }
     void count() {
-        if (++pending_ >= kBatch) flush();
+        if (++pending_ >= kBatch) {
+            Mode mode = mode_;
+            flush();
+            mode_ = mode;
+        }
     }
-    static bool inGuard(const Pt &p) {
-        return std::fabs(p.x) <= kGuard && std::fabs(p.y) <= kGuard;
+
+    // Blends the path colour into pixel (x, y) with coverage 0..256.
+    void plot(int x, int y, int cover) {
+        if ((unsigned)x >= (unsigned)pw_ || (unsigned)y >= (unsigned)ph_ || cover <= 0) return;
+        uint32_t *p = (uint32_t *)(pixels_ + (size_t)y * stride_) + x;
+        if (cover >= 256) {
+            *p = ink_;
+        } else {
+            uint32_t v = *p, keep = 256 - (uint32_t)cover;
+            uint32_t r = ((v >> 16 & 255) * keep + rgb_[0] * (uint32_t)cover) >> 8;
+            uint32_t g = ((v >> 8 & 255) * keep + rgb_[1] * (uint32_t)cover) >> 8;
+            uint32_t b = ((v & 255) * keep + rgb_[2] * (uint32_t)cover) >> 8;
+            *p = r << 16 | g << 8 | b;
+        }
+        directDrew_ = true;
     }
-    // Clips segment a-b to the guard square, one side at a time.  The new
-    // end is computed from the side's coordinate, so that ends far beyond
-    // the picture (1e300) do not cancel out into nonsense.
-    static bool clipToGuard(Pt &a, Pt &b) {
+
+    // An antialiased one-pixel line (Wu's method): along the major axis,
+    // each pixel column shares the ink between the two pixels the line
+    // passes between, weighted by how much of the column the segment
+    // covers, so that the segments of a chain add up to even ink at joints.
+    // The minor coordinate steps in 16.16 fixed point.
+    void wuLine(double x0, double y0, double x1, double y1) {
+        // Pixel centres at whole numbers.
+        x0 -= 0.5;
+        y0 -= 0.5;
+        x1 -= 0.5;
+        y1 -= 0.5;
+        bool steep = std::fabs(y1 - y0) > std::fabs(x1 - x0);
+        if (steep) {
+            std::swap(x0, y0);
+            std::swap(x1, y1);
+        }
+        if (x0 > x1) {
+            std::swap(x0, x1);
+            std::swap(y0, y1);
+        }
+        double dx = x1 - x0, grad = dx > 0 ? (y1 - y0) / dx : 0;
+        int i0 = (int)std::floor(x0 + 0.5), i1 = (int)std::floor(x1 + 0.5);
+        // Offset keeps the fixed-point value positive for the shifts (the
+        // clip leaves coordinates above -5).
+        const int64_t offset = 16;
+        int64_t y = std::llround((y0 + grad * (i0 - x0) + offset) * 65536.0);
+        int64_t step = std::llround(grad * 65536.0);
+        for (int i = i0; i <= i1; i++, y += step) {
+            int cover = 256;
+            if (i == i0 || i == i1) {
+                double c = std::min(x1, i + 0.5) - std::max(x0, i - 0.5);
+                if (c <= 0) continue;
+                cover = (int)(std::min(1.0, c) * 256 + 0.5);
+            }
+            int yi = (int)(y >> 16) - (int)offset;
+            int f = (int)((y >> 8) & 255);
+            int c1 = (cover * f) >> 8, c0 = cover - c1;
+            if (steep) {
+                plot(yi, i, c0);
+                plot(yi + 1, i, c1);
+            } else {
+                plot(i, yi, c0);
+                plot(i, yi + 1, c1);
+            }
+        }
+    }
+
+    // Clips segment a-b to the box, one side at a time.  The new end is
+    // computed from the side's coordinate, so that ends far beyond the
+    // picture (1e300) do not cancel out into nonsense.
+    static bool clipSegment(Pt &a, Pt &b, double x0, double y0, double x1, double y1) {
         if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y))
             return false;
         for (int side = 0; side < 4; side++) {
             bool xSide = side < 2;
-            double limit = (side & 1) ? kGuard : -kGuard;
+            double limit = side == 0 ? x0 : side == 1 ? x1 : side == 2 ? y0 : y1;
+            bool upper = side & 1;
             auto outside = [&](const Pt &q) {
                 double v = xSide ? q.x : q.y;
-                return (side & 1) ? v > limit : v < limit;
+                return upper ? v > limit : v < limit;
             };
             bool oa = outside(a), ob = outside(b);
             if (oa && ob) return false;
@@ -351,6 +497,12 @@ private:
     }
 
     cairo_t *cr_;
+    cairo_surface_t *image_;       // the PNG's pixels, or null for SVG and PDF
+    unsigned char *pixels_ = nullptr;
+    int stride_ = 0, pw_ = 0, ph_ = 0;
+    unsigned char rgb_[3] = {255, 255, 255};   // colour of direct lines
+    uint32_t ink_ = 0xFFFFFF;                  // the same as a pixel
+    bool cairoDrew_ = false, directDrew_ = false;
     double w_, h_;
     bool light_;
     int color_ = 7, pathColor_ = 7;
@@ -515,7 +667,7 @@ public:
                         verts.push_back(k);
                     }
                 }
-                if (li.hidden) continue;
+                if (li.hidden && !allLayers_) continue;
                 sink_.color(resolveColor(e.color, li, ctx));
                 polyline(e, verts, ctx);
                 continue;
@@ -524,7 +676,7 @@ public:
                 insert(e, layer, li, ctx);
                 continue;
             }
-            if (li.hidden) continue;
+            if (li.hidden && !allLayers_) continue;
             sink_.color(resolveColor(e.color, li, ctx));
             switch (kind) {
             case kLine:
@@ -696,10 +848,13 @@ private:
         // and BYLAYER; entities on their own visible layers still show,
         // except under a frozen layer, which hides the whole insert.
         uint32_t lrec = d_.tableEntry("LAYER", layer == kNoString ? "0" : d_.str(layer));
-        if (lrec != UINT32_MAX && (d_.intOf(lrec, 70, 0) & 1)) return;
+        if (lrec != UINT32_MAX && (d_.intOf(lrec, 70, 0) & 1) && !allLayers_) return;
         auto it = d_.blockByName.find(upperName(d_.str(e.name)));
         if (it == d_.blockByName.end() || it->second >= d_.blocks.size()) return;
         const BlockDef &block = d_.blocks[it->second];
+        // When drawing, copies whose block lies wholly outside the picture are passed over.
+        const Box *box = sink_.pixel() > 0 ? &blockBox(it->second, ctx.depth) : nullptr;
+        if (box && box->empty) return;
         Pt base{0, 0};
         if (block.header < d_.records.size()) {
             if (const Group *g = d_.find(block.header, 10))
@@ -726,9 +881,42 @@ private:
         for (int r = 0; r < rows && !overLimit(); r++) {
             for (int c = 0; c < columns && !overLimit(); c++) {
                 inner.m = place.times(translation(c * colSpace, r * rowSpace)).times(shape);
+                if (box) {
+                    Pt q[4] = {inner.m.apply(box->x0, box->y0), inner.m.apply(box->x1, box->y0),
+                               inner.m.apply(box->x0, box->y1), inner.m.apply(box->x1, box->y1)};
+                    double x0 = q[0].x, x1 = q[0].x, y0 = q[0].y, y1 = q[0].y;
+                    for (const Pt &k : q) {
+                        x0 = std::min(x0, k.x);
+                        x1 = std::max(x1, k.x);
+                        y0 = std::min(y0, k.y);
+                        y1 = std::max(y1, k.y);
+                    }
+                    if (!sink_.mayShow(x0, y0, x1, y1)) continue;
+                }
                 walk(block.entities, inner);
             }
         }
+    }
+
+    // The box round everything a block holds, in its own coordinates,
+    // whatever layers are shown; worked out once per block.
+    struct Box {
+        double x0, y0, x1, y1;
+        bool empty;
+    };
+    const Box &blockBox(uint32_t index, int depth) {
+        auto it = blockBoxes_.find(index);
+        if (it != blockBoxes_.end()) return it->second;
+        ExtentsSink ext;
+        Walker w(d_, ext);
+        w.allLayers_ = true;
+        Ctx c;
+        c.inBlock = true;
+        c.depth = depth + 1;
+        w.walk(d_.blocks[index].entities, c);
+        visits_ += w.visits_;
+        Box b{ext.minX, ext.minY, ext.maxX, ext.maxY, ext.empty()};
+        return blockBoxes_.emplace(index, b).first->second;
     }
 
     void polyline(const Ent &e, const std::vector<uint32_t> &verts, const Ctx &ctx) {
@@ -986,6 +1174,8 @@ private:
     const LayerInfo *lastInfo_ = nullptr;
     TextShape shape_;
     uint64_t visits_ = 0;
+    bool allLayers_ = false;   // draw whatever the layers say (for block boxes)
+    std::unordered_map<uint32_t, Box> blockBoxes_;
 };
 
 // ---- the picture's frame and size
@@ -1082,7 +1272,7 @@ bool makeTempName(const std::string &path, std::string &tmp, std::string &error)
     return false;
 }
 
-void draw(const Drawing &d, cairo_t *cr, const Frame &f, const PreviewOptions &o) {
+void draw(const Drawing &d, cairo_t *cr, cairo_surface_t *image, const Frame &f, const PreviewOptions &o) {
     bool light = o.background == PreviewBackground::Light;
     cairo_set_source_rgb(cr, light ? 1 : 0, light ? 1 : 0, light ? 1 : 0);
     cairo_paint(cr);
@@ -1099,10 +1289,10 @@ void draw(const Drawing &d, cairo_t *cr, const Frame &f, const PreviewOptions &o
     ctx.m.d = -s;
     ctx.m.e = -f.x0 * s;
     ctx.m.f = f.y1 * s;
-    CairoSink sink(cr, f.width, f.height, light);
+    CairoSink sink(cr, image, f.width, f.height, light);
     Walker w(d, sink);
     w.walk(d.modelSpace, ctx);
-    sink.flush();
+    sink.finish();
 }
 
 } // namespace
@@ -1133,7 +1323,7 @@ bool writePreview(const Drawing &d, const std::string &path, const PreviewOption
     cairo_status_t status = cairo_surface_status(surface);
     if (status == CAIRO_STATUS_SUCCESS) {
         cairo_t *cr = cairo_create(surface);
-        draw(d, cr, f, options);
+        draw(d, cr, ext == ".png" ? surface : nullptr, f, options);
         status = cairo_status(cr);
         cairo_destroy(cr);
     }

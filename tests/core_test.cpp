@@ -612,3 +612,73 @@ TEST(CoreSessionEnd, SaveAddsTheDxfExtensionAndQuitDiscards) {
     EXPECT_FALSE(exists(dir + "/final.dxf"));   // QUIT: nothing more is saved
     EXPECT_EQ(trace(), "LINE PEN_1 0,0 1,1\nLINE PEN_1 0,0 1,1\n");   // the last TEST never ran
 }
+
+// ---- the request loop ----------------------------------------------------------
+
+namespace {
+
+// The program's entry as the host expects it: ads_init, then ads_link until
+// the host ends the process.
+[[noreturn]] void programMain(std::vector<std::string> args) {
+    std::vector<char *> argv;
+    for (std::string &a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    ads_init((int)args.size(), argv.data());
+    int reply = RSRSLT;
+    for (;;) {
+        int st = ads_link(reply);
+        reply = RSRSLT;
+        if (st == RQXLOAD) {
+            if (ads_defun("C:TEST", 0) == RTNORM) ads_regfunc(lineCommand, 0);
+            ads_printf("\nTest loaded\nCommand: ");
+            reply = -RSRSLT;
+        } else if (st == RQXUNLD) {
+            ads_printf("\nUnloading Test");
+            reply = -RSRSLT;
+        }
+    }
+}
+
+} // namespace
+
+TEST(CoreLink, TheRequestLoopPlaysTheScriptSavesAndEnds) {
+    std::string dir = tempDir();
+    {
+        std::ofstream scr(dir + "/run.scr");
+        scr << "TEST\n> set CMDECHO 0\n";
+    }
+    EXPECT_EXIT(programMain({"meravi", "--script", dir + "/run.scr", "-o", dir + "/out.dxf"}),
+                testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(exists(dir + "/out.dxf"));
+    EXPECT_EXIT(programMain({"meravi", "--bogus"}), testing::ExitedWithCode(2), "unknown option --bogus");
+    EXPECT_EXIT(programMain({"meravi", "--script", dir + "/run.scr", "--set", "NOSUCH=1"}),
+                testing::ExitedWithCode(2), "unknown system variable");
+    EXPECT_EXIT(programMain({"meravi", dir + "/none.plt"}), testing::ExitedWithCode(1), "cannot open");
+}
+
+TEST(CoreSessionEnd, AnExistingDrawingIsOpenedAndKept) {
+    std::string dir = tempDir();
+    platform::SessionOptions o;
+    o.quiet = true;
+    o.drawingOut = dir + "/first.dxf";
+    o.scriptLines = {"TEST", "LAYER N KEEP C 3 KEEP \"\""};
+    ASSERT_TRUE(platform::startSession(o));
+    registerTest("C:TEST", lineCommand);
+    platform::playInput();
+    ASSERT_EQ(platform::finishSession(), 0);
+
+    o.drawingIn = dir + "/first.dxf";
+    o.drawingOut = dir + "/second.dxf";
+    o.scriptLines = {"TEST"};
+    ASSERT_TRUE(platform::startSession(o));
+    registerTest("C:TEST", lineCommand);
+    platform::playInput();
+    EXPECT_EQ(trace(), "LINE PEN_1 0,0 1,1\nLINE PEN_1 0,0 1,1\n");
+    EXPECT_EQ(drawing().intOf(drawing().tableEntry("LAYER", "KEEP"), 62), 3);
+    EXPECT_EQ(drawing().table("LAYER")->entries.size(), 3u);   // 0, PEN_1, KEEP: no second "0"
+    EXPECT_EQ(platform::sysString("DWGNAME"), "first");
+
+    o.drawingIn = dir + "/missing.dxf";
+    EXPECT_FALSE(platform::startSession(o));
+    EXPECT_EQ(platform::exitStatus(), 1);
+}

@@ -4,12 +4,15 @@
 // looked at as it opened, after each action and as it closed.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
-#include "dialogf/convert.h"
 #include "dialogf/tiles.h"
 #include "driver/dialogs.h"
+#include "host/command.h"
 #include "driver/run.h"
 #include "platform/dialog.h"
 #include "platform/session.h"
@@ -21,14 +24,6 @@ namespace {
 const std::string kApp = MERAVI_SOURCE_DIR "/resources/meravi";
 const std::string kFixtures = MERAVI_SOURCE_DIR "/tests/fixtures/dialogs/";
 const std::string kPlot = kFixtures + "square.plt";
-
-// The dialogs find their DCL and help files through the path utilities
-// and check file names with fileExists; while those are still the tree's
-// placeholders the dialog flows cannot run.
-// TODO(dialogs): drop once dialogf/convert.cpp is in the tree.
-#define NEED_PATH_UTILITIES()                                                 \
-    if (pathPart("/a/b.c", 1 | 2 | 4).empty())                              \
-    GTEST_SKIP() << "path utilities not in the tree yet"
 
 void startWith(const std::vector<std::string> &lines, const std::string &app = kApp,
                const std::vector<std::pair<std::string, std::string>> &vars = {}) {
@@ -80,7 +75,6 @@ bool said(const std::string &text) {
 } // namespace
 
 TEST(MainDialog, FileAndScaleChecks) {
-    NEED_PATH_UTILITIES();
     startWith({
         "> tile filename /no/such/file.plt",
         "> press accept",
@@ -115,7 +109,6 @@ TEST(MainDialog, FileAndScaleChecks) {
 }
 
 TEST(MainDialog, OpensWithThePreviousAnswersInCurrentUnits) {
-    NEED_PATH_UTILITIES();
     startWith({"> tile scale 18", "> press cancel", "> cancel"}, kApp,
               {{"LUNITS", "4"}, {"LUPREC", "4"}});
     plotFileName = kPlot;
@@ -137,7 +130,6 @@ TEST(MainDialog, OpensWithThePreviousAnswersInCurrentUnits) {
 }
 
 TEST(MainDialog, FileButtonAndRunningOutOfActions) {
-    NEED_PATH_UTILITIES();
     startWith({"> press filebutton", kPlot, "> press filebutton", "> cancel"});
     EXPECT_EQ(mainDialog(), RTNORM);
     EXPECT_EQ(plotFileName, kPlot);
@@ -148,7 +140,6 @@ TEST(MainDialog, FileButtonAndRunningOutOfActions) {
 }
 
 TEST(MainDialog, HelpFollowsTheLastTile) {
-    NEED_PATH_UTILITIES();
     startWith({"> press help", "> tile scale 2", "> press help", "> press cancel"});
     mainDialog();
     EXPECT_TRUE(said("MERAVI imports a plot or print file"));   // OVERVIEW
@@ -165,7 +156,6 @@ TEST(MainDialog, HelpFollowsTheLastTile) {
 }
 
 TEST(MainDialog, DclProblemsOnTheCommandLine) {
-    NEED_PATH_UTILITIES();
     startWith({"> press hpgl_settings", "> press cancel"}, kFixtures + "only_main");
     EXPECT_EQ(mainDialog(), RTNORM);
     EXPECT_TRUE(said("\nUnable to create dialog"));
@@ -185,7 +175,6 @@ TEST(MainDialog, DclProblemsOnTheCommandLine) {
 }
 
 TEST(HpglSettings, SlopAndJiggle) {
-    NEED_PATH_UTILITIES();
     startWith({
         "> press hpgl_settings",
         "> tile slop -0.1",
@@ -217,7 +206,6 @@ TEST(HpglSettings, SlopAndJiggle) {
 }
 
 TEST(PclSettings, RangesAndAlerts) {
-    NEED_PATH_UTILITIES();
     startWith({
         "> press pcl_settings",
         "> tile starting_page 0",
@@ -259,7 +247,6 @@ TEST(PclSettings, RangesAndAlerts) {
 }
 
 TEST(PclSettings, PagesRasterAndFont) {
-    NEED_PATH_UTILITIES();
     startWith({
         "> press pcl_settings",
         "> tile page_vert 1",
@@ -327,7 +314,6 @@ TEST(TileHelpers, KeysAndRanges) {
 // The actions that "meravi FILE --slop ... --pages ..." generates, in their
 // order, down to the insertion point typed after the main dialog closed.
 TEST(MainDialog, GeneratedSettingsThenConversion) {
-    NEED_PATH_UTILITIES();
     startWith({
         "> tile filename " + kPlot,
         "> tile scale 2",
@@ -354,6 +340,90 @@ TEST(MainDialog, GeneratedSettingsThenConversion) {
     EXPECT_EQ(settings.endingPage, 3);
     EXPECT_EQ(settings.pageVert, 1);
     EXPECT_EQ(settings.rasterMode, 1);
-    (void)result;   // TODO(dialogs): 1 (the drawing pass ran) once the run is in the tree
+    // The run got as far as the drawing pass.
+    EXPECT_EQ(result, 1);
     EXPECT_EQ(platform::exitStatus(), 0) << platform::transcript();
+}
+
+// The executable: settings options go through the dialogs; a value the
+// dialog refuses is a usage error and nothing is written.
+TEST(MainDialog, ExecutableSettingsThroughTheDialogs) {
+    char tmpl[] = "/tmp/meravi-dialogs-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    struct Case {
+        const char *options;
+        int status;
+        const char *stderrHas;
+    } cases[] = {
+        {"--slop 0.05 --jiggle 0.2 --pages 2-3 --pages-stacked --line-width 0.5", 0, ""},
+        {"--pages 0-3", 2, "Value out of range\n\nMinimum: 1, Maximum: 99"},
+        {"--line-width 2", 2, "Value out of range\n\nMinimum: 0.0001, Maximum: 1"},
+        {"--trans-color 257", 2, "Minimum: 1, Maximum: 256"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        std::string out = dir + "/out" + std::to_string(n++) + ".dxf";
+        std::string err = out + ".err";
+        std::string cmd = std::string(MERAVI_BINARY) + " '" + kPlot + "' -o '" + out + "' " +
+                          c.options + " >/dev/null 2>'" + err + "'";
+        int rc = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(rc)) << cmd;
+        EXPECT_EQ(WEXITSTATUS(rc), c.status) << c.options;
+        std::FILE *f = std::fopen(err.c_str(), "rb");
+        std::string text;
+        if (f) {
+            char buf[4096];
+            size_t k;
+            while ((k = std::fread(buf, 1, sizeof buf, f)) > 0)
+                text.append(buf, k);
+            std::fclose(f);
+        }
+        EXPECT_NE(text.find(c.stderrHas), std::string::npos) << c.options << ": " << text;
+        std::FILE *dxf = std::fopen(out.c_str(), "rb");
+        EXPECT_EQ(dxf != nullptr, c.status == 0) << c.options;
+        if (dxf)
+            std::fclose(dxf);
+        std::remove(out.c_str());
+        std::remove(err.c_str());
+    }
+    std::remove(dir.c_str());
+}
+
+// Settings live from load to unload: a later MERAVI command's dialog shows
+// what an earlier one set, Cancel or not.
+TEST(HpglSettings, SurviveLaterCommands) {
+    startWith({
+        "MERAVI", "> press hpgl_settings", "> tile slop 0.3", "> press cancel", "> press cancel",
+        "MERAVI", "> press hpgl_settings", "> press cancel", "> press cancel",
+    });
+    ASSERT_EQ(ads_defun("C:MERAVI", 0), RTNORM);
+    ASSERT_EQ(ads_regfunc(conversionCommand, 0), RTNORM);
+    platform::playInput();
+    const DialogSnapshot *second = opened("hpgl", 1);
+    ASSERT_NE(second, nullptr) << platform::transcript();
+    EXPECT_EQ(*second->value("slop"), "0.3000");
+    EXPECT_EQ(settings.slop, 0.3);
+}
+
+// Distances in the settings read and show in the drawing's units.
+TEST(PclSettings, LineWidthInArchitecturalUnits) {
+    startWith({"> press pcl_settings", "> tile line_width 1/2\"", "> press accept",
+               "> press cancel"},
+              kApp, {{"LUNITS", "4"}});
+    mainDialog();
+    EXPECT_EQ(settings.lineWidth, 0.5);
+    EXPECT_EQ(*after("pcl", "line_width")->value("line_width"), "0'-0 1/2\"");
+}
+
+// A number that is not finite is no number: it reads as 0 and is refused.
+TEST(MainDialog, NoInfiniteOrNanValues) {
+    startWith({"> tile scale inf", "> press hpgl_settings", "> tile slop nan",
+               "> tile jiggle -inf", "> press cancel", "> press cancel"});
+    settings.slop = 0.2;
+    mainDialog();
+    EXPECT_EQ(errorAfter("meravi", "scale"), "Scale must be greater than 0.0");
+    EXPECT_EQ(userScale, 0.0);
+    EXPECT_EQ(settings.slop, 0.0);
+    EXPECT_EQ(settings.jiggle, 0.0);
 }

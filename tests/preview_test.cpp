@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "host/ads.h"
 #include "platform/drawing.h"
 #include "platform/hershey.h"
 #include "platform/preview.h"
+#include "platform/session.h"
 
 using namespace platform;
 
@@ -40,6 +42,18 @@ struct Picture {
     Rgb at(int x, int y) const { return px[(size_t)y * width + x]; }
     // Pixel holding world point (x, y) in the 1-unit-per-pixel frames below.
     Rgb world(double x, double y) const { return at((int)std::floor(x), height - 1 - (int)std::floor(y)); }
+    // Brightest red, green and blue among the pixels within one of world (x, y).
+    Rgb near(double x, double y) const {
+        Rgb m{0, 0, 0};
+        int cx = (int)std::floor(x), cy = height - 1 - (int)std::floor(y);
+        for (int j = cy - 1; j <= cy + 1; j++)
+            for (int i = cx - 1; i <= cx + 1; i++) {
+                if (i < 0 || j < 0 || i >= width || j >= height) continue;
+                Rgb p = at(i, j);
+                m = {std::max(m.r, p.r), std::max(m.g, p.g), std::max(m.b, p.b)};
+            }
+        return m;
+    }
     int count(const Rgb &c) const {
         int n = 0;
         for (const Rgb &p : px) n += p == c;
@@ -307,10 +321,10 @@ TEST(Preview, CurvesAndPointsLandWhereTheySay) {
     entity(d, {strGroup(d, 0, "POINT"), strGroup(d, 8, "0"), intGroup(62, 5), pointGroup(10, 5.5, 5.5, 0)});
     Picture pic = render(d, unitFrame(), "curves");
     // One-pixel lines on the exact curve: the pixels either side share the ink.
-    EXPECT_GT(pic.world(79.5, 50.5).r + pic.world(80.5, 50.5).r, 200);
-    EXPECT_GT(pic.world(50.5, 19.5).r + pic.world(50.5, 20.5).r, 200);
-    EXPECT_EQ(pic.world(50, 50), kBlack);
-    EXPECT_GT(pic.world(50 + 10 * std::cos(M_PI / 4), 50 + 10 * std::sin(M_PI / 4)).g, 60);
+    EXPECT_GT(pic.near(80, 50.5).r, 120);
+    EXPECT_GT(pic.near(50.5, 20).r, 120);
+    EXPECT_EQ(pic.near(50, 50), kBlack);
+    EXPECT_GT(pic.near(50 + 10 * std::cos(M_PI / 4), 50 + 10 * std::sin(M_PI / 4)).g, 120);
     EXPECT_EQ(pic.world(40, 50), kBlack);   // the arc's missing three quarters
     EXPECT_EQ(pic.world(50, 40), kBlack);
     EXPECT_EQ(pic.world(5.5, 5.5), kBlue);
@@ -343,7 +357,7 @@ TEST(Preview, TextGlyphsFallInsideTheirBox) {
     EXPECT_GE(b.x0, 10);
     EXPECT_LE(b.x1, 10 + shape.advance * 20 + 1);
     EXPECT_GT(b.x1, 10 + shape.advance * 20 * 0.8);
-    EXPECT_EQ(pic.world(11.5 + 20 * 4 / 21.0, 50), kWhite);   // the left stem of H
+    EXPECT_GT(pic.near(10 + 20 * 4 / 21.0, 50).r, 200);   // the left stem of H
 }
 
 TEST(Preview, TextAlignmentWidthRotationAndOblique) {
@@ -440,6 +454,25 @@ TEST(Preview, InsertLandsWhereItsTransformSays) {
     EXPECT_EQ(pic.count(kGreen), 16);
     EXPECT_EQ(pic.world(70.5, 80.5), kBlue);
     EXPECT_EQ(pic.count(kBlue), 100);
+}
+
+TEST(Preview, InsertsAcrossTheFrameEdgeShowTheirPart) {
+    Drawing d;
+    int32_t a = block(d, "SQUARE", 0, 0);
+    solid(d, "0", {{{0, 0}}, {{10, 0}}, {{0, 10}}, {{10, 10}}}, 1, a);
+    endBlock(d, a);
+    insert(d, "0", "SQUARE", -4, 20, 1, 1, 0);     // six columns inside
+    insert(d, "0", "SQUARE", 200, 20, 1, 1, 0);    // wholly outside
+    int32_t n = block(d, "NEST", 0, 0);
+    insert(d, "0", "SQUARE", 95, 0, 1, 1, 0, 256, n);
+    endBlock(d, n);
+    insert(d, "0", "NEST", 0, 50, 1, 1, 0);        // its square half inside on the right
+    Picture pic = render(d, unitFrame(), "edge");
+    EXPECT_EQ(pic.world(0.5, 25), kRed);
+    EXPECT_EQ(pic.world(5.5, 25), kRed);
+    EXPECT_EQ(pic.world(6.5, 25), kBlack);
+    EXPECT_EQ(pic.world(99.5, 55), kRed);
+    EXPECT_EQ(pic.count(kRed), 60 + 50);
 }
 
 TEST(Preview, InsertOfBlockThatInsertsItselfEnds) {
@@ -712,4 +745,36 @@ TEST(Hershey, LayoutControlCodesAndCharacters) {
     TextShape mono;
     layoutText(textFace("monotxt"), "iW.", mono);
     EXPECT_DOUBLE_EQ(mono.advance, 3);
+}
+
+// ---- the PREVIEW command
+
+TEST(PreviewCommand, WritesThePictureWithItsAnswers) {
+    platform::SessionOptions so;
+    so.quiet = true;
+    ASSERT_TRUE(platform::startSession(so));
+    ads_point a = {0, 0, 0}, b = {40, 30, 0};
+    struct resbuf *rb = ads_buildlist(RTDXF0, "LINE", 8, "0", 62, 1, 10, a, 11, b, RTNONE);
+    ASSERT_EQ(ads_entmake(rb), RTNORM);
+    ads_relrb(rb);
+    ASSERT_EQ(ads_command(RTSTR, "._ZOOM", RTSTR, "W", RTPOINT, a, RTPOINT, b, RTNONE), RTNORM);
+
+    // A name without a picture extension gets ".png".
+    std::string base = tempPath("command");
+    ASSERT_EQ(ads_command(RTSTR, "PREVIEW", RTSTR, "V", RTSTR, "L", RTSTR, base.c_str(), RTNONE), RTNORM);
+    Picture pic;
+    ASSERT_TRUE(readPng(base + ".png", pic));
+    std::remove((base + ".png").c_str());
+    EXPECT_EQ(pic.width, 1600);
+    EXPECT_EQ(pic.height, 1200);   // the view's 4:3
+    EXPECT_EQ(pic.at(5, 600), kWhite);   // light background, the view is the line's box
+    EXPECT_GT(pic.near(800, 600).r, 200);
+
+    // Defaults: extents, dark.
+    std::string svg = tempPath("command.svg");
+    ASSERT_EQ(ads_command(RTSTR, "PREVIEW", RTSTR, "", RTSTR, "", RTSTR, svg.c_str(), RTNONE), RTNORM);
+    std::ifstream in(svg);
+    EXPECT_TRUE(in.good());
+    std::remove(svg.c_str());
+    EXPECT_EQ(platform::exitStatus(), 0);
 }
