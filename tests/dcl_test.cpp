@@ -96,6 +96,17 @@ TEST(Dcl, ErrorsNameTheirLine) {
     for (const Case &c : cases)
         EXPECT_NE(errorsOf(c.text).find(c.expect), std::string::npos)
             << c.text << "\ngave: " << errorsOf(c.text);
+    // Nesting and prototype chains far beyond any dialog are refused, not
+    // followed until the stack runs out.
+    std::string deep = "d : dialog {\n";
+    for (int i = 0; i < 100000; ++i)
+        deep += ": row {";
+    EXPECT_NE(errorsOf(deep).find("line 2: tiles nested too deep"), std::string::npos);
+    std::string chain = "d : dialog { : p0 { } }\n";
+    for (int i = 0; i < 5000; ++i)
+        chain += "p" + std::to_string(i) + " : p" + std::to_string(i + 1) + " { }\n";
+    chain += "p5000 : button { }\n";
+    EXPECT_NE(errorsOf(chain).find("built on too many prototypes"), std::string::npos);
 }
 
 TEST(Dcl, ProgramDialogsHaveTheirTiles) {
