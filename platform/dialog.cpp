@@ -333,6 +333,8 @@ extern "C" int ads_new_dialog(const char *dlgname, int dcl_id, CLIENTFUNC def_ca
     d->name = dlgname;
     d->callback = def_callback;
     flatten(*def, -1, *d);
+    if (const std::string *f = def->attr("initial_focus"))
+        d->focus = *f;
     *hdlg = d.get();
     dialogs.push_back(std::move(d));
     return RTNORM;

@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "host/ads.h"
+#include "platform/link.h"
 #include "platform/script.h"
 #include "platform/session.h"
 #include "platform/sysvars.h"
@@ -313,6 +314,7 @@ int ads_getinput(char *result) {
 }
 
 int ads_usrbrk(void) {
+    if (takeInterrupt()) return 1;
     if (breakCountdown == 0) {
         // A "> break N" that stands next in the input arms the break now;
         // a person's keyboard is never waited for.

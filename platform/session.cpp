@@ -31,7 +31,7 @@ namespace {
 
 SessionOptions opts;
 std::string transcriptText;
-const size_t transcriptCap = 64u << 20;   // keeps memory bounded on huge runs
+size_t transcriptCap = 64u << 20;   // keeps memory bounded on huge runs
 bool transcriptFull = false;
 bool lineFresh = false;          // an answer's line has just ended
 std::string outputTail;          // the last characters written (the Command: prompt test)
@@ -123,6 +123,8 @@ void hostOut(const std::string &text) {
 }
 
 const std::string &transcript() { return transcriptText; }
+
+void setTranscriptLimit(size_t bytes) { transcriptCap = bytes; }
 
 void setExitStatus(int st) {
     // A usage error outranks a failed command, which outranks success.
@@ -265,22 +267,27 @@ int finishSession() {
         hostError("\nNothing was converted; " + opts.drawingOut + " was not written.\n");
         setExitStatus(1);
     }
+    bool saved = false;
     if (save) {
         std::string error;
         if (!saveSessionDrawing(opts.drawingOut, opts.dxfRelease, error)) {
             hostError("\nCannot save " + opts.drawingOut + ": " + error + "\n");
             setExitStatus(1);
         } else {
+            saved = true;
             setDrawingModified(false);
-            if (!opts.previewOut.empty()) {
-                if (!writePreview(drawing(), opts.previewOut, error)) {
-                    hostError("\nCannot write the preview " + opts.previewOut + ": " + error + "\n");
-                    setExitStatus(1);
-                }
-            }
         }
     } else if (opts.interactive && drawingModified() && opts.drawingOut.empty() && !quitting) {
         hostOut("\nThe drawing was not saved.\n");
+    }
+    // The picture shows what was saved, or the drawing of a session that
+    // saves nothing (a drawing opened only to be drawn).
+    if (!opts.previewOut.empty() && !aborted && (saved || opts.drawingOut.empty())) {
+        std::string error;
+        if (!writePreview(drawing(), opts.previewOut, error)) {
+            hostError("\nCannot write the preview " + opts.previewOut + ": " + error + "\n");
+            setExitStatus(1);
+        }
     }
     if (!lineFresh) hostOut("\n");
     std::fflush(stdout);

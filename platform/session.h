@@ -5,6 +5,7 @@
 #ifndef MERAVI_PLATFORM_SESSION_H
 #define MERAVI_PLATFORM_SESSION_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ bool startSession(const SessionOptions &options);
 void hostOut(const std::string &text);
 // Test hook: everything written to the command line since the session start.
 const std::string &transcript();
+// Bounds the transcript (the executable keeps only the first megabyte: it
+// is for tests, and a long conversion writes many progress lines).
+void setTranscriptLimit(size_t bytes);
 
 // The session's exit status: 0 ok, 1 a command failed or an alert nobody
 // acknowledged, 2 usage.

@@ -655,3 +655,30 @@ TEST(CoreLink, TheRequestLoopPlaysTheScriptSavesAndEnds) {
                 testing::ExitedWithCode(2), "unknown system variable");
     EXPECT_EXIT(programMain({"meravi", dir + "/none.plt"}), testing::ExitedWithCode(1), "cannot open");
 }
+
+TEST(CoreSessionEnd, AnExistingDrawingIsOpenedAndKept) {
+    std::string dir = tempDir();
+    platform::SessionOptions o;
+    o.quiet = true;
+    o.drawingOut = dir + "/first.dxf";
+    o.scriptLines = {"TEST", "LAYER N KEEP C 3 KEEP \"\""};
+    ASSERT_TRUE(platform::startSession(o));
+    registerTest("C:TEST", lineCommand);
+    platform::playInput();
+    ASSERT_EQ(platform::finishSession(), 0);
+
+    o.drawingIn = dir + "/first.dxf";
+    o.drawingOut = dir + "/second.dxf";
+    o.scriptLines = {"TEST"};
+    ASSERT_TRUE(platform::startSession(o));
+    registerTest("C:TEST", lineCommand);
+    platform::playInput();
+    EXPECT_EQ(trace(), "LINE PEN_1 0,0 1,1\nLINE PEN_1 0,0 1,1\n");
+    EXPECT_EQ(drawing().intOf(drawing().tableEntry("LAYER", "KEEP"), 62), 3);
+    EXPECT_EQ(drawing().table("LAYER")->entries.size(), 3u);   // 0, PEN_1, KEEP: no second "0"
+    EXPECT_EQ(platform::sysString("DWGNAME"), "first");
+
+    o.drawingIn = dir + "/missing.dxf";
+    EXPECT_FALSE(platform::startSession(o));
+    EXPECT_EQ(platform::exitStatus(), 1);
+}
