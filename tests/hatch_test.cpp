@@ -518,3 +518,24 @@ TEST(HatchCommand, PatternIsLaidOutInTheCurrentUcs) {
     std::sort(xs.begin(), xs.end());
     EXPECT_EQ(xs, (std::vector<double>{0.25, 0.75, 1.25, 1.75}));
 }
+
+TEST(HatchCommand, UndoTakesTheHatchBack) {
+    startSession();
+    makePolyline(rect(0, 0, 2, 2), 1);
+    ASSERT_EQ(ads_command(RTSTR, "_.HATCH", RTSTR, "U", RTREAL, 0.0, RTREAL, 0.5, RTSTR, "N", RTSTR, "L", RTSTR, "",
+                          RTNONE),
+              RTNORM);
+    ASSERT_EQ(drawing().hatches.size(), 1u);
+    std::string name = drawing().stringOf(drawing().hatches[0].insert, 2);
+    ASSERT_EQ(ads_command(RTSTR, "._U", RTNONE), RTNORM);
+    EXPECT_TRUE(drawing().hatches.empty());
+    EXPECT_TRUE(modelOf("INSERT").empty());
+    EXPECT_EQ(modelOf("POLYLINE").size(), 1u);
+    EXPECT_EQ(drawing().blockByName.count(name), 0u);
+    // The next hatch is whole again.
+    ASSERT_EQ(ads_command(RTSTR, "_.HATCH", RTSTR, "U", RTREAL, 0.0, RTREAL, 0.5, RTSTR, "N", RTSTR, "L", RTSTR, "",
+                          RTNONE),
+              RTNORM);
+    ASSERT_EQ(drawing().hatches.size(), 1u);
+    EXPECT_EQ(piecesOf(blockOfInsert(drawing().hatches[0].insert)).lines.size(), 3u);
+}
