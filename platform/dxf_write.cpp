@@ -298,7 +298,7 @@ const Subclasses &subclassesOf(const std::string &t, long polylineFlags, long ve
 // What the writer needs to know of an entity type.
 enum class EKind : uint8_t {
     Points,      // LINE POINT SOLID TRACE 3DFACE: their 10..13 points
-    Circle, Arc, Text, Attdef, Shape, Insert, Polyline, Vertex, Seqend, Block, Endblk,
+    Circle, Arc, Text, Attrib, Attdef, Shape, Insert, Polyline, Vertex, Seqend, Block, Endblk,
     Lwpolyline,
     Kept,        // a type kept as the file had it
 };
@@ -307,7 +307,8 @@ EKind classify(const std::string &t) {
     if (t == "LINE" || t == "POINT" || t == "SOLID" || t == "TRACE" || t == "3DFACE") return EKind::Points;
     if (t == "CIRCLE") return EKind::Circle;
     if (t == "ARC") return EKind::Arc;
-    if (t == "TEXT" || t == "ATTRIB") return EKind::Text;
+    if (t == "TEXT") return EKind::Text;
+    if (t == "ATTRIB") return EKind::Attrib;
     if (t == "ATTDEF") return EKind::Attdef;
     if (t == "SHAPE") return EKind::Shape;
     if (t == "INSERT") return EKind::Insert;
@@ -366,7 +367,7 @@ private:
     Box extents_;
     std::vector<Box> blockBoxes_;
     std::vector<char> blockBoxState_;   // 0 not yet, 1 in progress, 2 done
-    std::unordered_set<uint32_t> usedLayers_;   // string ids of layer names entities use
+    std::vector<char> usedLayers_;   // by string id: a layer name entities use
 
     // Hatches written as HATCH entities (release 2000): by INSERT record.
     std::unordered_map<uint32_t, const HatchInfo *> hatchByInsert_;
@@ -451,7 +452,7 @@ private:
     }
     const GroupStyle plain_;
     void writeGroup(const GroupStyle &st, const Group &g);
-    void writeRecordGroups(uint32_t rec, const std::string &type, size_t from, bool filter);
+    void writeRecordGroups(uint32_t rec, const GroupStyle &st, size_t from, bool filter);
     void writeEntity(uint32_t rec, uint64_t owner, std::string_view parentLayer);
     void writeHatch(const HatchInfo &h, uint32_t insertRec, uint64_t owner);
     void writeLwpolylineAsPolyline(uint32_t rec);
@@ -463,18 +464,28 @@ private:
             if (g[i].code == 100) return true;
         return false;
     }
+    // Entity types by their string id: kind and group style.
     uint32_t lastKindId_ = UINT32_MAX;
     EKind lastKind_ = EKind::Kept;
-    std::unordered_map<uint32_t, EKind> kinds_;
+    const GroupStyle *lastEntityStyle_ = &plain_;
+    std::unordered_map<uint32_t, std::pair<EKind, const GroupStyle *>> kinds_;
     EKind kindOf(uint32_t rec) {
         const Record &r = d_.records[rec];
-        if (r.count == 0 || d_.arena[r.first].kind != GKind::Str) return EKind::Kept;
+        if (r.count == 0 || d_.arena[r.first].kind != GKind::Str) {
+            lastKindId_ = UINT32_MAX;
+            lastEntityStyle_ = &plain_;
+            return EKind::Kept;
+        }
         uint32_t id = d_.arena[r.first].s;
         if (id == lastKindId_) return lastKind_;
         auto it = kinds_.find(id);
-        if (it == kinds_.end()) it = kinds_.emplace(id, classify(d_.str(id))).first;
+        if (it == kinds_.end()) {
+            const std::string &t = d_.str(id);
+            it = kinds_.emplace(id, std::make_pair(classify(t), &styleOf(t))).first;
+        }
         lastKindId_ = id;
-        lastKind_ = it->second;
+        lastKind_ = it->second.first;
+        lastEntityStyle_ = it->second.second;
         return lastKind_;
     }
     const std::string &typeRef(uint32_t rec) const {
@@ -548,7 +559,8 @@ void Writer::survey() {
         const Group *g = d_.find(rec, 8);
         if (g && g->kind == GKind::Str && g->s != lastLayer) {
             lastLayer = g->s;
-            usedLayers_.insert(g->s);
+            if (g->s >= usedLayers_.size()) usedLayers_.resize((size_t)g->s + 1024, 0);
+            usedLayers_[g->s] = 1;
         }
     };
     auto countLw = [&](uint32_t rec) {
@@ -637,7 +649,7 @@ void Writer::addEntityExtents(uint32_t rec, const Xform &x, Box &box, int depth)
         return;
     }
     if (k == EKind::Attdef) return;   // a definition inside a block, not drawn
-    if (k == EKind::Text || k == EKind::Shape) {
+    if (k == EKind::Text || k == EKind::Attrib || k == EKind::Shape) {
         if (!pointOf(10, p)) return;
         double h = d_.realOf(rec, 40, 0);
         double w = d_.realOf(rec, 41, 1);
@@ -795,10 +807,9 @@ void Writer::writeGroup(const GroupStyle &st, const Group &g) {
 
 // The groups of a record from index `from` on.  filter: leave out what a
 // release 12 file cannot hold (for records loaded from newer files).
-void Writer::writeRecordGroups(uint32_t rec, const std::string &type, size_t from, bool filter) {
+void Writer::writeRecordGroups(uint32_t rec, const GroupStyle &st, size_t from, bool filter) {
     const Group *gs = d_.groupsOf(rec);
     uint32_t n = d_.records[rec].count;
-    const GroupStyle &st = styleOf(type);
     bool inBraces = false;
     for (size_t i = from; i < n; i++) {
         const Group &g = gs[i];
@@ -898,8 +909,9 @@ void Writer::plan() {
     want(2, "LAYER", "0");
     // Layers entities name that the table lacks (a loaded file may hold
     // such entities): in the order of their names' first use.
-    std::vector<uint32_t> ids(usedLayers_.begin(), usedLayers_.end());
-    std::sort(ids.begin(), ids.end());
+    std::vector<uint32_t> ids;
+    for (size_t id = 0; id < usedLayers_.size(); id++)
+        if (usedLayers_[id]) ids.push_back((uint32_t)id);
     std::unordered_set<std::string> added = {"0"};
     for (uint32_t id : ids) {
         const std::string &n = d_.str(id);
@@ -1103,7 +1115,7 @@ void Writer::writeTableEntry(uint32_t rec, const std::string &type, uint64_t tab
     }
     bool active = type == "VPORT" && upperName(d_.stringOf(rec, 2)) == "*ACTIVE";
     if (!active) {
-        writeRecordGroups(rec, type, 1, !r2000_ && markers);
+        writeRecordGroups(rec, styleOf(type), 1, !r2000_ && markers);
         return;
     }
     const Group *gs = d_.groupsOf(rec);
@@ -1253,7 +1265,7 @@ void Writer::writeBlockRecordTable() {
             o_.lit(0, "BLOCK_RECORD");
             o_.hex(5, e.handle);
             o_.hex(330, blockRecordTable_);
-            writeRecordGroups(rec, "BLOCK_RECORD", 1, false);
+            writeRecordGroups(rec, plain_, 1, false);
             continue;
         }
         entryHead("BLOCK_RECORD", e.handle, blockRecordTable_);
@@ -1399,8 +1411,9 @@ void Writer::writeEntity(uint32_t rec, uint64_t owner, std::string_view parentLa
         if (gs[i].code == 100) markers = true;
     }
     EKind k = kindOf(rec);
+    const GroupStyle &st = *lastEntityStyle_;   // kindOf looked it up
     bool inherits = k == EKind::Vertex || k == EKind::Seqend || k == EKind::Block ||
-                    k == EKind::Endblk || type == "ATTRIB";
+                    k == EKind::Endblk || k == EKind::Attrib;
     std::string_view layer = !inherits || parentLayer.empty() ? std::string_view("0") : parentLayer;
     if (!r2000_ && k == EKind::Lwpolyline) {
         writeLwpolylineAsPolyline(rec);
@@ -1411,7 +1424,7 @@ void Writer::writeEntity(uint32_t rec, uint64_t owner, std::string_view parentLa
     if (!r2000_) {
         if (!hasLayer) o_.str(8, layer, false);
         // A type release 12 does not know stays as the newer file had it.
-        writeRecordGroups(rec, type, 1, markers && k != EKind::Kept && k != EKind::Lwpolyline);
+        writeRecordGroups(rec, st, 1, markers && k != EKind::Kept && k != EKind::Lwpolyline);
         if (k == EKind::Polyline && !d_.find(rec, 66)) o_.integer(66, 1);
         return;
     }
@@ -1422,13 +1435,12 @@ void Writer::writeEntity(uint32_t rec, uint64_t owner, std::string_view parentLa
             o_.lit(100, "AcDbEntity");
             if (!hasLayer) o_.str(8, layer, true);
         }
-        writeRecordGroups(rec, type, 1, false);
+        writeRecordGroups(rec, st, 1, false);
         return;
     }
     long flags = d_.intOf(rec, 70, 0);
     if (type == "POLYLINE") polylineFlags_ = flags;
     const Subclasses &subs = subclassesOf(type, polylineFlags_, flags);
-    const GroupStyle &st = styleOf(type);
     // AcDbEntity: the common groups.
     o_.lit(100, "AcDbEntity");
     for (uint32_t i = 1; i < r.count; i++)

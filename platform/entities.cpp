@@ -202,9 +202,23 @@ const char *const typeNames[T_COUNT] = {
 };
 
 int typeOfName(const char *s) {
-    if (!s) return T_UNKNOWN;
-    for (int t = 0; t < T_COUNT; t++)
+    if (!s || !*s) return T_UNKNOWN;
+    // By the first letter: at most three names share one.
+    static const int8_t byLetter[26][4] = {
+        /*A*/ {T_ARC, T_ATTDEF, T_ATTRIB, -1}, /*B*/ {T_BLOCK, -1}, /*C*/ {T_CIRCLE, -1}, /*D*/ {-1},
+        /*E*/ {T_ENDBLK, -1}, /*F*/ {-1}, /*G*/ {-1}, /*H*/ {-1}, /*I*/ {T_INSERT, -1}, /*J*/ {-1},
+        /*K*/ {-1}, /*L*/ {T_LINE, -1}, /*M*/ {-1}, /*N*/ {-1}, /*O*/ {-1},
+        /*P*/ {T_POINT, T_POLYLINE, -1}, /*Q*/ {-1}, /*R*/ {-1},
+        /*S*/ {T_SOLID, T_SEQEND, T_SHAPE, -1}, /*T*/ {T_TEXT, T_TRACE, -1}, /*U*/ {-1},
+        /*V*/ {T_VERTEX, -1}, /*W*/ {-1}, /*X*/ {-1}, /*Y*/ {-1}, /*Z*/ {-1},
+    };
+    int c = std::toupper((unsigned char)s[0]);
+    if (c == '3') return strcasecmp(s, "3DFACE") == 0 ? T_3DFACE : T_UNKNOWN;
+    if (c < 'A' || c > 'Z') return T_UNKNOWN;
+    for (int8_t t : byLetter[c - 'A']) {
+        if (t < 0) break;
         if (strcasecmp(s, typeNames[t]) == 0) return t;
+    }
     return T_UNKNOWN;
 }
 

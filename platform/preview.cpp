@@ -104,6 +104,8 @@ public:
     virtual int arcSegments(double r, double sweep) const = 0;
     // Size of a pixel in sink units; 0 when the sink has no resolution.
     virtual double pixel() const = 0;
+    // Whether anything inside the box (sink units) can show.
+    virtual bool mayShow(double, double, double, double) const { return true; }
 };
 
 // Collects the bounding box of everything drawn, world units.
@@ -254,6 +256,13 @@ public:
 
     void dot(const Pt &p) override {
         if (!(p.x >= -1 && p.x <= w_ + 1 && p.y >= -1 && p.y <= h_ + 1)) return;
+        if (pixels_) {
+            // Straight into the pixels, in order with the lines.
+            begin(Stroke);
+            breakChain();
+            plot((int)std::floor(p.x), (int)std::floor(p.y), 256);
+            return;
+        }
         begin(Fill);
         // The pixel the point falls in, drawn clockwise in y-down terms like
         // the polygons above (cairo_rectangle goes the same way).
@@ -269,6 +278,9 @@ public:
         return std::min(std::max(n, 2), 4096);
     }
     double pixel() const override { return 1; }
+    bool mayShow(double x0, double y0, double x1, double y1) const override {
+        return x1 >= -2 && x0 <= w_ + 2 && y1 >= -2 && y0 <= h_ + 2;
+    }
 
     void flush() {
         if (mode_ == Stroke) breakChain();
@@ -655,7 +667,7 @@ public:
                         verts.push_back(k);
                     }
                 }
-                if (li.hidden) continue;
+                if (li.hidden && !allLayers_) continue;
                 sink_.color(resolveColor(e.color, li, ctx));
                 polyline(e, verts, ctx);
                 continue;
@@ -664,7 +676,7 @@ public:
                 insert(e, layer, li, ctx);
                 continue;
             }
-            if (li.hidden) continue;
+            if (li.hidden && !allLayers_) continue;
             sink_.color(resolveColor(e.color, li, ctx));
             switch (kind) {
             case kLine:
@@ -836,10 +848,13 @@ private:
         // and BYLAYER; entities on their own visible layers still show,
         // except under a frozen layer, which hides the whole insert.
         uint32_t lrec = d_.tableEntry("LAYER", layer == kNoString ? "0" : d_.str(layer));
-        if (lrec != UINT32_MAX && (d_.intOf(lrec, 70, 0) & 1)) return;
+        if (lrec != UINT32_MAX && (d_.intOf(lrec, 70, 0) & 1) && !allLayers_) return;
         auto it = d_.blockByName.find(upperName(d_.str(e.name)));
         if (it == d_.blockByName.end() || it->second >= d_.blocks.size()) return;
         const BlockDef &block = d_.blocks[it->second];
+        // When drawing, copies whose block lies wholly outside the picture are passed over.
+        const Box *box = sink_.pixel() > 0 ? &blockBox(it->second, ctx.depth) : nullptr;
+        if (box && box->empty) return;
         Pt base{0, 0};
         if (block.header < d_.records.size()) {
             if (const Group *g = d_.find(block.header, 10))
@@ -866,9 +881,42 @@ private:
         for (int r = 0; r < rows && !overLimit(); r++) {
             for (int c = 0; c < columns && !overLimit(); c++) {
                 inner.m = place.times(translation(c * colSpace, r * rowSpace)).times(shape);
+                if (box) {
+                    Pt q[4] = {inner.m.apply(box->x0, box->y0), inner.m.apply(box->x1, box->y0),
+                               inner.m.apply(box->x0, box->y1), inner.m.apply(box->x1, box->y1)};
+                    double x0 = q[0].x, x1 = q[0].x, y0 = q[0].y, y1 = q[0].y;
+                    for (const Pt &k : q) {
+                        x0 = std::min(x0, k.x);
+                        x1 = std::max(x1, k.x);
+                        y0 = std::min(y0, k.y);
+                        y1 = std::max(y1, k.y);
+                    }
+                    if (!sink_.mayShow(x0, y0, x1, y1)) continue;
+                }
                 walk(block.entities, inner);
             }
         }
+    }
+
+    // The box round everything a block holds, in its own coordinates,
+    // whatever layers are shown; worked out once per block.
+    struct Box {
+        double x0, y0, x1, y1;
+        bool empty;
+    };
+    const Box &blockBox(uint32_t index, int depth) {
+        auto it = blockBoxes_.find(index);
+        if (it != blockBoxes_.end()) return it->second;
+        ExtentsSink ext;
+        Walker w(d_, ext);
+        w.allLayers_ = true;
+        Ctx c;
+        c.inBlock = true;
+        c.depth = depth + 1;
+        w.walk(d_.blocks[index].entities, c);
+        visits_ += w.visits_;
+        Box b{ext.minX, ext.minY, ext.maxX, ext.maxY, ext.empty()};
+        return blockBoxes_.emplace(index, b).first->second;
     }
 
     void polyline(const Ent &e, const std::vector<uint32_t> &verts, const Ctx &ctx) {
@@ -1126,6 +1174,8 @@ private:
     const LayerInfo *lastInfo_ = nullptr;
     TextShape shape_;
     uint64_t visits_ = 0;
+    bool allLayers_ = false;   // draw whatever the layers say (for block boxes)
+    std::unordered_map<uint32_t, Box> blockBoxes_;
 };
 
 // ---- the picture's frame and size

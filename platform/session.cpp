@@ -31,7 +31,7 @@ namespace {
 
 SessionOptions opts;
 std::string transcriptText;
-const size_t transcriptCap = 64u << 20;   // keeps memory bounded on huge runs
+size_t transcriptCap = 64u << 20;   // keeps memory bounded on huge runs
 bool transcriptFull = false;
 bool lineFresh = false;          // an answer's line has just ended
 std::string outputTail;          // the last characters written (the Command: prompt test)
@@ -119,10 +119,20 @@ void hostOut(const std::string &text) {
         n--;
     }
     lineFresh = false;
-    writeOut(p, n);
+    // Control characters (from a file's bytes shown in a message) are shown
+    // in caret form, as the host's command line shows them, so that no
+    // byte of a file reaches the terminal as a control sequence.
+    if (!hasControlCharacters(p, n)) {
+        writeOut(p, n);
+        return;
+    }
+    std::string shown = visibleText(std::string(p, n));
+    writeOut(shown.data(), shown.size());
 }
 
 const std::string &transcript() { return transcriptText; }
+
+void setTranscriptLimit(size_t bytes) { transcriptCap = bytes; }
 
 void setExitStatus(int st) {
     // A usage error outranks a failed command, which outranks success.
@@ -221,6 +231,10 @@ bool runCommandWord(const std::string &word) {
         runRegisteredCommand(w);
         undoFunctionRunning(false);
         cancelPendingCommand(false);
+        // Answers the command line prepared for a conversion that stopped
+        // early (a file of no known kind asks no insertion point) are not
+        // typed at the Command: prompt.
+        if (opts.generated && inputLineNumber() <= opts.generatedLines) inputDropThroughLine(opts.generatedLines);
         return true;
     }
     if (CommandFn fn = findCommand(w)) {
@@ -265,22 +279,27 @@ int finishSession() {
         hostError("\nNothing was converted; " + opts.drawingOut + " was not written.\n");
         setExitStatus(1);
     }
+    bool saved = false;
     if (save) {
         std::string error;
         if (!saveSessionDrawing(opts.drawingOut, opts.dxfRelease, error)) {
             hostError("\nCannot save " + opts.drawingOut + ": " + error + "\n");
             setExitStatus(1);
         } else {
+            saved = true;
             setDrawingModified(false);
-            if (!opts.previewOut.empty()) {
-                if (!writePreview(drawing(), opts.previewOut, error)) {
-                    hostError("\nCannot write the preview " + opts.previewOut + ": " + error + "\n");
-                    setExitStatus(1);
-                }
-            }
         }
     } else if (opts.interactive && drawingModified() && opts.drawingOut.empty() && !quitting) {
         hostOut("\nThe drawing was not saved.\n");
+    }
+    // The picture shows what was saved, or the drawing of a session that
+    // saves nothing (a drawing opened only to be drawn).
+    if (!opts.previewOut.empty() && !aborted && (saved || opts.drawingOut.empty())) {
+        std::string error;
+        if (!writePreview(drawing(), opts.previewOut, error)) {
+            hostError("\nCannot write the preview " + opts.previewOut + ": " + error + "\n");
+            setExitStatus(1);
+        }
     }
     if (!lineFresh) hostOut("\n");
     std::fflush(stdout);

@@ -415,3 +415,15 @@ TEST(PclSettings, LineWidthInArchitecturalUnits) {
     EXPECT_EQ(settings.lineWidth, 0.5);
     EXPECT_EQ(*after("pcl", "line_width")->value("line_width"), "0'-0 1/2\"");
 }
+
+// A number that is not finite is no number: it reads as 0 and is refused.
+TEST(MainDialog, NoInfiniteOrNanValues) {
+    startWith({"> tile scale inf", "> press hpgl_settings", "> tile slop nan",
+               "> tile jiggle -inf", "> press cancel", "> press cancel"});
+    settings.slop = 0.2;
+    mainDialog();
+    EXPECT_EQ(errorAfter("meravi", "scale"), "Scale must be greater than 0.0");
+    EXPECT_EQ(userScale, 0.0);
+    EXPECT_EQ(settings.slop, 0.0);
+    EXPECT_EQ(settings.jiggle, 0.0);
+}

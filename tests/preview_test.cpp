@@ -456,6 +456,25 @@ TEST(Preview, InsertLandsWhereItsTransformSays) {
     EXPECT_EQ(pic.count(kBlue), 100);
 }
 
+TEST(Preview, InsertsAcrossTheFrameEdgeShowTheirPart) {
+    Drawing d;
+    int32_t a = block(d, "SQUARE", 0, 0);
+    solid(d, "0", {{{0, 0}}, {{10, 0}}, {{0, 10}}, {{10, 10}}}, 1, a);
+    endBlock(d, a);
+    insert(d, "0", "SQUARE", -4, 20, 1, 1, 0);     // six columns inside
+    insert(d, "0", "SQUARE", 200, 20, 1, 1, 0);    // wholly outside
+    int32_t n = block(d, "NEST", 0, 0);
+    insert(d, "0", "SQUARE", 95, 0, 1, 1, 0, 256, n);
+    endBlock(d, n);
+    insert(d, "0", "NEST", 0, 50, 1, 1, 0);        // its square half inside on the right
+    Picture pic = render(d, unitFrame(), "edge");
+    EXPECT_EQ(pic.world(0.5, 25), kRed);
+    EXPECT_EQ(pic.world(5.5, 25), kRed);
+    EXPECT_EQ(pic.world(6.5, 25), kBlack);
+    EXPECT_EQ(pic.world(99.5, 55), kRed);
+    EXPECT_EQ(pic.count(kRed), 60 + 50);
+}
+
 TEST(Preview, InsertOfBlockThatInsertsItselfEnds) {
     Drawing d;
     int32_t a = block(d, "LOOP", 0, 0);
