@@ -30,7 +30,7 @@ CmdResult colorCommand(ArgSource &args) {
             c = parseColorText(text);
         }
         if (c < 0) {
-            hostOut("\nInvalid color.");
+            commandOut("\nInvalid color.");
             continue;
         }
         setSysStringValue("CECOLOR", colorText(c));

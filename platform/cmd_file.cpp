@@ -71,7 +71,7 @@ CmdResult quitCommand(ArgSource &args) {
             bool ok;
             bool yes = yesNo(argText(a), false, ok);
             if (!ok) {
-                hostOut("\nPlease answer Y or N.");
+                commandOut("\nPlease answer Y or N.");
                 continue;
             }
             if (!yes) return CmdResult::Done;

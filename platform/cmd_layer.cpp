@@ -107,7 +107,7 @@ std::vector<LayerState *> layersOf(Plan &p, const std::string &answer) {
         }
         LayerState *s = lookup(p, n);
         if (!s) {
-            hostOut("\nCannot find layer " + n + ".");
+            commandOut("\nCannot find layer " + n + ".");
             continue;
         }
         out.push_back(s);
@@ -157,7 +157,7 @@ CmdResult layerCommand(ArgSource &args) {
         };
         if (opt == "?") {
             if (!args.next("\nLayer name(s) to list <*>: ", a)) return CmdResult::NeedMore;
-            hostOut("\nLayer name          State    Color    Linetype");
+            commandOut("\nLayer name          State    Color    Linetype");
             Drawing &d = drawing();
             if (Table *t = d.table("LAYER"))
                 for (uint32_t rec : t->entries) {
@@ -169,9 +169,9 @@ CmdResult layerCommand(ArgSource &args) {
                     line += std::to_string(s->color < 0 ? -s->color : s->color);
                     line.resize(std::max<size_t>(line.size() + 1, 39), ' ');
                     line += s->ltype;
-                    hostOut(line);
+                    commandOut(line);
                 }
-            hostOut("\n\nCurrent layer: " + p.current);
+            commandOut("\n\nCurrent layer: " + p.current);
         } else if (is("MAKE", 1) || is("SET", 1)) {
             bool make = opt[0] == 'M';
             if (!args.next(("\nNew current layer <" + p.current + ">: ").c_str(), a)) return CmdResult::NeedMore;
@@ -180,17 +180,17 @@ CmdResult layerCommand(ArgSource &args) {
             LayerState *s = lookup(p, name);
             if (!s && make) {
                 if (!validSymbolName(name)) {
-                    hostOut("\nInvalid layer name.");
+                    commandOut("\nInvalid layer name.");
                     continue;
                 }
                 s = create(p, name);
             }
             if (!s) {
-                hostOut("\nCannot find layer " + name + ".");
+                commandOut("\nCannot find layer " + name + ".");
                 continue;
             }
             if (s->flags & 1) {
-                hostOut("\nCannot set current layer to a frozen layer.");
+                commandOut("\nCannot set current layer to a frozen layer.");
                 continue;
             }
             p.current = s->name;
@@ -198,7 +198,7 @@ CmdResult layerCommand(ArgSource &args) {
             if (!args.next("\nNew layer name(s): ", a)) return CmdResult::NeedMore;
             for (const std::string &n : splitNames(argText(a))) {
                 if (!validSymbolName(n)) {
-                    hostOut("\nInvalid layer name: " + n);
+                    commandOut("\nInvalid layer name: " + n);
                     continue;
                 }
                 create(p, n);
@@ -222,7 +222,7 @@ CmdResult layerCommand(ArgSource &args) {
                     color = parseColorText(argText(a));
                     if (color == 0 || color == 256) color = -1;
                 }
-                if (color < 0) hostOut("\nInvalid color number.");
+                if (color < 0) commandOut("\nInvalid color number.");
             }
             const char *cn = colorName(color);
             std::string prompt = "\nLayer name(s) for color " + std::to_string(color) +
@@ -243,7 +243,7 @@ CmdResult layerCommand(ArgSource &args) {
                     lt = drawing().stringOf(rec, 2);
                     break;
                 }
-                hostOut("\nLinetype " + lt + " not found.  Use LINETYPE command to load it.");
+                commandOut("\nLinetype " + lt + " not found.  Use LINETYPE command to load it.");
             }
             std::string prompt = "\nLayer name(s) for linetype " + lt + " <" + p.current + ">: ";
             if (!args.next(prompt.c_str(), a)) return CmdResult::NeedMore;
@@ -261,7 +261,7 @@ CmdResult layerCommand(ArgSource &args) {
             for (LayerState *s : layersOf(p, argText(a))) {
                 if (o == 'F') {
                     if (upper(s->name) == upper(p.current)) {
-                        hostOut("\nCannot freeze layer " + s->name + ".  It is the CURRENT layer.");
+                        commandOut("\nCannot freeze layer " + s->name + ".  It is the CURRENT layer.");
                         continue;
                     }
                     s->flags |= 1;
@@ -275,7 +275,7 @@ CmdResult layerCommand(ArgSource &args) {
                 s->changed = true;
             }
         } else {
-            hostOut("\nInvalid option keyword.");
+            commandOut("\nInvalid option keyword.");
         }
     }
     apply(p);

@@ -75,17 +75,17 @@ CmdResult styleCommand(ArgSource &args) {
             if (Table *t = d.table("STYLE"))
                 for (uint32_t rec : t->entries)
                     if (!d.records[rec].erased)
-                        hostOut("\nStyle name: " + d.stringOf(rec, 2) + "  Font files: " + d.stringOf(rec, 3));
+                        commandOut("\nStyle name: " + d.stringOf(rec, 2) + "  Font files: " + d.stringOf(rec, 3));
             continue;
         }
         if (!validSymbolName(name)) {
-            hostOut("\nInvalid style name.");
+            commandOut("\nInvalid style name.");
             continue;
         }
         break;
     }
     uint32_t rec = d.tableEntry("STYLE", name);
-    hostOut(rec == UINT32_MAX ? "\nNew style." : "\nExisting style.");
+    commandOut(rec == UINT32_MAX ? "\nNew style." : "\nExisting style.");
     std::string font = rec == UINT32_MAX ? std::string("txt") : d.stringOf(rec, 3, "txt");
     double height = rec == UINT32_MAX ? 0.0 : d.realOf(rec, 40, 0);
     double width = rec == UINT32_MAX ? 1.0 : d.realOf(rec, 41, 1);
@@ -98,7 +98,7 @@ CmdResult styleCommand(ArgSource &args) {
         std::string f = argText(a);
         if (f.empty()) break;
         if (!fontExists(f)) {
-            hostOut("\nCan't open file " + f);
+            commandOut("\nCan't open file " + f);
             continue;
         }
         font = fontEntry(f);
@@ -112,7 +112,7 @@ CmdResult styleCommand(ArgSource &args) {
             height = v;
             break;
         }
-        hostOut("\nRequires a non-negative number.");
+        commandOut("\nRequires a non-negative number.");
     }
     for (;;) {
         if (!args.next(("\nWidth factor <" + numberText(width) + ">: ").c_str(), a)) return CmdResult::NeedMore;
@@ -122,7 +122,7 @@ CmdResult styleCommand(ArgSource &args) {
             width = v;
             break;
         }
-        hostOut("\nValue must be positive and nonzero.");
+        commandOut("\nValue must be positive and nonzero.");
     }
     for (;;) {
         if (!args.next(("\nObliquing angle <" + numberText(oblique * 180 / M_PI) + ">: ").c_str(), a))
@@ -133,7 +133,7 @@ CmdResult styleCommand(ArgSource &args) {
             oblique = v * M_PI / 180;
             break;
         }
-        hostOut("\nValue must be between -85 and 85.");
+        commandOut("\nValue must be between -85 and 85.");
     }
     struct YesNoPrompt {
         const char *question;
@@ -152,7 +152,7 @@ CmdResult styleCommand(ArgSource &args) {
             bool ok;
             bool yes = yesNo(argText(a), dflt, ok);
             if (!ok) {
-                hostOut("\nPlease answer Y or N.");
+                commandOut("\nPlease answer Y or N.");
                 continue;
             }
             if (yes) *q.field |= q.bit;
@@ -173,7 +173,7 @@ CmdResult styleCommand(ArgSource &args) {
     }
     setDrawingModified(true);
     setSysStringValue("TEXTSTYLE", kept);
-    hostOut("\n" + kept + " is now the current text style.");
+    commandOut("\n" + kept + " is now the current text style.");
     return CmdResult::Done;
 }
 

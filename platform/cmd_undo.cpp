@@ -25,13 +25,13 @@ std::string upper(const std::string &s) {
 
 void takeBackSteps(int n) {
     if (!undoEnabled()) {
-        hostOut("\nU command disabled. Use UNDO command to turn it on.");
+        commandOut("\nU command disabled. Use UNDO command to turn it on.");
         return;
     }
     std::string last;
     int done = undoSteps(n, last);
-    if (done == 0) hostOut("\nEverything has been undone");
-    else hostOut("\n" + upper(last));
+    if (done == 0) commandOut("\nEverything has been undone");
+    else commandOut("\n" + upper(last));
 }
 
 CmdResult undoCommand(ArgSource &args) {
@@ -58,7 +58,7 @@ CmdResult undoCommand(ArgSource &args) {
         if (t == "B" || t == "BACK") {
             bool reached;
             undoBackToMark(reached);
-            if (!reached) hostOut("\nEverything has been undone");
+            if (!reached) commandOut("\nEverything has been undone");
             return CmdResult::Done;
         }
         if (t == "A" || t == "AUTO") {
@@ -77,7 +77,7 @@ CmdResult undoCommand(ArgSource &args) {
                     undoSetEnabled(false);
                     return CmdResult::Done;
                 }
-                hostOut("\nInvalid option keyword.");
+                commandOut("\nInvalid option keyword.");
             }
         }
         char *end = nullptr;
@@ -92,7 +92,7 @@ CmdResult undoCommand(ArgSource &args) {
                 return CmdResult::Done;
             }
         }
-        hostOut("\nInvalid option keyword.");
+        commandOut("\nInvalid option keyword.");
     }
 }
 

@@ -118,25 +118,25 @@ CmdResult zoomCommand(ArgSource &args) {
         if (t == "W" || t == "WINDOW" || pointFirst) {
             if (pointFirst) {
                 if (!worldPoint(a, first)) {
-                    hostOut("\nInvalid point.");
+                    commandOut("\nInvalid point.");
                     continue;
                 }
             } else {
                 for (;;) {
                     if (!args.next("\nFirst corner: ", a)) return CmdResult::NeedMore;
                     if (worldPoint(a, first)) break;
-                    hostOut("\nInvalid point.");
+                    commandOut("\nInvalid point.");
                 }
             }
             double second[3];
             for (;;) {
                 if (!args.next("\nOther corner: ", a)) return CmdResult::NeedMore;
                 if (worldPoint(a, second)) break;
-                hostOut("\nInvalid point.");
+                commandOut("\nInvalid point.");
             }
             View v;
             if (!fitBox(first[0], first[1], second[0], second[1], 0, v)) {
-                hostOut("\nInvalid window.");
+                commandOut("\nInvalid window.");
                 return CmdResult::Done;
             }
             setView(v, true);
@@ -164,7 +164,7 @@ CmdResult zoomCommand(ArgSource &args) {
         }
         if (t == "P" || t == "PREVIOUS") {
             if (previousViews.empty()) {
-                hostOut("\nNo previous view saved.");
+                commandOut("\nNo previous view saved.");
                 return CmdResult::Done;
             }
             View v = previousViews.back();
@@ -177,7 +177,7 @@ CmdResult zoomCommand(ArgSource &args) {
             for (;;) {
                 if (!args.next("\nCenter point: ", a)) return CmdResult::NeedMore;
                 if (worldPoint(a, c)) break;
-                hostOut("\nInvalid point.");
+                commandOut("\nInvalid point.");
             }
             View cur = currentView();
             for (;;) {
@@ -192,7 +192,7 @@ CmdResult zoomCommand(ArgSource &args) {
                     n.s = h;
                     double v;
                     if ((a.kind == Arg::Str ? !argReal(n, v) : !argReal(a, v)) || !(v > 0)) {
-                        hostOut("\nRequires a positive number.");
+                        commandOut("\nRequires a positive number.");
                         continue;
                     }
                     size = times ? cur.size / v : v;
@@ -233,7 +233,7 @@ CmdResult zoomCommand(ArgSource &args) {
             }
             return CmdResult::Done;
         }
-        hostOut("\nInvalid option keyword.");
+        commandOut("\nInvalid option keyword.");
     }
 }
 

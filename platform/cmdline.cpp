@@ -297,6 +297,8 @@ int parseCommandLine(int argc, char *argv[], CommandLine &out, std::string &erro
                                                 : settingOptions.front()) + " needs a file to convert");
         if (!scriptFile.empty()) {
             if (!readScriptFile(scriptFile, o.scriptLines, error)) return 2;
+        } else if (!o.previewOut.empty()) {
+            // Only a picture of the drawing is asked for: no input to play.
         } else if (isatty(0)) {
             o.interactive = true;
         } else {
@@ -347,6 +349,7 @@ int parseCommandLine(int argc, char *argv[], CommandLine &out, std::string &erro
     if (!dialogs && req.scale.empty()) req.scale = "1";
     o.generated = true;
     o.scriptLines = conversionInput(req);
+    o.generatedLines = (int)o.scriptLines.size();
     if (!scriptFile.empty()) {
         std::vector<std::string> more;
         if (!readScriptFile(scriptFile, more, error)) return 2;

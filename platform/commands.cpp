@@ -102,11 +102,15 @@ struct Pending {
 
 Pending pending;
 int commandDepth = 0;
+bool silentCommand = false;   // a program runs the command with CMDECHO 0
 
 int runListed(Pending &p) {
     ListArgSource src(p.args, p.echoed);
     commandDepth++;
+    bool wasSilent = silentCommand;
+    silentCommand = !commandEcho();
     CmdResult r = p.fn(src);
+    silentCommand = wasSilent;
     commandDepth--;
     if (r == CmdResult::NeedMore) return RTNORM;   // waits for the next ads_command
     p.active = false;
@@ -254,13 +258,21 @@ void registerBuiltinCommands() {
     registerUndoCommands();
     registerFileCommands();
     registerHatchCommand();
+    registerPreviewCommand();
+}
+
+void commandOut(const std::string &text) {
+    if (!silentCommand) hostOut(text);
 }
 
 void runCommandFromInput(CommandFn fn, const std::string &typedName) {
     (void)typedName;
     InputArgSource src;
     commandDepth++;
+    bool wasSilent = silentCommand;
+    silentCommand = false;
     CmdResult r = fn(src);
+    silentCommand = wasSilent;
     commandDepth--;
     if (r == CmdResult::NeedMore && !src.cancelled) hostOut("*Cancel*\n");
 }

@@ -41,6 +41,10 @@ typedef CmdResult (*CommandFn)(ArgSource &args);
 void registerCommand(const char *name, CommandFn fn);
 CommandFn findCommand(const std::string &typedName);
 
+// A host command's own message ("New style.", "Cannot find layer X."):
+// shown when the command was typed, or run by a program with CMDECHO on.
+void commandOut(const std::string &text);
+
 // Argument helpers for command implementations.
 bool argReal(const Arg &a, double &out);      // a number, or a text that reads as one
 bool argPoint(const Arg &a, double out[3]);   // a point, or a text "x,y[,z]"

@@ -34,6 +34,8 @@ void registerUndoCommands();    // UNDO and U
 void registerFileCommands();    // SAVE, QUIT, END
 // HATCH lives in platform/hatch*.cpp.
 void registerHatchCommand();
+// PREVIEW lives in platform/preview_command.cpp.
+void registerPreviewCommand();
 
 // An answer list of a yes/no prompt: true for Y/YES, false for N/NO; dflt
 // for an empty answer.  False in ok when the text is neither.

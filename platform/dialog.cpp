@@ -333,6 +333,8 @@ extern "C" int ads_new_dialog(const char *dlgname, int dcl_id, CLIENTFUNC def_ca
     d->name = dlgname;
     d->callback = def_callback;
     flatten(*def, -1, *d);
+    if (const std::string *f = def->attr("initial_focus"))
+        d->focus = *f;
     *hdlg = d.get();
     dialogs.push_back(std::move(d));
     return RTNORM;
@@ -350,6 +352,14 @@ extern "C" int ads_start_dialog(ads_hdlg hdlg, int *status) {
     while (!d->done) {
         const InputItem &next = peekInput();
         if (next.kind != InputKind::Tile && next.kind != InputKind::Press) {
+            if (!batchSession() && next.kind != InputKind::Cancel &&
+                next.kind != InputKind::End) {
+                // A person typed something else: the dialog stays open.
+                takeInput();
+                hostOut("\n*The dialog " + d->name +
+                        " is open: > tile KEY VALUE, > press KEY or > cancel*\n");
+                continue;
+            }
             if (next.kind == InputKind::Cancel)
                 takeInput();
             cancelDialog(*d);

@@ -50,8 +50,9 @@ struct HeaderValues {
 // defaults where it had none.
 HeaderValues headerValuesOf(const Drawing &d);
 
-// release: 12 or 2000.  Returns false with a message in error when the
-// file could not be written (the target is then unchanged).
+// release: 12 or 2000.  Returns false when the file could not be written
+// (the target is then unchanged), with the system's reason in error ("No
+// space left on device"), which does not name the file.
 bool saveDxf(const Drawing &d, const std::string &path, int release, std::string &error);
 bool saveDxf(const Drawing &d, const std::string &path, int release,
              const HeaderValues &header, std::string &error);
@@ -62,7 +63,9 @@ bool writeDxf(const Drawing &d, int release, const HeaderValues &header, std::st
 
 // Opens a DXF file as the drawing: on success d holds exactly what the
 // file held (tables, blocks, entities, header variables, sections kept
-// verbatim); on failure d is unchanged and error says which line is wrong.
+// verbatim); on failure d is unchanged and error says what is wrong
+// without naming the file: "line 123: ..." or the system's reason
+// ("No such file or directory").
 bool loadDxf(Drawing &d, const std::string &path, std::string &error);
 // The same from a buffer.
 bool readDxf(Drawing &d, std::string_view text, std::string &error);

@@ -519,7 +519,7 @@ bool readDxf(Drawing &d, std::string_view text, std::string &error) {
 bool loadDxf(Drawing &d, const std::string &path, std::string &error) {
     FILE *f = std::fopen(path.c_str(), "rb");
     if (!f) {
-        error = "cannot open " + path + ": " + std::strerror(errno);
+        error = std::strerror(errno);
         return false;
     }
     std::string data;
@@ -530,15 +530,10 @@ bool loadDxf(Drawing &d, const std::string &path, std::string &error) {
     int err = errno;
     std::fclose(f);
     if (bad) {
-        error = "cannot read " + path + ": " + std::strerror(err);
+        error = std::strerror(err);
         return false;
     }
-    std::string msg;
-    if (!readDxf(d, data, msg)) {
-        error = path + ": " + msg;
-        return false;
-    }
-    return true;
+    return readDxf(d, data, error);
 }
 
 } // namespace platform

@@ -74,6 +74,28 @@ public:
         buf_[len_++] = '\n';
         maybeFlush();
     }
+    // A value kept as a file had it; only a control character (which
+    // would end the line for some readers) is escaped.
+    void kept(int c, std::string_view s) {
+        for (char ch : s)
+            if ((unsigned char)ch < 32) {
+                code(c);
+                std::string esc;
+                for (char e : s) {
+                    if ((unsigned char)e < 32) {
+                        esc += '^';
+                        esc += (char)(e + 64);
+                    } else {
+                        esc += e;
+                    }
+                }
+                raw(esc);
+                room(1);
+                buf_[len_++] = '\n';
+                return;
+            }
+        lit(c, s);
+    }
     // A fixed value that needs no escaping.
     void lit(int c, std::string_view s) {
         code(c);
@@ -210,8 +232,9 @@ bool newerOnlyCode(int c) {
 
 struct Subclass {
     const char *marker;
-    std::initializer_list<int> codes;
+    std::vector<int> codes;
 };
+using Subclasses = std::vector<Subclass>;
 
 // Group codes of the common entity part (AcDbEntity).
 bool entityCommonCode(int c) {
@@ -219,49 +242,63 @@ bool entityCommonCode(int c) {
            c == 420 || c == 430 || c == 440 || c == 284 || c == 390;
 }
 
-const std::initializer_list<int> kTextCodes = {39, 10, 40, 1, 50, 41, 51, 7, 71, 72, 11, 210};
-
 // The subclasses of a modelled entity type in release 2000, the codes each
 // takes (the last one takes any code no subclass names).
-std::vector<Subclass> subclassesOf(const std::string &t, long polylineFlags, long vertexFlags) {
-    if (t == "LINE") return {{"AcDbLine", {39, 10, 11, 210}}};
-    if (t == "POINT") return {{"AcDbPoint", {10, 39, 210, 50}}};
-    if (t == "CIRCLE") return {{"AcDbCircle", {39, 10, 40, 210}}};
-    if (t == "ARC") return {{"AcDbCircle", {39, 10, 40, 210}}, {"AcDbArc", {50, 51}}};
-    if (t == "TRACE" || t == "SOLID") return {{"AcDbTrace", {10, 11, 12, 13, 39, 210}}};
-    if (t == "3DFACE") return {{"AcDbFace", {10, 11, 12, 13, 70}}};
-    if (t == "TEXT") return {{"AcDbText", kTextCodes}, {"AcDbText", {73}}};
-    if (t == "SHAPE") return {{"AcDbShape", {39, 10, 40, 2, 50, 41, 51, 210}}};
-    if (t == "INSERT")
-        return {{"AcDbBlockReference", {66, 2, 10, 41, 42, 43, 50, 70, 71, 44, 45, 210}}};
-    if (t == "ATTDEF")
-        return {{"AcDbText", kTextCodes}, {"AcDbAttributeDefinition", {3, 2, 70, 73, 74, 280}}};
-    if (t == "ATTRIB") return {{"AcDbText", kTextCodes}, {"AcDbAttribute", {2, 70, 73, 74, 280}}};
-    if (t == "POLYLINE") {
-        const char *m = (polylineFlags & 64)   ? "AcDbPolyFaceMesh"
-                        : (polylineFlags & 16) ? "AcDbPolygonMesh"
-                        : (polylineFlags & 8)  ? "AcDb3dPolyline"
-                                               : "AcDb2dPolyline";
-        return {{m, {66, 10, 39, 70, 40, 41, 71, 72, 73, 74, 75, 210}}};
-    }
+const Subclasses &subclassesOf(const std::string &t, long polylineFlags, long vertexFlags) {
+    static const std::vector<int> text = {39, 10, 40, 1, 50, 41, 51, 7, 71, 72, 11, 210};
+    static const std::vector<int> poly = {66, 10, 39, 70, 40, 41, 71, 72, 73, 74, 75, 210};
+    static const std::vector<int> vert = {10, 40, 41, 42, 70, 50, 71, 72, 73, 74};
+    static const Subclasses line = {{"AcDbLine", {39, 10, 11, 210}}};
+    static const Subclasses point = {{"AcDbPoint", {10, 39, 210, 50}}};
+    static const Subclasses circle = {{"AcDbCircle", {39, 10, 40, 210}}};
+    static const Subclasses arc = {{"AcDbCircle", {39, 10, 40, 210}}, {"AcDbArc", {50, 51}}};
+    static const Subclasses trace = {{"AcDbTrace", {10, 11, 12, 13, 39, 210}}};
+    static const Subclasses face = {{"AcDbFace", {10, 11, 12, 13, 70}}};
+    static const Subclasses textS = {{"AcDbText", text}, {"AcDbText", {73}}};
+    static const Subclasses shape = {{"AcDbShape", {39, 10, 40, 2, 50, 41, 51, 210}}};
+    static const Subclasses insert = {
+        {"AcDbBlockReference", {66, 2, 10, 41, 42, 43, 50, 70, 71, 44, 45, 210}}};
+    static const Subclasses attdef = {{"AcDbText", text},
+                                      {"AcDbAttributeDefinition", {3, 2, 70, 73, 74, 280}}};
+    static const Subclasses attrib = {{"AcDbText", text}, {"AcDbAttribute", {2, 70, 73, 74, 280}}};
+    static const Subclasses pface = {{"AcDbPolyFaceMesh", poly}};
+    static const Subclasses pmesh = {{"AcDbPolygonMesh", poly}};
+    static const Subclasses p3d = {{"AcDb3dPolyline", poly}};
+    static const Subclasses p2d = {{"AcDb2dPolyline", poly}};
+    static const Subclasses faceRecord = {{"AcDbFaceRecord", {10, 70, 71, 72, 73, 74}}};
+    static const Subclasses vface = {{"AcDbVertex", {}}, {"AcDbPolyFaceMeshVertex", vert}};
+    static const Subclasses vmesh = {{"AcDbVertex", {}}, {"AcDbPolygonMeshVertex", vert}};
+    static const Subclasses v3d = {{"AcDbVertex", {}}, {"AcDb3dPolylineVertex", vert}};
+    static const Subclasses v2d = {{"AcDbVertex", {}}, {"AcDb2dVertex", vert}};
+    static const Subclasses block = {{"AcDbBlockBegin", {2, 70, 10, 3, 1, 4}}};
+    static const Subclasses endblk = {{"AcDbBlockEnd", {}}};
+    static const Subclasses none;
+    if (t == "LINE") return line;
+    if (t == "POINT") return point;
+    if (t == "CIRCLE") return circle;
+    if (t == "ARC") return arc;
+    if (t == "TRACE" || t == "SOLID") return trace;
+    if (t == "3DFACE") return face;
+    if (t == "TEXT") return textS;
+    if (t == "SHAPE") return shape;
+    if (t == "INSERT") return insert;
+    if (t == "ATTDEF") return attdef;
+    if (t == "ATTRIB") return attrib;
+    if (t == "POLYLINE")
+        return (polylineFlags & 64) ? pface : (polylineFlags & 16) ? pmesh : (polylineFlags & 8) ? p3d : p2d;
     if (t == "VERTEX") {
-        if ((vertexFlags & 128) && !(vertexFlags & 64))
-            return {{"AcDbFaceRecord", {10, 70, 71, 72, 73, 74}}};
-        const char *m = (polylineFlags & 64)   ? "AcDbPolyFaceMeshVertex"
-                        : (polylineFlags & 16) ? "AcDbPolygonMeshVertex"
-                        : (polylineFlags & 8)  ? "AcDb3dPolylineVertex"
-                                               : "AcDb2dVertex";
-        return {{"AcDbVertex", {}}, {m, {10, 40, 41, 42, 70, 50, 71, 72, 73, 74}}};
+        if ((vertexFlags & 128) && !(vertexFlags & 64)) return faceRecord;
+        return (polylineFlags & 64) ? vface : (polylineFlags & 16) ? vmesh : (polylineFlags & 8) ? v3d : v2d;
     }
-    if (t == "BLOCK") return {{"AcDbBlockBegin", {2, 70, 10, 3, 1, 4}}};
-    if (t == "ENDBLK") return {{"AcDbBlockEnd", {}}};
-    return {};
+    if (t == "BLOCK") return block;
+    if (t == "ENDBLK") return endblk;
+    return none;
 }
 
 // What the writer needs to know of an entity type.
 enum class EKind : uint8_t {
     Points,      // LINE POINT SOLID TRACE 3DFACE: their 10..13 points
-    Circle, Arc, Text, Attdef, Shape, Insert, Polyline, Vertex, Seqend, Block, Endblk,
+    Circle, Arc, Text, Attrib, Attdef, Shape, Insert, Polyline, Vertex, Seqend, Block, Endblk,
     Lwpolyline,
     Kept,        // a type kept as the file had it
 };
@@ -270,7 +307,8 @@ EKind classify(const std::string &t) {
     if (t == "LINE" || t == "POINT" || t == "SOLID" || t == "TRACE" || t == "3DFACE") return EKind::Points;
     if (t == "CIRCLE") return EKind::Circle;
     if (t == "ARC") return EKind::Arc;
-    if (t == "TEXT" || t == "ATTRIB") return EKind::Text;
+    if (t == "TEXT") return EKind::Text;
+    if (t == "ATTRIB") return EKind::Attrib;
     if (t == "ATTDEF") return EKind::Attdef;
     if (t == "SHAPE") return EKind::Shape;
     if (t == "INSERT") return EKind::Insert;
@@ -329,7 +367,7 @@ private:
     Box extents_;
     std::vector<Box> blockBoxes_;
     std::vector<char> blockBoxState_;   // 0 not yet, 1 in progress, 2 done
-    std::unordered_set<uint32_t> usedLayers_;   // string ids of layer names entities use
+    std::vector<char> usedLayers_;   // by string id: a layer name entities use
 
     // Hatches written as HATCH entities (release 2000): by INSERT record.
     std::unordered_map<uint32_t, const HatchInfo *> hatchByInsert_;
@@ -414,7 +452,7 @@ private:
     }
     const GroupStyle plain_;
     void writeGroup(const GroupStyle &st, const Group &g);
-    void writeRecordGroups(uint32_t rec, const std::string &type, size_t from, bool filter);
+    void writeRecordGroups(uint32_t rec, const GroupStyle &st, size_t from, bool filter);
     void writeEntity(uint32_t rec, uint64_t owner, std::string_view parentLayer);
     void writeHatch(const HatchInfo &h, uint32_t insertRec, uint64_t owner);
     void writeLwpolylineAsPolyline(uint32_t rec);
@@ -426,18 +464,28 @@ private:
             if (g[i].code == 100) return true;
         return false;
     }
+    // Entity types by their string id: kind and group style.
     uint32_t lastKindId_ = UINT32_MAX;
     EKind lastKind_ = EKind::Kept;
-    std::unordered_map<uint32_t, EKind> kinds_;
+    const GroupStyle *lastEntityStyle_ = &plain_;
+    std::unordered_map<uint32_t, std::pair<EKind, const GroupStyle *>> kinds_;
     EKind kindOf(uint32_t rec) {
         const Record &r = d_.records[rec];
-        if (r.count == 0 || d_.arena[r.first].kind != GKind::Str) return EKind::Kept;
+        if (r.count == 0 || d_.arena[r.first].kind != GKind::Str) {
+            lastKindId_ = UINT32_MAX;
+            lastEntityStyle_ = &plain_;
+            return EKind::Kept;
+        }
         uint32_t id = d_.arena[r.first].s;
         if (id == lastKindId_) return lastKind_;
         auto it = kinds_.find(id);
-        if (it == kinds_.end()) it = kinds_.emplace(id, classify(d_.str(id))).first;
+        if (it == kinds_.end()) {
+            const std::string &t = d_.str(id);
+            it = kinds_.emplace(id, std::make_pair(classify(t), &styleOf(t))).first;
+        }
         lastKindId_ = id;
-        lastKind_ = it->second;
+        lastKind_ = it->second.first;
+        lastEntityStyle_ = it->second.second;
         return lastKind_;
     }
     const std::string &typeRef(uint32_t rec) const {
@@ -469,7 +517,7 @@ void Writer::write() {
         if (!r2000_ && (s.name == "THUMBNAILIMAGE" || s.name == "ACDSDATA")) continue;
         o_.lit(0, "SECTION");
         o_.str(2, s.name, r2000_);
-        for (const auto &p : s.pairs) o_.lit(p.first, p.second);
+        for (const auto &p : s.pairs) o_.kept(p.first, p.second);
         o_.lit(0, "ENDSEC");
     }
     o_.lit(0, "EOF");
@@ -491,36 +539,6 @@ void Writer::survey() {
         }
     }
 
-    Xform id;
-    uint32_t lastLayer = UINT32_MAX;
-    auto noteLayer = [&](uint32_t rec) {
-        const Group *g = d_.find(rec, 8);
-        if (g && g->kind == GKind::Str && g->s != lastLayer) {
-            lastLayer = g->s;
-            usedLayers_.insert(g->s);
-        }
-    };
-    auto countLw = [&](uint32_t rec) {
-        if (r2000_ || kindOf(rec) != EKind::Lwpolyline) return;
-        const Group *gs = d_.groupsOf(rec);
-        for (uint32_t i = 1; i < d_.records[rec].count; i++)
-            if (gs[i].code == 10) lwHandles_++;
-        lwHandles_++;   // its SEQEND
-    };
-    for (uint32_t rec : d_.modelSpace) {
-        if (d_.records[rec].erased) continue;
-        countLw(rec);
-        noteLayer(rec);
-        if (!paperSpace(rec)) addEntityExtents(rec, id, extents_, 0);
-    }
-    for (size_t b = 0; b < d_.blocks.size(); b++) {
-        for (uint32_t rec : d_.blocks[b].entities)
-            if (!d_.records[rec].erased) {
-                noteLayer(rec);
-                countLw(rec);
-            }
-    }
-
     // A hatch block another INSERT also uses stays a block.
     if (!hatchByInsert_.empty()) {
         auto check = [&](uint32_t rec) {
@@ -534,6 +552,48 @@ void Writer::survey() {
         for (const BlockDef &b : d_.blocks)
             for (uint32_t rec : b.entities) check(rec);
     }
+
+    Xform id;
+    uint32_t lastLayer = UINT32_MAX;
+    auto noteLayer = [&](uint32_t rec) {
+        const Group *g = d_.find(rec, 8);
+        if (g && g->kind == GKind::Str && g->s != lastLayer) {
+            lastLayer = g->s;
+            if (g->s >= usedLayers_.size()) usedLayers_.resize((size_t)g->s + 1024, 0);
+            usedLayers_[g->s] = 1;
+        }
+    };
+    auto countLw = [&](uint32_t rec) {
+        if (r2000_ || kindOf(rec) != EKind::Lwpolyline) return;
+        const Group *gs = d_.groupsOf(rec);
+        for (uint32_t i = 1; i < d_.records[rec].count; i++)
+            if (gs[i].code == 10) lwHandles_++;
+        lwHandles_++;   // its SEQEND
+    };
+    for (uint32_t rec : d_.modelSpace) {
+        if (d_.records[rec].erased) continue;
+        countLw(rec);
+        noteLayer(rec);
+        if (paperSpace(rec)) continue;
+        if (!hatchByInsert_.empty()) {
+            auto it = hatchByInsert_.find(rec);
+            if (it != hatchByInsert_.end() && skipBlock_[(size_t)it->second->block]) {
+                // Written as a HATCH: it covers its boundary.
+                for (const auto &loop : it->second->loops)
+                    for (const auto &pt : loop) extents_.add(pt[0], pt[1], it->second->elevation);
+                continue;
+            }
+        }
+        addEntityExtents(rec, id, extents_, 0);
+    }
+    for (size_t b = 0; b < d_.blocks.size(); b++) {
+        for (uint32_t rec : d_.blocks[b].entities)
+            if (!d_.records[rec].erased) {
+                noteLayer(rec);
+                countLw(rec);
+            }
+    }
+
 }
 
 // Adds what an entity covers to box.
@@ -589,7 +649,7 @@ void Writer::addEntityExtents(uint32_t rec, const Xform &x, Box &box, int depth)
         return;
     }
     if (k == EKind::Attdef) return;   // a definition inside a block, not drawn
-    if (k == EKind::Text || k == EKind::Shape) {
+    if (k == EKind::Text || k == EKind::Attrib || k == EKind::Shape) {
         if (!pointOf(10, p)) return;
         double h = d_.realOf(rec, 40, 0);
         double w = d_.realOf(rec, 41, 1);
@@ -658,8 +718,14 @@ void Writer::addEntityExtents(uint32_t rec, const Xform &x, Box &box, int depth)
         // of MTEXT and ELLIPSE is a direction, not a place.)
         double cx = 0, cy = 0, cz = 0;
         int have = 0;
+        // The first 10 of a HATCH is its elevation, not a place.
+        bool skipFirst = typeRef(rec) == "HATCH";
         for (uint32_t i = 1; i < r.count; i++) {
             const Group &g = gs[i];
+            if (skipFirst && g.code == 10) {
+                skipFirst = false;
+                continue;
+            }
             if (g.code == 10 && g.kind == GKind::Point) {
                 addPt(g.v[0], g.v[1], g.v[2]);
                 continue;
@@ -741,10 +807,9 @@ void Writer::writeGroup(const GroupStyle &st, const Group &g) {
 
 // The groups of a record from index `from` on.  filter: leave out what a
 // release 12 file cannot hold (for records loaded from newer files).
-void Writer::writeRecordGroups(uint32_t rec, const std::string &type, size_t from, bool filter) {
+void Writer::writeRecordGroups(uint32_t rec, const GroupStyle &st, size_t from, bool filter) {
     const Group *gs = d_.groupsOf(rec);
     uint32_t n = d_.records[rec].count;
-    const GroupStyle &st = styleOf(type);
     bool inBraces = false;
     for (size_t i = from; i < n; i++) {
         const Group &g = gs[i];
@@ -844,8 +909,9 @@ void Writer::plan() {
     want(2, "LAYER", "0");
     // Layers entities name that the table lacks (a loaded file may hold
     // such entities): in the order of their names' first use.
-    std::vector<uint32_t> ids(usedLayers_.begin(), usedLayers_.end());
-    std::sort(ids.begin(), ids.end());
+    std::vector<uint32_t> ids;
+    for (size_t id = 0; id < usedLayers_.size(); id++)
+        if (usedLayers_[id]) ids.push_back((uint32_t)id);
     std::unordered_set<std::string> added = {"0"};
     for (uint32_t id : ids) {
         const std::string &n = d_.str(id);
@@ -976,7 +1042,7 @@ void Writer::writeClasses() {
         if (s.name != "CLASSES") continue;
         o_.lit(0, "SECTION");
         o_.lit(2, "CLASSES");
-        for (const auto &p : s.pairs) o_.lit(p.first, p.second);
+        for (const auto &p : s.pairs) o_.kept(p.first, p.second);
         o_.lit(0, "ENDSEC");
         return;
     }
@@ -1049,7 +1115,7 @@ void Writer::writeTableEntry(uint32_t rec, const std::string &type, uint64_t tab
     }
     bool active = type == "VPORT" && upperName(d_.stringOf(rec, 2)) == "*ACTIVE";
     if (!active) {
-        writeRecordGroups(rec, type, 1, !r2000_ && markers);
+        writeRecordGroups(rec, styleOf(type), 1, !r2000_ && markers);
         return;
     }
     const Group *gs = d_.groupsOf(rec);
@@ -1199,7 +1265,7 @@ void Writer::writeBlockRecordTable() {
             o_.lit(0, "BLOCK_RECORD");
             o_.hex(5, e.handle);
             o_.hex(330, blockRecordTable_);
-            writeRecordGroups(rec, "BLOCK_RECORD", 1, false);
+            writeRecordGroups(rec, plain_, 1, false);
             continue;
         }
         entryHead("BLOCK_RECORD", e.handle, blockRecordTable_);
@@ -1345,8 +1411,9 @@ void Writer::writeEntity(uint32_t rec, uint64_t owner, std::string_view parentLa
         if (gs[i].code == 100) markers = true;
     }
     EKind k = kindOf(rec);
+    const GroupStyle &st = *lastEntityStyle_;   // kindOf looked it up
     bool inherits = k == EKind::Vertex || k == EKind::Seqend || k == EKind::Block ||
-                    k == EKind::Endblk || type == "ATTRIB";
+                    k == EKind::Endblk || k == EKind::Attrib;
     std::string_view layer = !inherits || parentLayer.empty() ? std::string_view("0") : parentLayer;
     if (!r2000_ && k == EKind::Lwpolyline) {
         writeLwpolylineAsPolyline(rec);
@@ -1357,7 +1424,7 @@ void Writer::writeEntity(uint32_t rec, uint64_t owner, std::string_view parentLa
     if (!r2000_) {
         if (!hasLayer) o_.str(8, layer, false);
         // A type release 12 does not know stays as the newer file had it.
-        writeRecordGroups(rec, type, 1, markers && k != EKind::Kept && k != EKind::Lwpolyline);
+        writeRecordGroups(rec, st, 1, markers && k != EKind::Kept && k != EKind::Lwpolyline);
         if (k == EKind::Polyline && !d_.find(rec, 66)) o_.integer(66, 1);
         return;
     }
@@ -1368,13 +1435,12 @@ void Writer::writeEntity(uint32_t rec, uint64_t owner, std::string_view parentLa
             o_.lit(100, "AcDbEntity");
             if (!hasLayer) o_.str(8, layer, true);
         }
-        writeRecordGroups(rec, type, 1, false);
+        writeRecordGroups(rec, st, 1, false);
         return;
     }
     long flags = d_.intOf(rec, 70, 0);
     if (type == "POLYLINE") polylineFlags_ = flags;
-    std::vector<Subclass> subs = subclassesOf(type, polylineFlags_, flags);
-    const GroupStyle &st = styleOf(type);
+    const Subclasses &subs = subclassesOf(type, polylineFlags_, flags);
     // AcDbEntity: the common groups.
     o_.lit(100, "AcDbEntity");
     for (uint32_t i = 1; i < r.count; i++)
@@ -1591,7 +1657,7 @@ void Writer::writeObjects() {
     o_.lit(2, "OBJECTS");
     for (const RawSection &s : d_.extraSections) {
         if (s.name != "OBJECTS") continue;
-        for (const auto &p : s.pairs) o_.lit(p.first, p.second);
+        for (const auto &p : s.pairs) o_.kept(p.first, p.second);
     }
     if (ownObjects_) {
         o_.lit(0, "DICTIONARY");
@@ -1734,7 +1800,7 @@ bool saveDxf(const Drawing &d, const std::string &path, int release, const Heade
     tmpl.push_back('\0');
     int fd = ::mkstemp(tmpl.data());
     if (fd < 0) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
+        error = std::strerror(errno);
         return false;
     }
     tmp.assign(tmpl.data());
@@ -1761,7 +1827,7 @@ bool saveDxf(const Drawing &d, const std::string &path, int release, const Heade
     if (!err && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
     if (err) {
         ::unlink(tmp.c_str());
-        error = "cannot write " + path + ": " + std::strerror(err);
+        error = std::strerror(err);
         return false;
     }
     return true;

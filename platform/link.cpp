@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +52,20 @@ std::string upper(const std::string &s) {
     return out;
 }
 
+// Ctrl+C at the keyboard is the host's Ctrl+Break: the next poll of
+// ads_usrbrk reports it.
+volatile sig_atomic_t interrupted = 0;
+
+void onInterrupt(int) { interrupted = 1; }
+
+void watchInterrupts() {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = onInterrupt;
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &sa, nullptr);
+}
+
 [[noreturn]] void endProcess() {
     std::fflush(stdout);
     std::fflush(stderr);
@@ -60,6 +75,12 @@ std::string upper(const std::string &s) {
 } // namespace
 
 void resetLink() { functions().clear(); }
+
+bool takeInterrupt() {
+    if (!interrupted) return false;
+    interrupted = 0;
+    return true;
+}
 
 bool hasRegisteredCommand(const std::string &word) {
     std::string want = "C:" + upper(word);
@@ -130,6 +151,8 @@ int ads_init(int argc, char *argv[]) {
         return RTNORM;
     }
     cl.options.appPath = arg0;
+    setTranscriptLimit(1u << 20);
+    if (cl.options.interactive) watchInterrupts();
     if (!startSession(cl.options)) {
         if (exitStatus() == 0) setExitStatus(1);
         endAtFirstLink = true;

@@ -16,6 +16,8 @@ bool hasRegisteredCommand(const std::string &word);
 // Runs the function registered as "C:" + word, if any.  True when one was
 // found (and run).
 bool runRegisteredCommand(const std::string &word);
+// A Ctrl+C at the keyboard since the last call (interactive sessions).
+bool takeInterrupt();
 // The program's own file path for ads_apppath.
 void setAppPath(const std::string &path);
 

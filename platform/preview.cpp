@@ -104,6 +104,8 @@ public:
     virtual int arcSegments(double r, double sweep) const = 0;
     // Size of a pixel in sink units; 0 when the sink has no resolution.
     virtual double pixel() const = 0;
+    // Whether anything inside the box (sink units) can show.
+    virtual bool mayShow(double, double, double, double) const { return true; }
 };
 
 // Collects the bounding box of everything drawn, world units.
@@ -254,6 +256,13 @@ public:
 
     void dot(const Pt &p) override {
         if (!(p.x >= -1 && p.x <= w_ + 1 && p.y >= -1 && p.y <= h_ + 1)) return;
+        if (pixels_) {
+            // Straight into the pixels, in order with the lines.
+            begin(Stroke);
+            breakChain();
+            plot((int)std::floor(p.x), (int)std::floor(p.y), 256);
+            return;
+        }
         begin(Fill);
         // The pixel the point falls in, drawn clockwise in y-down terms like
         // the polygons above (cairo_rectangle goes the same way).
@@ -269,6 +278,9 @@ public:
         return std::min(std::max(n, 2), 4096);
     }
     double pixel() const override { return 1; }
+    bool mayShow(double x0, double y0, double x1, double y1) const override {
+        return x1 >= -2 && x0 <= w_ + 2 && y1 >= -2 && y0 <= h_ + 2;
+    }
 
     void flush() {
         if (mode_ == Stroke) breakChain();
@@ -655,7 +667,7 @@ public:
                         verts.push_back(k);
                     }
                 }
-                if (li.hidden) continue;
+                if (li.hidden && !allLayers_) continue;
                 sink_.color(resolveColor(e.color, li, ctx));
                 polyline(e, verts, ctx);
                 continue;
@@ -664,7 +676,7 @@ public:
                 insert(e, layer, li, ctx);
                 continue;
             }
-            if (li.hidden) continue;
+            if (li.hidden && !allLayers_) continue;
             sink_.color(resolveColor(e.color, li, ctx));
             switch (kind) {
             case kLine:
@@ -836,10 +848,13 @@ private:
         // and BYLAYER; entities on their own visible layers still show,
         // except under a frozen layer, which hides the whole insert.
         uint32_t lrec = d_.tableEntry("LAYER", layer == kNoString ? "0" : d_.str(layer));
-        if (lrec != UINT32_MAX && (d_.intOf(lrec, 70, 0) & 1)) return;
+        if (lrec != UINT32_MAX && (d_.intOf(lrec, 70, 0) & 1) && !allLayers_) return;
         auto it = d_.blockByName.find(upperName(d_.str(e.name)));
         if (it == d_.blockByName.end() || it->second >= d_.blocks.size()) return;
         const BlockDef &block = d_.blocks[it->second];
+        // When drawing, copies whose block lies wholly outside the picture are passed over.
+        const Box *box = sink_.pixel() > 0 ? &blockBox(it->second, ctx.depth) : nullptr;
+        if (box && box->empty) return;
         Pt base{0, 0};
         if (block.header < d_.records.size()) {
             if (const Group *g = d_.find(block.header, 10))
@@ -866,9 +881,42 @@ private:
         for (int r = 0; r < rows && !overLimit(); r++) {
             for (int c = 0; c < columns && !overLimit(); c++) {
                 inner.m = place.times(translation(c * colSpace, r * rowSpace)).times(shape);
+                if (box) {
+                    Pt q[4] = {inner.m.apply(box->x0, box->y0), inner.m.apply(box->x1, box->y0),
+                               inner.m.apply(box->x0, box->y1), inner.m.apply(box->x1, box->y1)};
+                    double x0 = q[0].x, x1 = q[0].x, y0 = q[0].y, y1 = q[0].y;
+                    for (const Pt &k : q) {
+                        x0 = std::min(x0, k.x);
+                        x1 = std::max(x1, k.x);
+                        y0 = std::min(y0, k.y);
+                        y1 = std::max(y1, k.y);
+                    }
+                    if (!sink_.mayShow(x0, y0, x1, y1)) continue;
+                }
                 walk(block.entities, inner);
             }
         }
+    }
+
+    // The box round everything a block holds, in its own coordinates,
+    // whatever layers are shown; worked out once per block.
+    struct Box {
+        double x0, y0, x1, y1;
+        bool empty;
+    };
+    const Box &blockBox(uint32_t index, int depth) {
+        auto it = blockBoxes_.find(index);
+        if (it != blockBoxes_.end()) return it->second;
+        ExtentsSink ext;
+        Walker w(d_, ext);
+        w.allLayers_ = true;
+        Ctx c;
+        c.inBlock = true;
+        c.depth = depth + 1;
+        w.walk(d_.blocks[index].entities, c);
+        visits_ += w.visits_;
+        Box b{ext.minX, ext.minY, ext.maxX, ext.maxY, ext.empty()};
+        return blockBoxes_.emplace(index, b).first->second;
     }
 
     void polyline(const Ent &e, const std::vector<uint32_t> &verts, const Ctx &ctx) {
@@ -899,8 +947,11 @@ private:
         uint32_t n = d_.records[rec].count;
         for (uint32_t k = 0; k < n; k++) {
             const Group &x = g[k];
-            if (x.code == 10 && x.kind == GKind::Point) {
-                vs.push_back({{x.v[0], x.v[1]}, constWidth, constWidth, 0});
+            if (x.code == 10 && (x.kind == GKind::Point || x.kind == GKind::Real)) {
+                // A point group, or x alone with y following as group 20.
+                vs.push_back({{x.v[0], x.kind == GKind::Point ? x.v[1] : 0}, constWidth, constWidth, 0});
+            } else if (x.code == 20 && x.kind == GKind::Real && !vs.empty()) {
+                vs.back().p.y = x.v[0];
             } else if (!vs.empty() && (x.code == 40 || x.code == 41 || x.code == 42)) {
                 double v = Ent::real(x);
                 if (x.code == 40) vs.back().startWidth = v;
@@ -1126,6 +1177,8 @@ private:
     const LayerInfo *lastInfo_ = nullptr;
     TextShape shape_;
     uint64_t visits_ = 0;
+    bool allLayers_ = false;   // draw whatever the layers say (for block boxes)
+    std::unordered_map<uint32_t, Box> blockBoxes_;
 };
 
 // ---- the picture's frame and size
@@ -1301,30 +1354,40 @@ bool writePreview(const Drawing &d, const std::string &path, const PreviewOption
 }
 
 bool previewViewFromHeader(const Drawing &d, PreviewOptions &options) {
-    bool haveCenter = false, haveSize = false;
+    // $VIEWCTR is a 10/20 point (as one point group or as two numbers);
+    // $VIEWSIZE a 40.
+    bool haveX = false, haveY = false, haveSize = false;
+    double cx = 0, cy = 0, size = 0;
     for (const auto &var : d.headerVars) {
         if (var.first == "$VIEWCTR") {
             for (const Group &g : var.second) {
-                if (g.code == 12 && g.kind == GKind::Point) {
-                    options.viewCenter[0] = g.v[0];
-                    options.viewCenter[1] = g.v[1];
-                    haveCenter = true;
-                } else if (g.code == 12 && g.kind == GKind::Real) {
-                    options.viewCenter[0] = g.v[0];
-                    haveCenter = true;
-                } else if (g.code == 22 && g.kind == GKind::Real) {
-                    options.viewCenter[1] = g.v[0];
+                if ((g.code == 10 || g.code == 12) && g.kind == GKind::Point) {
+                    cx = g.v[0];
+                    cy = g.v[1];
+                    haveX = haveY = true;
+                } else if ((g.code == 10 || g.code == 12) && g.kind == GKind::Real) {
+                    cx = g.v[0];
+                    haveX = true;
+                } else if ((g.code == 20 || g.code == 22) && g.kind == GKind::Real) {
+                    cy = g.v[0];
+                    haveY = true;
                 }
             }
         } else if (var.first == "$VIEWSIZE") {
             for (const Group &g : var.second)
-                if (g.code == 40 && (g.kind == GKind::Real)) {
-                    options.viewSize = g.v[0];
+                if (g.code == 40 && g.kind == GKind::Real) {
+                    size = g.v[0];
                     haveSize = true;
                 }
         }
     }
-    return haveCenter && haveSize && options.viewSize > 0;
+    if (!haveX || !haveY || !haveSize || !(size > 0) || !std::isfinite(size) || !std::isfinite(cx) ||
+        !std::isfinite(cy))
+        return false;
+    options.viewCenter[0] = cx;
+    options.viewCenter[1] = cy;
+    options.viewSize = size;
+    return true;
 }
 
 } // namespace platform

@@ -31,7 +31,7 @@ namespace {
 
 SessionOptions opts;
 std::string transcriptText;
-const size_t transcriptCap = 64u << 20;   // keeps memory bounded on huge runs
+size_t transcriptCap = 64u << 20;   // keeps memory bounded on huge runs
 bool transcriptFull = false;
 bool lineFresh = false;          // an answer's line has just ended
 std::string outputTail;          // the last characters written (the Command: prompt test)
@@ -86,6 +86,10 @@ void commandPrompt() {
 } // namespace
 
 void markLineFresh() { lineFresh = true; }
+
+// What a person just typed, which the terminal has shown already.
+std::string typedEcho;
+void setTypedEcho(const std::string &line) { typedEcho = line; }
 bool dialogShown() { return dialogsShown > 0; }
 bool generatedSession() { return opts.generated; }
 
@@ -112,6 +116,13 @@ void quitSession(bool keepOutput) {
 
 void hostOut(const std::string &text) {
     if (text.empty()) return;
+    if (!typedEcho.empty()) {
+        if (typedEcho.compare(0, text.size(), text) == 0) {
+            typedEcho.erase(0, text.size());   // the program echoes keys the terminal showed
+            return;
+        }
+        typedEcho.clear();
+    }
     const char *p = text.data();
     size_t n = text.size();
     if (lineFresh && p[0] == '\n') {
@@ -119,10 +130,20 @@ void hostOut(const std::string &text) {
         n--;
     }
     lineFresh = false;
-    writeOut(p, n);
+    // Control characters (from a file's bytes shown in a message) are shown
+    // in caret form, as the host's command line shows them, so that no
+    // byte of a file reaches the terminal as a control sequence.
+    if (!hasControlCharacters(p, n)) {
+        writeOut(p, n);
+        return;
+    }
+    std::string shown = visibleText(std::string(p, n));
+    writeOut(shown.data(), shown.size());
 }
 
 const std::string &transcript() { return transcriptText; }
+
+void setTranscriptLimit(size_t bytes) { transcriptCap = bytes; }
 
 void setExitStatus(int st) {
     // A usage error outranks a failed command, which outranks success.
@@ -140,6 +161,7 @@ bool startSession(const SessionOptions &options) {
     transcriptText.clear();
     transcriptFull = false;
     lineFresh = false;
+    typedEcho.clear();
     outputTail.clear();
     status = 0;
     ucs = Ucs();
@@ -179,6 +201,10 @@ bool startSession(const SessionOptions &options) {
     std::vector<std::string> folders = supportFolders();
     if (!folders.empty()) setSysStringValue("ACADPREFIX", folders.back());
 
+    // A terminal shows no dialog boxes: an interactive session asks at the
+    // command line, as the host does with dialogs off (--set CMDDIA=1
+    // brings the dialogs back, answered with "> tile" lines).
+    if (options.interactive) setSysShortValue("CMDDIA", 0);
     for (const auto &nv : options.setVars) {
         std::string error;
         if (!setSysVarText(nv.first, nv.second, error)) {
@@ -221,6 +247,10 @@ bool runCommandWord(const std::string &word) {
         runRegisteredCommand(w);
         undoFunctionRunning(false);
         cancelPendingCommand(false);
+        // Answers the command line prepared for a conversion that stopped
+        // early (a file of no known kind asks no insertion point) are not
+        // typed at the Command: prompt.
+        if (opts.generated && inputLineNumber() <= opts.generatedLines) inputDropThroughLine(opts.generatedLines);
         return true;
     }
     if (CommandFn fn = findCommand(w)) {
@@ -265,22 +295,27 @@ int finishSession() {
         hostError("\nNothing was converted; " + opts.drawingOut + " was not written.\n");
         setExitStatus(1);
     }
+    bool saved = false;
     if (save) {
         std::string error;
         if (!saveSessionDrawing(opts.drawingOut, opts.dxfRelease, error)) {
             hostError("\nCannot save " + opts.drawingOut + ": " + error + "\n");
             setExitStatus(1);
         } else {
+            saved = true;
             setDrawingModified(false);
-            if (!opts.previewOut.empty()) {
-                if (!writePreview(drawing(), opts.previewOut, error)) {
-                    hostError("\nCannot write the preview " + opts.previewOut + ": " + error + "\n");
-                    setExitStatus(1);
-                }
-            }
         }
     } else if (opts.interactive && drawingModified() && opts.drawingOut.empty() && !quitting) {
         hostOut("\nThe drawing was not saved.\n");
+    }
+    // The picture shows what was saved, or the drawing of a session that
+    // saves nothing (a drawing opened only to be drawn).
+    if (!opts.previewOut.empty() && !aborted && (saved || opts.drawingOut.empty())) {
+        std::string error;
+        if (!writePreview(drawing(), opts.previewOut, error)) {
+            hostError("\nCannot write the preview " + opts.previewOut + ": " + error + "\n");
+            setExitStatus(1);
+        }
     }
     if (!lineFresh) hostOut("\n");
     std::fflush(stdout);

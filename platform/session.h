@@ -5,6 +5,7 @@
 #ifndef MERAVI_PLATFORM_SESSION_H
 #define MERAVI_PLATFORM_SESSION_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ struct SessionOptions {
     std::vector<std::pair<std::string, std::string>> setVars;   // --set NAME=VALUE
     std::string appPath;                    // the program's own file path
     bool generated = false;                 // the input was made from the meravi command line
+    int generatedLines = 0;                 // how many of scriptLines were made so (the rest: --script)
     std::string previewOut;                 // --preview: picture of the result, or empty
 };
 
@@ -34,6 +36,9 @@ bool startSession(const SessionOptions &options);
 void hostOut(const std::string &text);
 // Test hook: everything written to the command line since the session start.
 const std::string &transcript();
+// Bounds the transcript (the executable keeps only the first megabyte: it
+// is for tests, and a long conversion writes many progress lines).
+void setTranscriptLimit(size_t bytes);
 
 // The session's exit status: 0 ok, 1 a command failed or an alert nobody
 // acknowledged, 2 usage.

@@ -12,12 +12,13 @@
 
 namespace {
 
-int currentUnits(int units) {
-    if (units < 1 || units > 5)
+// -1: the drawing's LUNITS; 1..5 as asked; anything else is no mode (0).
+int unitsMode(int units) {
+    if (units == -1) {
         units = platform::sysShort("LUNITS", 2);
-    if (units < 1 || units > 5)
-        units = 2;
-    return units;
+        return units >= 1 && units <= 5 ? units : 2;
+    }
+    return units >= 1 && units <= 5 ? units : 0;
 }
 
 } // namespace
@@ -25,7 +26,9 @@ int currentUnits(int units) {
 extern "C" int ads_rtos(ads_real value, int units, int precision, char *result) {
     if (!result)
         return RTERROR;
-    units = currentUnits(units);
+    units = unitsMode(units);
+    if (units == 0)
+        return RTERROR;
     if (precision < 0)
         precision = platform::sysShort("LUPREC", 4);
     std::string text;
@@ -39,7 +42,8 @@ extern "C" int ads_distof(const char *text, int units, ads_real *result) {
     if (!text || !result)
         return RTERROR;
     double v;
-    if (!platform::readDistance(text, currentUnits(units), v))
+    units = unitsMode(units);
+    if (units == 0 || !platform::readDistance(text, units, v))
         return RTERROR;
     *result = v;
     return RTNORM;

@@ -26,6 +26,7 @@ const PrinterState printerDefaults = {
     0, 0, 0,      // strokeWeight, fontStyle, typeface
     0,            // underlineOn
     0,            // typefaceIndex
+    300.0,        // unitsPerInch
 };
 
 PrinterState printerState = printerDefaults;

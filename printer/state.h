@@ -37,6 +37,7 @@ struct PrinterState {
     short typeface;            // last PCL typeface number
     short underlineOn;         // 1 while underlining
     short typefaceIndex;       // typefaceTable row
+    double unitsPerInch;       // PCL units per inch (ESC&u#D): ESC*p#X/#Y, ESC*c#A/#B
 };
 
 extern PrinterState printerState;

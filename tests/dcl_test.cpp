@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "platform/dcl.h"
@@ -95,6 +96,17 @@ TEST(Dcl, ErrorsNameTheirLine) {
     for (const Case &c : cases)
         EXPECT_NE(errorsOf(c.text).find(c.expect), std::string::npos)
             << c.text << "\ngave: " << errorsOf(c.text);
+    // Nesting and prototype chains far beyond any dialog are refused, not
+    // followed until the stack runs out.
+    std::string deep = "d : dialog {\n";
+    for (int i = 0; i < 100000; ++i)
+        deep += ": row {";
+    EXPECT_NE(errorsOf(deep).find("line 2: tiles nested too deep"), std::string::npos);
+    std::string chain = "d : dialog { : p0 { } }\n";
+    for (int i = 0; i < 5000; ++i)
+        chain += "p" + std::to_string(i) + " : p" + std::to_string(i + 1) + " { }\n";
+    chain += "p5000 : button { }\n";
+    EXPECT_NE(errorsOf(chain).find("built on too many prototypes"), std::string::npos);
 }
 
 TEST(Dcl, ProgramDialogsHaveTheirTiles) {
@@ -121,12 +133,25 @@ TEST(Dcl, ProgramDialogsHaveTheirTiles) {
           {"trans_color", "edit_box"}, {"help", "button"}, {"accept", "button"},
           {"cancel", "button"}, {"error", "text"}}},
     };
+    // Help has a topic for every tile the user can act on, and for each dialog.
+    std::ifstream hin(MERAVI_SOURCE_DIR "/resources/meravi.hlp");
+    ASSERT_TRUE(hin);
+    std::set<std::string> topics;
+    for (std::string line; std::getline(hin, line);)
+        if (line.rfind("#topic ", 0) == 0)
+            topics.insert(line.substr(7));
+    for (const char *t : {"OVERVIEW", "HPGL_SETTINGS", "PCL_SETTINGS"})
+        EXPECT_TRUE(topics.count(t)) << t;
     for (const auto &dlg : want) {
         const DclTile *d = f.dialog(dlg.first);
         ASSERT_NE(d, nullptr) << dlg.first;
         auto kinds = keyedKinds(*d);
-        for (const auto &k : dlg.second)
+        for (const auto &k : dlg.second) {
             EXPECT_EQ(kinds[k.first], k.second) << dlg.first << " " << k.first;
+            if (k.first != "error") {
+                EXPECT_TRUE(topics.count(k.first)) << "no help topic " << k.first;
+            }
+        }
     }
 }
 
@@ -255,6 +280,7 @@ TEST(DialogRunner, EscAndRunningOutOfActions) {
     // Esc acts as the Cancel button: its callback runs and closes the dialog.
     startWith({"> tile flag 1", "> cancel"});
     EXPECT_EQ(runOuter(), 0);
+    EXPECT_EQ(platform::dialogHistory().front().focus, "flag");   // initial_focus
     EXPECT_EQ(calls.back(), "outer cancel ");
     // Out of actions inside a nested dialog: both are cancelled.  The inner
     // dialog's only button (ok_only) is its cancel button too.
@@ -266,6 +292,16 @@ TEST(DialogRunner, EscAndRunningOutOfActions) {
     startWith({"> tile flag 1", "3,4"});
     EXPECT_EQ(runOuter(), 0);
     EXPECT_EQ(platform::peekInput().text, "3,4");
+    // A person at the keyboard who types something else keeps the dialog.
+    {
+        platform::SessionOptions o;
+        o.interactive = true;
+        o.scriptLines = {"oops", "> press accept"};
+        ASSERT_TRUE(platform::startSession(o));
+        calls.clear();
+        EXPECT_EQ(runOuter(), 1);
+        EXPECT_NE(platform::transcript().find("The dialog outer is open"), std::string::npos);
+    }
     // Without a callback OK and Cancel still close the dialog.
     startWith({"> tile flag 1", "> press accept"});
     EXPECT_EQ(runOuter(nullptr), 1);
@@ -276,6 +312,7 @@ TEST(DialogRunner, TileOperations) {
     ASSERT_EQ(ads_load_dialog(kRunnerDcl.c_str(), &dclId), RTNORM);
     ads_hdlg h = nullptr;
     ASSERT_EQ(ads_new_dialog("outer", dclId, nullptr, &h), RTNORM);
+    EXPECT_EQ(platform::dialogHistory().size(), 0u);
     char buf[8];
     EXPECT_EQ(ads_get_tile(h, "name", buf, sizeof buf), RTNORM);
     EXPECT_STREQ(buf, "abc");

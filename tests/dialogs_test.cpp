@@ -4,11 +4,15 @@
 // looked at as it opened, after each action and as it closed.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 #include "dialogf/tiles.h"
 #include "driver/dialogs.h"
+#include "host/command.h"
 #include "driver/run.h"
 #include "platform/dialog.h"
 #include "platform/session.h"
@@ -339,4 +343,87 @@ TEST(MainDialog, GeneratedSettingsThenConversion) {
     // The run got as far as the drawing pass.
     EXPECT_EQ(result, 1);
     EXPECT_EQ(platform::exitStatus(), 0) << platform::transcript();
+}
+
+// The executable: settings options go through the dialogs; a value the
+// dialog refuses is a usage error and nothing is written.
+TEST(MainDialog, ExecutableSettingsThroughTheDialogs) {
+    char tmpl[] = "/tmp/meravi-dialogs-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    struct Case {
+        const char *options;
+        int status;
+        const char *stderrHas;
+    } cases[] = {
+        {"--slop 0.05 --jiggle 0.2 --pages 2-3 --pages-stacked --line-width 0.5", 0, ""},
+        {"--pages 0-3", 2, "Value out of range\n\nMinimum: 1, Maximum: 99"},
+        {"--line-width 2", 2, "Value out of range\n\nMinimum: 0.0001, Maximum: 1"},
+        {"--trans-color 257", 2, "Minimum: 1, Maximum: 256"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        std::string out = dir + "/out" + std::to_string(n++) + ".dxf";
+        std::string err = out + ".err";
+        std::string cmd = std::string(MERAVI_BINARY) + " '" + kPlot + "' -o '" + out + "' " +
+                          c.options + " >/dev/null 2>'" + err + "'";
+        int rc = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(rc)) << cmd;
+        EXPECT_EQ(WEXITSTATUS(rc), c.status) << c.options;
+        std::FILE *f = std::fopen(err.c_str(), "rb");
+        std::string text;
+        if (f) {
+            char buf[4096];
+            size_t k;
+            while ((k = std::fread(buf, 1, sizeof buf, f)) > 0)
+                text.append(buf, k);
+            std::fclose(f);
+        }
+        EXPECT_NE(text.find(c.stderrHas), std::string::npos) << c.options << ": " << text;
+        std::FILE *dxf = std::fopen(out.c_str(), "rb");
+        EXPECT_EQ(dxf != nullptr, c.status == 0) << c.options;
+        if (dxf)
+            std::fclose(dxf);
+        std::remove(out.c_str());
+        std::remove(err.c_str());
+    }
+    std::remove(dir.c_str());
+}
+
+// Settings live from load to unload: a later MERAVI command's dialog shows
+// what an earlier one set, Cancel or not.
+TEST(HpglSettings, SurviveLaterCommands) {
+    startWith({
+        "MERAVI", "> press hpgl_settings", "> tile slop 0.3", "> press cancel", "> press cancel",
+        "MERAVI", "> press hpgl_settings", "> press cancel", "> press cancel",
+    });
+    ASSERT_EQ(ads_defun("C:MERAVI", 0), RTNORM);
+    ASSERT_EQ(ads_regfunc(conversionCommand, 0), RTNORM);
+    platform::playInput();
+    const DialogSnapshot *second = opened("hpgl", 1);
+    ASSERT_NE(second, nullptr) << platform::transcript();
+    EXPECT_EQ(*second->value("slop"), "0.3000");
+    EXPECT_EQ(settings.slop, 0.3);
+}
+
+// Distances in the settings read and show in the drawing's units.
+TEST(PclSettings, LineWidthInArchitecturalUnits) {
+    startWith({"> press pcl_settings", "> tile line_width 1/2\"", "> press accept",
+               "> press cancel"},
+              kApp, {{"LUNITS", "4"}});
+    mainDialog();
+    EXPECT_EQ(settings.lineWidth, 0.5);
+    EXPECT_EQ(*after("pcl", "line_width")->value("line_width"), "0'-0 1/2\"");
+}
+
+// A number that is not finite is no number: it reads as 0 and is refused.
+TEST(MainDialog, NoInfiniteOrNanValues) {
+    startWith({"> tile scale inf", "> press hpgl_settings", "> tile slop nan",
+               "> tile jiggle -inf", "> press cancel", "> press cancel"});
+    settings.slop = 0.2;
+    mainDialog();
+    EXPECT_EQ(errorAfter("meravi", "scale"), "Scale must be greater than 0.0");
+    EXPECT_EQ(userScale, 0.0);
+    EXPECT_EQ(settings.slop, 0.0);
+    EXPECT_EQ(settings.jiggle, 0.0);
 }

@@ -203,8 +203,9 @@ TEST(Drag, EveryWayOutLeavesTheScreenClean) {
         {"> move 1,1"},   // the input ends
         {"> move 1,1", "3,4"},
         {"> move 1,1", "> pick 5,5"},
+        {"> move 1,1", "> press accept"},   // no dialog open: the prompt fails
     };
-    const int want[] = {RTCAN, RTCAN, RTCAN, RTNORM, RTNORM};
+    const int want[] = {RTCAN, RTCAN, RTCAN, RTNORM, RTNORM, RTERROR};
     for (size_t i = 0; i < exits.size(); ++i) {
         startWith(exits[i]);
         EXPECT_EQ(drag().status, want[i]) << i;
@@ -317,4 +318,52 @@ TEST(Drag, SnapsInTheCurrentUcs) {
     DragResult r = drag();
     EXPECT_NEAR(r.x, 0, 1e-9);
     EXPECT_NEAR(r.y, -10, 1e-9);
+}
+
+// ads_osnap on what the drawing holds: arcs (angles in radians) and
+// polyline segments, straight and bulged.
+TEST(Drag, SnapsOnArcsAndPolylines) {
+    startWith({});
+    auto make = [](struct resbuf *list) {
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(ads_entmake(list), RTNORM);
+        ads_relrb(list);
+    };
+    ads_point c = {20, 0, 0};
+    make(ads_buildlist(RTDXF0, "ARC", 8, "0", 10, c, 40, 2.0, 50, 0.0, 51, M_PI / 2, RTNONE));
+    // An open polyline (0,10) -> (4,10) -> (4,14), the second segment a
+    // clockwise half circle (bulge -1): from (4,10) round by (2,12).
+    ads_point origin = {0, 0, 0}, v1 = {0, 10, 0}, v2 = {4, 10, 0}, v3 = {4, 14, 0};
+    make(ads_buildlist(RTDXF0, "POLYLINE", 8, "0", 66, 1, 10, origin, 70, 0, RTNONE));
+    make(ads_buildlist(RTDXF0, "VERTEX", 8, "0", 10, v1, RTNONE));
+    make(ads_buildlist(RTDXF0, "VERTEX", 8, "0", 10, v2, 42, -1.0, RTNONE));
+    make(ads_buildlist(RTDXF0, "VERTEX", 8, "0", 10, v3, RTNONE));
+    make(ads_buildlist(RTDXF0, "SEQEND", 8, "0", RTNONE));
+
+    auto osnap = [](double x, double y, const char *mode, double &ox, double &oy) {
+        ads_point p = {x, y, 0}, r = {0, 0, 0};
+        int st = ads_osnap(p, mode, r);
+        ox = r[0];
+        oy = r[1];
+        return st;
+    };
+    double x, y;
+    ASSERT_EQ(osnap(21.95, 0.1, "cen", x, y), RTNORM);
+    EXPECT_NEAR(x, 20, 1e-9);
+    EXPECT_NEAR(y, 0, 1e-9);
+    ASSERT_EQ(osnap(20.1, 1.95, "end", x, y), RTNORM);   // the arc's end at 90 degrees
+    EXPECT_NEAR(x, 20, 1e-9);
+    EXPECT_NEAR(y, 2, 1e-9);
+    ASSERT_EQ(osnap(2.1, 10.05, "mid", x, y), RTNORM);   // the straight segment
+    EXPECT_NEAR(x, 2, 1e-9);
+    EXPECT_NEAR(y, 10, 1e-9);
+    ASSERT_EQ(osnap(2.05, 12.1, "mid", x, y), RTNORM);
+    EXPECT_NEAR(x, 2, 1e-9);
+    EXPECT_NEAR(y, 12, 1e-9);
+    ASSERT_EQ(osnap(2.05, 12.1, "cen", x, y), RTNORM);
+    EXPECT_NEAR(x, 4, 1e-9);
+    EXPECT_NEAR(y, 12, 1e-9);
+    EXPECT_NE(osnap(5.95, 12, "mid", x, y), RTNORM);   // the other side of the circle
+    EXPECT_NE(osnap(50, 50, "end,mid,cen,nea", x, y), RTNORM);
+    EXPECT_NE(osnap(20.1, 1.95, "bogus", x, y), RTNORM);
 }

@@ -123,6 +123,20 @@ void sampleDrawing(Drawing &d) {
     h.doubleHatch = true;
     h.loops = {{{20, 0}, {30, 0}, {30, 10}, {20, 10}}};
     d.hatches.push_back(h);
+
+    // A shading hatch with the DOTS pattern.
+    int32_t db = beginBlock(d, "*U3", 1);
+    for (int k = 0; k < 5; k++)
+        Rec(d, "POINT").s(8, "PEN_1").p(10, 32 + k, 1).inBlock(db);
+    endBlock(d, db);
+    HatchInfo dots;
+    dots.insert = Rec(d, "INSERT").s(2, "*U3").p(10, 0, 0).s(8, "PEN_1").model();
+    dots.block = db;
+    dots.pattern = "DOTS";
+    dots.scale = 0.4375;
+    dots.angle = 0;
+    dots.loops = {{{31, 0}, {37, 0}, {37, 4}, {31, 4}}};
+    d.hatches.push_back(dots);
 }
 
 std::string tempDir() {
@@ -202,7 +216,7 @@ TEST(DxfWrite, ReleaseTwelveSkeleton) {
     EXPECT_NE(s.find("  2\n*U1\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 70\n1\n"), std::string::npos);
     // Extents: the drawing from the circle's left (-4.25) to the hatch (30).
     EXPECT_NE(s.find("$EXTMIN\n 10\n-4.25\n"), std::string::npos);
-    EXPECT_NE(s.find("$EXTMAX\n 10\n30.0\n"), std::string::npos);
+    EXPECT_NE(s.find("$EXTMAX\n 10\n36.0\n"), std::string::npos);
     EXPECT_EQ(s.substr(s.size() - 8), "  0\nEOF\n");
 }
 
@@ -248,6 +262,7 @@ TEST(DxfWrite, EzdxfReadsAndAuditsBothReleases) {
             // The hatch is a HATCH entity; its block and INSERT are gone.
             EXPECT_EQ(report.find("block *U2"), std::string::npos) << report;
             EXPECT_NE(report.find("hatch _USER 0 1 1 2"), std::string::npos) << report;
+            EXPECT_NE(report.find("hatch DOTS 1 0 1 1"), std::string::npos) << report;
             EXPECT_NE(report.find("types ARC CIRCLE HATCH INSERT LINE POLYLINE SOLID TEXT\n"),
                       std::string::npos) << report;
         }
@@ -468,7 +483,7 @@ TEST(DxfLoad, MalformedInputNamesTheLine) {
     std::string err;
     EXPECT_TRUE(readDxf(d, good, err)) << err;
     EXPECT_FALSE(loadDxf(d, tempDir() + "/missing.dxf", err));
-    EXPECT_NE(err.find("missing.dxf"), std::string::npos);
+    EXPECT_EQ(err, "No such file or directory");
 }
 
 // A save that cannot finish leaves the old drawing and no half file.
@@ -490,8 +505,7 @@ TEST(DxfSave, FailedWriteKeepsTheOldFileAndLeavesNoHalfFile) {
         signal(SIGXFSZ, SIG_IGN);
         std::string err;
         bool saved = saveDxf(d, target, 12, err);
-        bool named = err.find("cannot write " + target) != std::string::npos;
-        _exit(!saved && named ? 0 : 1);
+        _exit(!saved && err == "File too large" ? 0 : 1);
     }
     int status = 0;
     waitpid(pid, &status, 0);
@@ -507,12 +521,81 @@ TEST(DxfSave, FailedWriteKeepsTheOldFileAndLeavesNoHalfFile) {
     // A folder that is not there.
     std::string err;
     EXPECT_FALSE(saveDxf(d, dir + "/no/such/folder.dxf", 12, err));
-    EXPECT_NE(err.find("cannot write " + dir + "/no/such/folder.dxf: No such file or directory"),
-              std::string::npos) << err;
+    EXPECT_EQ(err, "No such file or directory");
     // A save that works replaces the old drawing.
     ASSERT_TRUE(saveDxf(d, target, 2000, err)) << err;
     EXPECT_EQ(readFile(target).substr(0, 20), "  0\nSECTION\n  2\nHEAD");
     struct stat st;
     ASSERT_EQ(stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);   // the mode the drawing had
+}
+
+// Damaged files never crash or hang the reader; what it accepts, the
+// writer writes and the reader reads again.
+TEST(DxfLoad, DamagedFilesAreRefusedOrReadCleanly) {
+    std::vector<std::string> seeds;
+    {
+        Drawing d;
+        sampleDrawing(d);
+        seeds.push_back(writeOrDie(d, 12));
+        seeds.push_back(writeOrDie(d, 2000));
+        seeds.push_back(readFile(fixture("foreign_r12.dxf")));
+        seeds.push_back(readFile(fixture("ezdxf_r2000.dxf")));
+    }
+    const char *junk[] = {"  0", "SECTION", "ENDSEC", "BLOCK", "ENDBLK", "EOF", "1e999", "-",
+                          "TABLE", "ENDTAB", " 10", "INSERT", "*U1", "$ACADVER", "AC1021",
+                          "  2", "BLOCKS", " 66", "1", "^", "\\U+00", "\xFF\xFE", "", " 70",
+                          "32767", "-2147483649", "99999999999999999999", "POLYLINE", "VERTEX"};
+    uint64_t seed = 12345;
+    auto rnd = [&](size_t n) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return n ? (size_t)((seed >> 33) % n) : 0;
+    };
+    int accepted = 0;
+    for (int iter = 0; iter < 1500; iter++) {
+        const std::string &base = seeds[(size_t)iter % seeds.size()];
+        std::vector<std::string> lines;
+        size_t p = 0;
+        while (p < base.size()) {
+            size_t e = base.find('\n', p);
+            if (e == std::string::npos) e = base.size();
+            lines.push_back(base.substr(p, e - p));
+            p = e + 1;
+        }
+        int edits = 1 + (int)rnd(3);
+        for (int k = 0; k < edits && !lines.empty(); k++) {
+            size_t i = rnd(lines.size());
+            switch (rnd(5)) {
+            case 0: lines.erase(lines.begin() + (long)i); break;
+            case 1: lines.insert(lines.begin() + (long)i, lines[i]); break;
+            case 2: lines[i] = junk[rnd(std::size(junk))]; break;
+            case 3: std::swap(lines[i], lines[rnd(lines.size())]); break;
+            case 4: lines[i] += (char)rnd(256); break;
+            }
+        }
+        std::string text;
+        for (const std::string &l : lines) text += l + "\n";
+        if (rnd(8) == 0) text.resize(rnd(text.size()));
+        Drawing d;
+        std::string err;
+        if (!readDxf(d, text, err)) {
+            EXPECT_EQ(err.rfind("line ", 0), 0u) << err;
+            continue;
+        }
+        accepted++;
+        for (int release : {12, 2000}) {
+            std::string out = writeOrDie(d, release);
+            Drawing again;
+            EXPECT_TRUE(readDxf(again, out, err)) << err;
+        }
+    }
+    EXPECT_GT(accepted, 10);
+
+    // A block that inserts itself.
+    Drawing d;
+    int32_t b = beginBlock(d, "LOOP", 0);
+    Rec(d, "INSERT").s(8, "0").s(2, "LOOP").p(10, 1, 1).inBlock(b);
+    endBlock(d, b);
+    Rec(d, "INSERT").s(8, "0").s(2, "LOOP").p(10, 0, 0).model();
+    EXPECT_FALSE(writeOrDie(d, 12).empty());
 }

@@ -13,9 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "host/ads.h"
 #include "platform/drawing.h"
+#include "platform/dxf.h"
 #include "platform/hershey.h"
 #include "platform/preview.h"
+#include "platform/session.h"
 
 using namespace platform;
 
@@ -307,6 +310,39 @@ TEST(Preview, ThinPolylineWithBulgeFollowsItsArc) {
     EXPECT_EQ(pic.world(50, 80), kBlack);
 }
 
+TEST(Preview, LoadedLightweightPolylineAndTextInDegrees) {
+    // A newer DXF's LWPOLYLINE keeps its groups as the file had them (x and y
+    // apart); the loader turns the text's 90 degrees into radians.
+    const char *dxf =
+        "0\nSECTION\n2\nENTITIES\n"
+        "0\nLWPOLYLINE\n8\n0\n62\n1\n90\n2\n70\n0\n43\n4\n10\n10\n20\n50\n10\n90\n20\n50\n"
+        "0\nTEXT\n8\n0\n62\n3\n10\n20\n20\n60\n40\n10\n1\nHIH\n50\n90\n"
+        "0\nENDSEC\n0\nEOF\n";
+    Drawing d;
+    std::string error;
+    ASSERT_TRUE(readDxf(d, dxf, error)) << error;
+    Picture pic = render(d, unitFrame(), "lwpolyline");
+    for (double y : {48.5, 49.5, 50.5, 51.5}) EXPECT_EQ(pic.world(50, y), kRed) << y;
+    EXPECT_EQ(pic.world(50, 47.5), kBlack);
+    EXPECT_EQ(pic.world(50, 52.5), kBlack);
+    // Turned a quarter: reads upwards, left of x = 20.
+    Box b;
+    for (int y = 0; y < pic.height; y++)
+        for (int x = 0; x < pic.width; x++)
+            if (pic.at(x, y).g > 0 && pic.at(x, y).r == 0) {
+                int wy = pic.height - 1 - y;
+                b.x0 = std::min(b.x0, x);
+                b.x1 = std::max(b.x1, x + 1);
+                b.y0 = std::min(b.y0, wy);
+                b.y1 = std::max(b.y1, wy + 1);
+            }
+    ASSERT_FALSE(b.empty());
+    EXPECT_LE(b.x1, 21);
+    EXPECT_GE(b.x0, 9);
+    EXPECT_GE(b.y0, 60);
+    EXPECT_GT(b.y1, 75);
+}
+
 // ---- arcs, circles, points, lines
 
 TEST(Preview, CurvesAndPointsLandWhereTheySay) {
@@ -452,6 +488,25 @@ TEST(Preview, InsertLandsWhereItsTransformSays) {
     EXPECT_EQ(pic.count(kGreen), 16);
     EXPECT_EQ(pic.world(70.5, 80.5), kBlue);
     EXPECT_EQ(pic.count(kBlue), 100);
+}
+
+TEST(Preview, InsertsAcrossTheFrameEdgeShowTheirPart) {
+    Drawing d;
+    int32_t a = block(d, "SQUARE", 0, 0);
+    solid(d, "0", {{{0, 0}}, {{10, 0}}, {{0, 10}}, {{10, 10}}}, 1, a);
+    endBlock(d, a);
+    insert(d, "0", "SQUARE", -4, 20, 1, 1, 0);     // six columns inside
+    insert(d, "0", "SQUARE", 200, 20, 1, 1, 0);    // wholly outside
+    int32_t n = block(d, "NEST", 0, 0);
+    insert(d, "0", "SQUARE", 95, 0, 1, 1, 0, 256, n);
+    endBlock(d, n);
+    insert(d, "0", "NEST", 0, 50, 1, 1, 0);        // its square half inside on the right
+    Picture pic = render(d, unitFrame(), "edge");
+    EXPECT_EQ(pic.world(0.5, 25), kRed);
+    EXPECT_EQ(pic.world(5.5, 25), kRed);
+    EXPECT_EQ(pic.world(6.5, 25), kBlack);
+    EXPECT_EQ(pic.world(99.5, 55), kRed);
+    EXPECT_EQ(pic.count(kRed), 60 + 50);
 }
 
 TEST(Preview, InsertOfBlockThatInsertsItselfEnds) {
@@ -615,7 +670,8 @@ TEST(Preview, ErrorsSayWhatWentWrongAndLeaveNothing) {
 
 TEST(Preview, ViewFromTheHeader) {
     Drawing d;
-    d.headerVars.push_back({"$VIEWCTR", {pointGroup(12, 3, 4, 0)}});
+    // As a loaded DXF keeps it: x and y as groups 10 and 20.
+    d.headerVars.push_back({"$VIEWCTR", {realGroup(10, 3), realGroup(20, 4)}});
     d.headerVars.push_back({"$VIEWSIZE", {realGroup(40, 25)}});
     PreviewOptions o;
     ASSERT_TRUE(previewViewFromHeader(d, o));
@@ -724,4 +780,36 @@ TEST(Hershey, LayoutControlCodesAndCharacters) {
     TextShape mono;
     layoutText(textFace("monotxt"), "iW.", mono);
     EXPECT_DOUBLE_EQ(mono.advance, 3);
+}
+
+// ---- the PREVIEW command
+
+TEST(PreviewCommand, WritesThePictureWithItsAnswers) {
+    platform::SessionOptions so;
+    so.quiet = true;
+    ASSERT_TRUE(platform::startSession(so));
+    ads_point a = {0, 0, 0}, b = {40, 30, 0};
+    struct resbuf *rb = ads_buildlist(RTDXF0, "LINE", 8, "0", 62, 1, 10, a, 11, b, RTNONE);
+    ASSERT_EQ(ads_entmake(rb), RTNORM);
+    ads_relrb(rb);
+    ASSERT_EQ(ads_command(RTSTR, "._ZOOM", RTSTR, "W", RTPOINT, a, RTPOINT, b, RTNONE), RTNORM);
+
+    // A name without a picture extension gets ".png".
+    std::string base = tempPath("command");
+    ASSERT_EQ(ads_command(RTSTR, "PREVIEW", RTSTR, "V", RTSTR, "L", RTSTR, base.c_str(), RTNONE), RTNORM);
+    Picture pic;
+    ASSERT_TRUE(readPng(base + ".png", pic));
+    std::remove((base + ".png").c_str());
+    EXPECT_EQ(pic.width, 1600);
+    EXPECT_EQ(pic.height, 1200);   // the view's 4:3
+    EXPECT_EQ(pic.at(5, 600), kWhite);   // light background, the view is the line's box
+    EXPECT_GT(pic.near(800, 600).r, 200);
+
+    // Defaults: extents, dark.
+    std::string svg = tempPath("command.svg");
+    ASSERT_EQ(ads_command(RTSTR, "PREVIEW", RTSTR, "", RTSTR, "", RTSTR, svg.c_str(), RTNONE), RTNORM);
+    std::ifstream in(svg);
+    EXPECT_TRUE(in.good());
+    std::remove(svg.c_str());
+    EXPECT_EQ(platform::exitStatus(), 0);
 }

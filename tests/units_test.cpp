@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "host/ads.h"
+#include "platform/session.h"
 #include "platform/units.h"
 
 using platform::formatDistance;
@@ -113,4 +115,25 @@ TEST(Units, WhatIsShownReadsBack) {
                     EXPECT_LE(std::fabs(back - v), step / 2 + 1e-9) << text;
                 }
             }
+}
+
+// The host operations: -1 takes LUNITS and LUPREC of the drawing.
+TEST(Units, HostOperationsUseTheDrawingsUnits) {
+    platform::SessionOptions o;
+    o.setVars = {{"LUNITS", "4"}, {"LUPREC", "2"}};
+    ASSERT_TRUE(platform::startSession(o));
+    char buf[140];
+    ASSERT_EQ(ads_rtos(14.5, -1, -1, buf), RTNORM);
+    EXPECT_STREQ(buf, "1'-2 1/2\"");
+    ASSERT_EQ(ads_rtos(14.3, -1, -1, buf), RTNORM);   // quarters at LUPREC 2
+    EXPECT_STREQ(buf, "1'-2 1/4\"");
+    ASSERT_EQ(ads_rtos(14.5, 2, 3, buf), RTNORM);
+    EXPECT_STREQ(buf, "14.500");
+    EXPECT_EQ(ads_rtos(14.5, 7, 3, buf), RTERROR);
+    double v = 0;
+    ASSERT_EQ(ads_distof("1'6", -1, &v), RTNORM);
+    EXPECT_EQ(v, 18);
+    EXPECT_EQ(ads_distof("1'6", 2, &v), RTERROR);   // no feet in decimal units
+    EXPECT_EQ(ads_distof("x", -1, &v), RTERROR);
+    EXPECT_EQ(ads_distof("3", 0, &v), RTERROR);
 }

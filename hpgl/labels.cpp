@@ -1,0 +1,277 @@
+/*
+ * labels.cpp - HPGL labels: LB hands its text to labelSink; SI, SD, SL,
+ * DI, DR, DT and CP set how labels look and where they go; LO, CA and BP
+ * are read and have no effect.  labelLimits (limits pass) measures a
+ * label in plotter units from the pen position; labelDraw (drawing pass)
+ * writes it as a TEXT entity at drawPos in one of the printer typefaces.
+ *
+ * Label sizes are plot inches (charWidth, charHeight); the TEXT height is
+ * drawing units (charHeight x userScale).
+ */
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "dialogf/convert.h"
+#include "driver/run.h"
+#include "hpgl/labels.h"
+#include "hpgl/output.h"
+#include "hpgl/parse.h"
+#include "hpgl/reader.h"
+#include "hpgl/state.h"
+#include "printer/printer.h"
+#include "printer/state.h"
+
+namespace {
+
+const double kPi = 3.14159265358979323846;
+
+short rowIndex(short index) { return index < 0 || index >= TYPEFACE_COUNT ? 0 : index; }
+
+// With the terminator "~" a label of one "." is a placeholder: no text.
+bool skipLabel(const char *text) {
+    if (!text || !*text) return true;
+    return hpglState.labelTerminator == '~' && std::strcmp(text, ".") == 0;
+}
+
+// A real truncated towards zero into a short field.
+short truncatedShort(double value) {
+    if (!(std::fabs(value) < 32768.0)) return value < 0 ? -32768 : 32767;
+    return (short)value;
+}
+
+// The label settings that the limits pass changed would otherwise still
+// hold when the drawing pass begins, and the labels before the file's own
+// SI, SD, DI ... would take the settings of the file's end.  Both passes
+// start from the command's defaults: the first label instruction of the
+// drawing pass puts them back.  (Only the instructions here change them.)
+bool lastCallInLimitsPass = false;
+
+void beginLabelCall() {
+    bool limits = inLimitsPass();
+    if (!limits && lastCallInLimitsPass) {
+        HpglState &hs = hpglState;
+        const HpglState &d = hpglDefaults;
+        hs.charHeight = d.charHeight;
+        hs.charWidth = d.charWidth;
+        hs.labelAngle = d.labelAngle;
+        hs.labelSlant = d.labelSlant;
+        hs.labelTerminator = d.labelTerminator;
+        std::memcpy(hs.textStyle, d.textStyle, sizeof hs.textStyle);
+        hs.fontIndex = d.fontIndex;
+        hs.sdCharSet = d.sdCharSet;
+        hs.sdSpacing = d.sdSpacing;
+        hs.sdPitch = d.sdPitch;
+        hs.sdHeight = d.sdHeight;
+        hs.sdPosture = d.sdPosture;
+        hs.sdWeight = d.sdWeight;
+        hs.sdTypeface = d.sdTypeface;
+        hs.labelOrigin = d.labelOrigin;
+    }
+    lastCallInLimitsPass = limits;
+}
+
+} // namespace
+
+short labelLimits(const char *text) {
+    beginLabelCall();
+    if (skipLabel(text)) return 0;
+    HpglState &hs = hpglState;
+    // The label's width: characters x charWidth plot inches, in the
+    // plotter (or user) units that penPos and the extents are kept in.
+    double width = (double)std::strlen(text) * hs.charWidth;
+    if (hs.drawingScale != 0.0) width = width * userScale / hs.drawingScale;
+    else width *= 1016.0;
+    if (!std::isfinite(width)) width = 0.0;
+
+    short penDown = hs.penDown;
+    ads_point penPos;
+    ads_point_set(hs.penPos, penPos);
+    hs.penDown = 1;
+    ads_point p;
+    ads_point_set(penPos, p);
+    pointLimits(p);
+    p[X] += width;
+    pointLimits(p);
+    // The pen does not move along with the text.
+    hs.penDown = penDown;
+    ads_point_set(penPos, hs.penPos);
+    return 1;
+}
+
+short labelDraw(const char *text) {
+    beginLabelCall();
+    if (skipLabel(text)) return 0;
+    HpglState &hs = hpglState;
+    short index = rowIndex(hs.fontIndex);
+    TypefaceEntry &row = typefaceTable[index];
+    double widthFactor = hs.fontIndex == 0 ? 0.75 : row.widthFactor;
+
+    const char *suffix = "";
+    if (hs.sdPosture >= 1) {
+        suffix = "_ITALIC";
+        hs.labelSlant = row.obliqueAngle * kPi / 180.0;
+    } else if (hs.sdWeight > 0) {
+        suffix = "_BOLD";
+    }
+    std::string style = std::string(row.name) + suffix;
+    size_t n = std::min(style.size(), sizeof hs.textStyle - 1);
+    std::memcpy(hs.textStyle, style.data(), n);
+    hs.textStyle[n] = '\0';
+    if (!row.stylesMade) makeTypefaceStyles(index);
+
+    ads_point at;
+    ads_point_set(hs.drawPos, at);
+    convertPoint(at, 1);
+
+    struct resbuf *list = ads_buildlist(RTDXF0, "TEXT", 1, text, 7, hs.textStyle, 8, hs.layer, 10,
+                                        at, 11, at, 40, hs.charHeight * userScale, 50,
+                                        hs.labelAngle, 51, hs.labelSlant, 41, widthFactor, RTNONE);
+    if (!list) return RTERROR;
+    int rc = ads_entmake(list);
+    ads_relrb(list);
+    return (short)rc;
+}
+
+// LB: the text up to the terminator or the end of the statement.
+short instrLB() {
+    beginLabelCall();
+    char *p = parsePtr;
+    if (!p) return 0;
+    char terminator = hpglState.labelTerminator;
+    char *end = p;
+    while (*end && *end != terminator) ++end;
+    if (end > p) {
+        std::string text(p, end);
+        if (labelSink) labelSink(text.c_str());
+    }
+    parsePtr = *end ? end + 1 : end;
+    return 1;
+}
+
+// SI width, height: centimetres.
+short instrSI() {
+    beginLabelCall();
+    double width = 0.0, height = 0.0;
+    if (!readReal(parsePtr, width)) return 0;
+    hpglState.charWidth = width / 2.54;
+    if (readReal(parsePtr, height)) hpglState.charHeight = height / 2.54;
+    return 1;
+}
+
+// SD kind, value pairs.
+short instrSD() {
+    beginLabelCall();
+    HpglState &hs = hpglState;
+    short kind = 0;
+    while (readInt(parsePtr, kind)) {
+        double value = 0.0;
+        if (!readReal(parsePtr, value)) continue;
+        switch (kind) {
+        case 1: hs.sdCharSet = truncatedShort(value); break;
+        case 2: hs.sdSpacing = truncatedShort(value); break;
+        case 3: hs.sdPitch = truncatedShort(value); break;
+        case 4:
+            hs.sdHeight = value;
+            hs.charHeight = value * 2.0 / 216.0;
+            break;
+        case 5: hs.sdPosture = truncatedShort(value); break;
+        case 6: hs.sdWeight = truncatedShort(value); break;
+        case 7:
+            hs.sdTypeface = truncatedShort(value);
+            hs.fontIndex = typefaceIndexFor(hs.sdTypeface);
+            break;
+        default: break;
+        }
+    }
+    return 1;
+}
+
+// SL tangent of the slant; without it, upright.
+short instrSL() {
+    beginLabelCall();
+    double tangent = 0.0;
+    hpglState.labelSlant = readReal(parsePtr, tangent) ? std::atan(tangent) : 0.0;
+    return 1;
+}
+
+// DI run, rise: absolute direction; without parameters along x.
+short instrDI() {
+    beginLabelCall();
+    double run = 0.0, rise = 0.0;
+    if (!readReal(parsePtr, run)) {
+        hpglState.labelAngle = 0.0;
+        return 1;
+    }
+    if (!readReal(parsePtr, rise)) return 0;
+    hpglState.labelAngle = std::atan2(rise, run);
+    return 1;
+}
+
+// DR run, rise: turns the direction relative to the current one; without
+// parameters the relative direction goes back to 0 degrees.
+short instrDR() {
+    beginLabelCall();
+    double run = 0.0, rise = 0.0;
+    if (!readReal(parsePtr, run)) {
+        hpglState.labelAngle = 0.0;
+        return 1;
+    }
+    if (!readReal(parsePtr, rise)) return 0;
+    hpglState.labelAngle += std::atan2(rise, run);
+    return 1;
+}
+
+// DT terminator, mode: the mode is read and dropped.
+short instrDT() {
+    beginLabelCall();
+    char c = 0;
+    if (!readParamChar(parsePtr, c)) return 0;
+    hpglState.labelTerminator = c;
+    short mode = 0;
+    readInt(parsePtr, mode);
+    return 1;
+}
+
+// CP spaces, lines: moves drawPos by character cells.
+short instrCP() {
+    beginLabelCall();
+    HpglState &hs = hpglState;
+    double spaces = 0.0, lines = 0.0;
+    readReal(parsePtr, spaces);
+    readReal(parsePtr, lines);
+    if (spaces != 0.0) {
+        ads_point from;
+        ads_point_set(hs.drawPos, from);
+        ads_polar(from, hs.labelAngle, spaces * hs.charWidth * userScale, hs.drawPos);
+        hs.drawPos[Z] = from[Z];
+    }
+    if (lines != 0.0) {
+        ads_point from;
+        ads_point_set(hs.drawPos, from);
+        ads_polar(from, hs.labelAngle + kPi / 2, 2.0 * lines * hs.charHeight * userScale,
+                  hs.drawPos);
+        hs.drawPos[Z] = from[Z];
+    }
+    return 1;
+}
+
+short instrLO() {
+    beginLabelCall();
+    return readInt(parsePtr, hpglState.labelOrigin);
+}
+
+short instrCA() {
+    beginLabelCall();
+    short set = 0;
+    return readInt(parsePtr, set);
+}
+
+short instrBP() {
+    beginLabelCall();
+    short kind = 0;
+    if (readInt(parsePtr, kind)) ParseStr(parsePtr, nullptr);
+    return 1;
+}

@@ -1,0 +1,110 @@
+/*
+ * pcl.h - the printer interpreter's own operations, shared by its files
+ * (reader.cpp, page.cpp, text.cpp, raster.cpp) and by the tests.
+ *
+ * Units: "page" points are page inches (x right from the left edge, y
+ * down from the top edge); "drawing" points are drawing units, world
+ * coordinates, produced by toDrawing.
+ */
+#ifndef MERAVI_PRINTER_PCL_H
+#define MERAVI_PRINTER_PCL_H
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "host/ads.h"
+
+// ---- reader.cpp: escape sequences ----------------------------------------
+
+// Executes one parameter group of the sequence being read; 1 when the
+// sequence is finished, 0 when another group of it follows.
+short runEscapeGroup(char groupChar, char paramChar);
+// Executes one whole sequence (ESC first) as the reader does; for tests
+// and for callers that hold a sequence in memory.  Data that follows the
+// sequence (raster rows, downloads) is read from plotFile.
+void runEscapeSequence(const std::string &sequence);
+// Byte count of data that follows a sequence, from a value read as a
+// real: rounded, never negative.
+long dataByteCount(double value);
+
+// ---- page.cpp: page model and page-to-drawing mapping ---------------------
+
+short toDrawing(ads_point point);   // page inches -> drawing units (WCS)
+short toPage(ads_point point);      // drawing units (WCS) -> page inches
+short pageSelected();
+void carriageReturn();
+void advanceLine();
+void formFeed();
+// Widens the plot extents by a drawing point; the HPGL pen stays where it is.
+void addExtentsPoint(const ads_point point);
+// A straight segment; map 1: a and b are page points, else drawing points.
+short drawSegment(const ads_point a, const ads_point b, short map);
+
+// ---- text.cpp: text layout ------------------------------------------------
+
+// Room of the layout buffer: a piece holds at most this many characters;
+// a longer run without a control character is handed on in several pieces.
+enum { LAYOUT_CAPACITY = 1023 };
+void printTextRun(const char *text, size_t length);
+inline void printTextRun(const std::string &text) { printTextRun(text.data(), text.size()); }
+double printerTextHeight();   // page inches, from pointSize
+void drawUnderline();         // ESC&d@ while underlining
+
+// ---- raster.cpp: rectangles and raster graphics ----------------------------
+
+short fillRectangle(short fillType);
+short writeRectSolid(const ads_point p0, const ads_point p1, const ads_point p2,
+                     const ads_point p3, short colour);
+short writeRectOutline(const ads_point p0, const ads_point p1, const ads_point p2,
+                       const ads_point p3);
+void hatchRectangle(short fillType);
+short beginRasterBlock();
+short endRasterBlock();
+// ESC*b#W: count bytes of row data follow the sequence in plotFile.
+short transferRasterRow(long count);
+// ESC*b#Y: skip rows (they stay blank) and clear the seed row.
+void skipRasterRows(long rows);
+void emitRasterBits(double cell, const unsigned char *bytes, size_t count);
+void writeRun(ads_point a, ads_point b, short solid);
+// Resets the raster decoder (seed row, open block) at the start of a pass.
+void resetRaster();
+
+// Decodes one raster row of the given compression mode into row, using
+// and updating seed (the previous row) for delta rows.  Returns false for
+// modes it cannot decode (4, 5 and above 3 except none); row is then left
+// empty.
+bool decodeRasterRow(int mode, const unsigned char *data, size_t count,
+                     std::vector<unsigned char> &seed, std::vector<unsigned char> &row);
+// Calls out(firstDot, dotCount) for each run of set dots of a row, most
+// significant bit first; zero bytes are passed over in one step.
+template <class Out>
+void forEachDotRun(const unsigned char *bytes, size_t count, Out out) {
+    long runStart = -1;
+    long dot = 0;
+    for (size_t i = 0; i < count; ++i, dot += 8) {
+        unsigned char b = bytes[i];
+        if (b == 0) {
+            if (runStart >= 0) {
+                out(runStart, dot - runStart);
+                runStart = -1;
+            }
+            continue;
+        }
+        if (b == 0xFF) {
+            if (runStart < 0) runStart = dot;
+            continue;
+        }
+        for (int bit = 0; bit < 8; ++bit) {
+            if (b & (0x80 >> bit)) {
+                if (runStart < 0) runStart = dot + bit;
+            } else if (runStart >= 0) {
+                out(runStart, dot + bit - runStart);
+                runStart = -1;
+            }
+        }
+    }
+    if (runStart >= 0) out(runStart, dot - runStart);
+}
+
+#endif

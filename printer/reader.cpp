@@ -1,0 +1,412 @@
+/*
+ * reader.cpp - the printer reader: cuts printer input into escape
+ * sequences and text runs, executes the sequences group by group, and
+ * hands the text runs to the layout (text.cpp).
+ *
+ * It is entered by the HPGL pass loop in two ways: at the top of every
+ * pass of a printer file (line mode: text runs end with their line), and
+ * when an HPGL statement begins with ESC (escape mode: one sequence, or
+ * everything up to ESC%#B once ESC%#A has switched the file to PCL).
+ * In both modes a sequence runs from its ESC up to and including its
+ * first terminator (a capital letter or "@"); binary data that follows a
+ * sequence (raster rows, downloads) is read or skipped by its handler
+ * straight from the file.
+ */
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "driver/run.h"
+#include "hpgl/output.h"
+#include "hpgl/parse.h"
+#include "hpgl/reader.h"
+#include "hpgl/state.h"
+#include "printer/pcl.h"
+#include "printer/printer.h"
+#include "printer/state.h"
+
+namespace {
+
+const int ESC = 27;
+
+// Scratch of the escape parser, valid during one sequence.
+std::string sequence;          // the sequence text, ESC first
+char *readPos = nullptr;       // read position in it
+bool firstGroup = true;        // the group being run is the sequence's first
+
+// Progress: a spinning character every tenth sequence or text run.
+long progressCount = 0;
+const char spinner[] = "|/-\\";
+int spinnerAt = 0;
+
+// A sequence ends after its terminator: a capital letter, or "@" (as in
+// ESC&d@, underline off).
+bool isTerminator(int c) { return (c >= 'A' && c <= 'Z') || c == '@'; }
+
+void skipSeparators(char *&p) {
+    while (*p == ' ' || *p == '\t' || *p == ',') ++p;
+}
+
+// A signed value moves the cursor relative to where it stands.
+bool valueIsRelative() {
+    char *p = readPos;
+    skipSeparators(p);
+    return *p == '+' || *p == '-';
+}
+
+// The value of a group, read as a real; reading nothing, or a number too
+// large to be finite, gives no value.
+struct GroupValue {
+    bool present = false;
+    double real = 0.0;
+    short integer = 0;   // its leading integer part, low 16 bits
+};
+
+GroupValue readValue() {
+    GroupValue v;
+    double real = 0.0;
+    if (!readReal(readPos, real) || !std::isfinite(real)) return v;
+    v.present = true;
+    v.real = real;
+    double whole = std::trunc(real);
+    long long n = std::fabs(whole) < 9.0e18 ? (long long)whole : 0;
+    v.integer = (short)(unsigned short)(n & 0xFFFF);
+    return v;
+}
+
+short roundedShort(double value) {
+    double r = std::round(value);
+    if (r > SHRT_MAX) return SHRT_MAX;
+    if (r < SHRT_MIN) return SHRT_MIN;
+    return (short)r;
+}
+
+// Cursor positioning of ESC&a and ESC*p; terminator t, upper case.
+void moveCursor(char t, const GroupValue &v, bool relative) {
+    PrinterState &ps = printerState;
+    double *target = nullptr;
+    double inches = 0.0;
+    switch (t) {
+    case 'C': target = &ps.cursor[X]; inches = v.real / ps.pitch; break;
+    case 'H': target = &ps.cursor[X]; inches = v.real / 720.0; break;
+    case 'X': target = &ps.cursor[X]; inches = v.real / ps.unitsPerInch; break;
+    case 'R': target = &ps.cursor[Y]; inches = v.real / ps.linesPerInch; break;
+    case 'V': target = &ps.cursor[Y]; inches = v.real / 720.0; break;
+    case 'Y': target = &ps.cursor[Y]; inches = v.real / ps.unitsPerInch; break;
+    case 'P': ps.printDirection = roundedShort(v.real); return;
+    default: return;
+    }
+    *target = relative ? *target + inches : inches;
+}
+
+// Skips the data that follows a sequence.
+void skipData(const GroupValue &v) { skipPlotBytes(dataByteCount(v.real)); }
+
+void groupAmpersand(char p, char t, const GroupValue &v, bool relative) {
+    PrinterState &ps = printerState;
+    switch (p) {
+    case 'A':
+        if (v.present) moveCursor(t, v, relative);
+        break;
+    case 'D':
+        if (t == 'D') {
+            ps.underlineOn = 1;
+            ps.underlineStartX = ps.cursor[X];
+        } else if (t == '@') {
+            if (ps.underlineOn) drawUnderline();
+            ps.underlineOn = 0;
+        }
+        break;
+    case 'L':
+        // Values that would divide by zero (or make no sense) leave the
+        // old spacing.
+        if (t == 'C') {
+            if (v.present && v.real > 0) ps.linesPerInch = 48.0 / v.real;
+        } else if (t == 'D') {
+            if (v.present && v.real > 0) ps.linesPerInch = v.real;
+        } else if (t == 'E') {
+            if (v.present && v.real >= 0) ps.topMargin = v.real / ps.linesPerInch;
+        }
+        break;
+    case 'P':
+        if (t == 'X') skipData(v);   // transparent print data
+        break;
+    case 'U':
+        if (t == 'D' && v.present && v.real > 0) ps.unitsPerInch = v.real;
+        break;
+    case 'N':   // alphanumeric ID
+    case 'B':   // AppleTalk configuration
+        if (t == 'W') skipData(v);
+        break;
+    default:
+        break;
+    }
+}
+
+void groupParen(char p, char t, char rawT, const GroupValue &v) {
+    PrinterState &ps = printerState;
+    if (p == 'S') {
+        switch (t) {
+        case 'B': if (v.present) ps.strokeWeight = roundedShort(v.real); break;
+        case 'H': if (v.present && v.real > 0) ps.pitch = v.real; break;
+        case 'S': if (v.present) ps.fontStyle = roundedShort(v.real); break;
+        case 'T':
+            if (v.present) {
+                ps.typeface = roundedShort(v.real);
+                ps.typefaceIndex = typefaceIndexFor(ps.typeface);
+            }
+            break;
+        case 'V': if (v.present && v.real > 0) ps.pointSize = v.real; break;
+        case 'W': skipData(v); break;   // character or font download
+        default: break;
+        }
+    } else if (p == 'F') {
+        if (rawT == 'W') skipData(v);   // symbol set download
+    }
+}
+
+void groupStar(char p, char t, const GroupValue &v, bool relative) {
+    PrinterState &ps = printerState;
+    switch (p) {
+    case 'B':
+        if (t == 'M') {
+            ps.compression = v.integer;
+        } else if (t == 'W') {
+            long count = dataByteCount(v.real);
+            ps.rowBytes = (short)std::min<long>(count, SHRT_MAX);
+            transferRasterRow(count);
+        } else if (t == 'Y') {
+            if (v.present) skipRasterRows(std::lround(std::fmax(0.0, std::fmin(v.real, 1e9))));
+        } else if (t == 'V') {
+            skipData(v);   // one plane of a colour row: not drawn
+        }
+        break;
+    case 'C':
+        switch (t) {
+        case 'A': rectWidth = v.integer / ps.unitsPerInch; break;
+        case 'X': rectWidth = v.integer / 300.0; break;
+        case 'B': rectHeight = v.integer / ps.unitsPerInch; break;
+        case 'Y': rectHeight = v.integer / 300.0; break;
+        case 'H': rectWidth = v.integer / 720.0; break;
+        case 'V': rectHeight = v.integer / 720.0; break;
+        case 'G': ps.fillId = v.integer; break;
+        case 'P': fillRectangle(v.integer); break;
+        case 'W': skipData(v); break;   // user-defined pattern
+        default: break;
+        }
+        break;
+    case 'P':
+        if (v.present) moveCursor(t, v, relative);
+        break;
+    case 'R':
+        if (t == 'A') beginRasterBlock();
+        else if (t == 'B' || t == 'C') endRasterBlock();
+        else if (t == 'S') ps.rasterWidth = v.integer;
+        else if (t == 'T') ps.rasterHeight = v.integer;
+        break;
+    case 'T':
+        if (t == 'R' && v.integer > 0) ps.rasterResolution = v.integer;
+        break;
+    case 'V':
+        if (t == 'N') ps.sourceTransparency = v.integer;
+        else if (t == 'O') ps.patternTransparency = v.integer;
+        else if (t == 'W') skipData(v);   // colour configuration data
+        break;
+    case 'G':   // PCL3GUI raster configuration
+    case 'I':   // viewing illuminant
+    case 'L':   // colour lookup tables
+    case 'M':   // dither matrix
+    case 'O':   // driver configuration
+        if (t == 'W') skipData(v);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+long dataByteCount(double value) {
+    if (!std::isfinite(value) || value <= 0) return 0;
+    if (value > (double)LONG_MAX / 2) return LONG_MAX / 2;
+    return std::lround(value);
+}
+
+short runEscapeGroup(char groupChar, char paramChar) {
+    char g = (char)std::toupper((unsigned char)groupChar);
+    char p = (char)std::toupper((unsigned char)paramChar);
+    PrinterState &ps = printerState;
+
+    switch (g) {
+    case 'E':   // printer reset: not interpreted, but it ends a raster picture
+        if (firstGroup) endRasterBlock();
+        break;
+    case '9':
+        ps.leftMargin = 0.0;
+        break;
+    case '=':   // half line feed, once per sequence
+        if (firstGroup) ps.cursor[Y] += 0.5 / ps.linesPerInch;
+        break;
+    case 'Y':
+    case 'Z':
+        break;
+    case '.':   // plotter device control: the rest is dropped
+        while (*readPos) ++readPos;
+        return 1;
+    case '%': {
+        GroupValue v = readValue();
+        (void)v;
+        char t = (char)std::toupper((unsigned char)*readPos);
+        if (t == 'A') {
+            hpglState.printerMode = 1;
+            // The cursor counts in the extents as the pen stands; the
+            // HPGL pen position itself does not move.
+            ads_point penPos;
+            ads_point_set(hpglState.penPos, penPos);
+            pointLimits(ps.cursor);
+            ads_point_set(penPos, hpglState.penPos);
+            if (paramChar == '1') {
+                ads_point_set(hpglState.drawPos, ps.cursor);
+                toPage(ps.cursor);
+            }
+        } else if (t == 'B') {
+            // Entering HP-GL/2 ends a raster picture.
+            endRasterBlock();
+            hpglState.printerMode = 0;
+            if (paramChar == '1') {
+                ads_point_set(ps.cursor, hpglState.drawPos);
+                toDrawing(hpglState.drawPos);
+                hpglState.havePosition = 1;
+            }
+            if (*readPos) ++readPos;
+            return 1;
+        }
+        break;
+    }
+    case '&': {
+        bool relative = valueIsRelative();
+        GroupValue v = readValue();
+        char t = (char)std::toupper((unsigned char)*readPos);
+        groupAmpersand(p, t, v, relative);
+        break;
+    }
+    case '(':
+    case ')': {
+        GroupValue v = readValue();
+        char rawT = *readPos;
+        char t = (char)std::toupper((unsigned char)rawT);
+        if (g == '(') groupParen(p, t, rawT, v);
+        else if (p == 'S' && t == 'W') skipData(v);
+        break;
+    }
+    case '*': {
+        bool relative = valueIsRelative();
+        GroupValue v = readValue();
+        char t = (char)std::toupper((unsigned char)*readPos);
+        groupStar(p, t, v, relative);
+        break;
+    }
+    default:
+        ads_printf("Unsupported PCL Escape code: \"%c\"\n", groupChar);
+        break;
+    }
+
+    firstGroup = false;
+    if (!readPos || *readPos == '\0') return 1;
+    char c = *readPos++;
+    return isTerminator(c) ? 1 : 0;
+}
+
+// Sets up the parser for a sequence held in `sequence` and runs its groups.
+static void executeSequence() {
+    char g = sequence[1];
+    char p = sequence.size() > 2 ? sequence[2] : '\0';
+    readPos = &sequence[0] + (sequence.size() > 2 ? 3 : 2);
+    firstGroup = true;
+    // Every call either finishes or moves the read position on, so the
+    // loop ends within the sequence.
+    while (!runEscapeGroup(g, p)) {
+    }
+}
+
+void runEscapeSequence(const std::string &text) {
+    if (text.size() < 2 || text[0] != ESC) return;
+    sequence = text;
+    executeSequence();
+}
+
+short readPrinterInput(FILE *file) {
+    if (!file) return 0;
+    bool lineMode = hpglState.plainTextFile != 0;
+    // At the top of a printer file's pass the reader starts the file in
+    // PCL; otherwise the HPGL loop has just consumed the ESC that begins
+    // the sequence, and it goes back into the input.
+    bool passStart = lineMode && ftell(file) == 0;
+    if (passStart) {
+        hpglState.printerMode = 1;
+        resetRaster();
+    } else {
+        unreadPlotChar(ESC);
+    }
+
+    short result = 1;
+    for (;;) {
+        sequence.clear();
+        bool failed = false;
+        for (;;) {
+            if (!plotFile) {
+                failed = true;
+                break;
+            }
+            int c = readPlotChar();
+            if (c == EOF) {
+                if (ferror(plotFile)) failed = true;
+                break;
+            }
+            if (c == ESC && !sequence.empty()) {
+                unreadPlotChar(c);
+                break;
+            }
+            sequence.push_back((char)c);
+            if (sequence[0] == ESC) {
+                if (sequence.size() > 1 && isTerminator(c)) break;
+                if (lineMode && c == '\n') break;
+            } else if (lineMode && c == '\n') {
+                break;
+            }
+        }
+        if (failed || sequence.empty()) {
+            // End of the file or a read error: a raster picture still
+            // open ends here, so the drawing keeps what was read of it.
+            endRasterBlock();
+            return 0;
+        }
+
+        if (sequence[0] == ESC) {
+            if (sequence.size() == 1) break;   // a lone ESC
+            executeSequence();
+        } else {
+            printTextRun(sequence);
+        }
+
+        if (progressCount++ % 10 == 0) {
+            ads_printf("\r%c", spinner[spinnerAt]);
+            spinnerAt = (spinnerAt + 1) % 4;
+            if (ads_usrbrk()) {
+                userCancelled = 1;
+                ads_printf("\nCancelled\n");
+                break;
+            }
+        }
+        if (!plotFile) {   // an error report closed the file
+            endRasterBlock();
+            return 0;
+        }
+        if (hpglState.printerMode != 1) break;
+    }
+
+    if (parsePtr && stmtBuf && parsePtr >= stmtBuf && parsePtr < stmtBuf + stmtCap) *parsePtr = '\0';
+    return result;
+}

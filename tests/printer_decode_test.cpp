@@ -1,0 +1,109 @@
+/*
+ * printer_decode_test.cpp - raster row decoding (unencoded, run-length,
+ * TIFF PackBits, delta row against the seed row) and the cutting of a
+ * decoded row into runs of set dots.  Pure functions, no host.
+ */
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "printer/pcl.h"
+
+namespace {
+
+typedef std::vector<unsigned char> Bytes;
+
+Bytes decode(int mode, const Bytes &data, Bytes &seed) {
+    Bytes row;
+    EXPECT_TRUE(decodeRasterRow(mode, data.data(), data.size(), seed, row));
+    return row;
+}
+
+Bytes decode(int mode, const Bytes &data) {
+    Bytes seed;
+    return decode(mode, data, seed);
+}
+
+std::string runs(const Bytes &row) {
+    std::string out;
+    forEachDotRun(row.data(), row.size(), [&](long start, long n) {
+        out += (out.empty() ? "" : " ") + std::to_string(start) + "+" + std::to_string(n);
+    });
+    return out;
+}
+
+} // namespace
+
+TEST(PrinterDecode, CompressionModes) {
+    EXPECT_EQ(decode(0, {0xF0, 0x0F}), (Bytes{0xF0, 0x0F}));
+    // Run-length: (count - 1, byte) pairs; a stray last byte is dropped.
+    EXPECT_EQ(decode(1, {2, 0xAA, 0, 0x01, 7}), (Bytes{0xAA, 0xAA, 0xAA, 0x01}));
+    EXPECT_EQ(decode(1, {255, 0xFF}).size(), 256u);
+    // PackBits: FE AA repeats AA three times, 80 is skipped, 02 takes three
+    // literal bytes.
+    EXPECT_EQ(decode(2, {0xFE, 0xAA, 0x80, 0x02, 1, 2, 3}), (Bytes{0xAA, 0xAA, 0xAA, 1, 2, 3}));
+    // A literal count running past the data takes what is there; a repeat
+    // without its byte ends the row.
+    EXPECT_EQ(decode(2, {0x05, 9, 8}), (Bytes{9, 8}));
+    EXPECT_EQ(decode(2, {0x00, 7, 0xFD}), (Bytes{7}));
+    Bytes none;
+    EXPECT_FALSE(decodeRasterRow(4, nullptr, 0, none, none));
+}
+
+TEST(PrinterDecode, DeltaRowsChangeTheSeedRow) {
+    Bytes seed;
+    decode(2, {0x03, 1, 2, 3, 4}, seed);   // a PackBits row is the seed
+    EXPECT_EQ(seed, (Bytes{1, 2, 3, 4}));
+    // Command 0x21: two bytes at offset 1.
+    EXPECT_EQ(decode(3, {0x21, 9, 9}, seed), (Bytes{1, 9, 9, 4}));
+    // Command 0x01: one byte, one past the end of the last replacement.
+    EXPECT_EQ(decode(3, {0x00, 7, 0x01, 8}, seed), (Bytes{7, 9, 8, 4}));
+    // An empty delta row repeats the seed row.
+    EXPECT_EQ(decode(3, {}, seed), (Bytes{7, 9, 8, 4}));
+    // Offset 31 continues in the next bytes (255 means more follow);
+    // replacements past the row's end lengthen it.
+    Bytes far = decode(3, {0x1F, 255, 0, 0x55}, seed);
+    ASSERT_EQ(far.size(), 287u);
+    EXPECT_EQ(far[286], 0x55);
+    EXPECT_EQ(far[10], 0);
+    // Unencoded rows replace the seed row.
+    decode(0, {0xFF}, seed);
+    EXPECT_EQ(decode(3, {0x00, 0x0F}, seed), (Bytes{0x0F}));
+}
+
+TEST(PrinterDecode, HugeCountsStayWithinTheRowLimit) {
+    Bytes data;
+    for (int i = 0; i < 20000; ++i) {
+        data.push_back(0x81);   // repeat 128 times
+        data.push_back(0xFF);
+    }
+    Bytes row = decode(2, data);
+    EXPECT_EQ(row.size(), 65536u);
+    // A delta offset far past the limit is dropped.
+    Bytes far = {0x1F};
+    for (int i = 0; i < 300; ++i) far.push_back(255);
+    far.push_back(1);
+    far.push_back(0x77);
+    Bytes seed;
+    Bytes delta = decode(3, far, seed);
+    EXPECT_LE(delta.size(), 65536u);
+}
+
+TEST(PrinterDecode, RunsOfSetDots) {
+    struct Case {
+        Bytes row;
+        const char *expected;
+    } cases[] = {
+        {{0xF0, 0x0F}, "0+4 12+4"},          // two runs, 8 dots apart
+        {{0xFF, 0x00}, "0+8"},               // ends at the byte boundary
+        {{0xFF, 0xFF, 0x80}, "0+17"},        // one run over whole bytes
+        {{0x80, 0x01}, "0+1 15+1"},
+        {{0xAA}, "0+1 2+1 4+1 6+1"},
+        {{0x00, 0x00, 0x01, 0x80}, "23+2"},  // across a byte boundary
+        {{0x00, 0x00}, ""},
+    };
+    for (const Case &c : cases) EXPECT_EQ(runs(c.row), c.expected);
+    EXPECT_EQ(runs(Bytes(256, 0xFF)), "0+2048");
+}
