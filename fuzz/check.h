@@ -10,7 +10,6 @@
 #define MERAVI_FUZZ_CHECK_H
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 #include "platform/drawing.h"
@@ -44,8 +43,6 @@ inline void checkDrawing(Outcome &out) {
             out.problem = "release " + std::to_string(release) + " drawing not saved: " + error;
             return;
         }
-        if (getenv("MERAVI_FUZZ_SKIP_READBACK"))   // TEMPORARY until the reader lands
-            continue;
         platform::Drawing back;
         if (!platform::readDxf(back, text, error)) {
             out.problem = "release " + std::to_string(release) + " drawing not read back: " + error;
@@ -70,8 +67,8 @@ inline Outcome loadDrawingBytes(const uint8_t *data, size_t size) {
     Outcome out;
     std::string text(reinterpret_cast<const char *>(data), size);
     std::string error;
-    platform::Drawing &d = platform::drawing();
     platform::resetDrawing();
+    platform::Drawing &d = platform::drawing();
     if (!platform::readDxf(d, text, error)) {
         out.status = 1;
         return out;

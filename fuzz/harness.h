@@ -95,7 +95,10 @@ inline int runSession(const platform::SessionOptions &options) {
 #ifdef MERAVI_FUZZ_HAVE_PROGRAM
     unregisterCommands();
 #endif
-    return platform::finishSession();
+    int status = platform::finishSession();
+    if (getenv("MERAVI_FUZZ_VERBOSE"))
+        fprintf(stderr, "%s\n", platform::transcript().c_str());
+    return status;
 }
 
 // Converts a plot or print file held in memory, as "meravi FILE" would.

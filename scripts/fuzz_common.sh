@@ -15,13 +15,14 @@ fuzz_configure_and_build() {
   "$fuzz_src/fuzz/seeds.sh" "$fuzz_build"
 }
 
-# Longest input libFuzzer makes for each target, in bytes.
+# Longest input libFuzzer makes for each target, in bytes (longer seeds are
+# cut): short inputs run fast, and a fault rarely needs a long one.
 fuzz_max_len() {
   case $1 in
-    hpgl) echo 65536 ;;
-    pcl) echo 131072 ;;
-    dxf) echo 65536 ;;
-    script) echo 16384 ;;
+    hpgl) echo 16384 ;;
+    pcl) echo 32768 ;;
+    dxf) echo 32768 ;;
+    script) echo 8192 ;;
   esac
 }
 

@@ -103,6 +103,20 @@ private:
     std::vector<std::string> files_;
 };
 
+// Under AddressSanitizer (a Debug build, many times slower) the sweeps
+// take every fourth cut point and position, to stay short.
+#if defined(__SANITIZE_ADDRESS__)
+const size_t sweepThinning = 4;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+const size_t sweepThinning = 4;
+#else
+const size_t sweepThinning = 1;
+#endif
+#else
+const size_t sweepThinning = 1;
+#endif
+
 typedef std::function<fuzzrun::Outcome(const uint8_t *, size_t)> Runner;
 
 struct SweepResult {
@@ -137,14 +151,14 @@ void check(SweepResult &result, AuditSample &sample, const fuzzrun::Outcome &out
 
 void sweepPrefixes(const std::string &name, const std::string &data, const Runner &run,
                    SweepResult &result, AuditSample &sample) {
-    for (size_t cut : cutPoints(data.size(), 200))
+    for (size_t cut : cutPoints(data.size(), 200 / sweepThinning))
         check(result, sample, run(bytes(data), cut), name + " cut at " + std::to_string(cut));
 }
 
 void sweepByteChanges(const std::string &name, const std::string &data, const Runner &run,
                       SweepResult &result, AuditSample &sample) {
     static const unsigned char values[] = {0x00, 0xFF, 0x1B, ';', '7', 'Q'};
-    const size_t positions = std::min<size_t>(data.size(), 40);
+    const size_t positions = std::min<size_t>(data.size(), 40 / sweepThinning);
     for (size_t k = 0; k < positions; k++) {
         // Spread over the file, off the even strides of the cut points.
         size_t pos = (k * data.size() + data.size() / 3) / positions % data.size();
@@ -220,8 +234,7 @@ TEST(Sweep, PlotFilesCutShortOrChangedEndCleanly) {
 TEST(Sweep, DrawingsCutShortOrChangedLoadCleanly) {
     SweepResult result;
     AuditSample sample;
-    for (const char *name : {"sweep/pstoedit-hpgl-gnuplot-filled.hpgl",
-                             "sweep/handwritten-pcl-text-rects.pcl"}) {
+    for (const char *name : {"sweep/ul.hp", "sweep/handwritten-pcl-text-rects.pcl"}) {
         std::string data = readBytes(fixturePath(name));
         fuzzrun::Outcome made = fuzzrun::convertBytes(bytes(data), data.size());
         ASSERT_EQ(made.problem, "") << name;
