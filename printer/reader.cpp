@@ -19,6 +19,7 @@
 #include <string>
 
 #include "driver/run.h"
+#include "hpgl/interp.h"
 #include "hpgl/output.h"
 #include "hpgl/parse.h"
 #include "hpgl/reader.h"
@@ -261,12 +262,9 @@ short runEscapeGroup(char groupChar, char paramChar) {
         char t = (char)std::toupper((unsigned char)*readPos);
         if (t == 'A') {
             hpglState.printerMode = 1;
-            // The cursor counts in the extents as the pen stands; the
-            // HPGL pen position itself does not move.
-            ads_point penPos;
-            ads_point_set(hpglState.penPos, penPos);
-            pointLimits(ps.cursor);
-            ads_point_set(penPos, hpglState.penPos);
+            // The cursor counts in the extents while the pen is down; the
+            // HPGL pen itself does not move.
+            if (hpglState.penDown == 1) widenExtents(ps.cursor);
             if (paramChar == '1') {
                 ads_point_set(hpglState.drawPos, ps.cursor);
                 toPage(ps.cursor);
