@@ -102,6 +102,23 @@ void moveCursor(char t, const GroupValue &v, bool relative) {
     *target = relative ? *target + inches : inches;
 }
 
+// Puts the HPGL pen (plotter units) where a drawing point is, so that
+// relative HPGL moves after ESC%1B start at the printer's cursor.  The
+// transform is taken from plotToDrawing itself (a scale and an offset);
+// while the extents are still empty it has no inverse and the pen stays.
+void penAtDrawingPoint(const ads_point drawing) {
+    const HpglState &hs = hpglState;
+    if (!(std::fabs(hs.extMin[X]) < 1e36 && std::fabs(hs.extMin[Y]) < 1e36)) return;
+    ads_point o = {0, 0, 0}, ex = {1, 0, 0}, ey = {0, 1, 0};
+    if (!plotToDrawing(o) || !plotToDrawing(ex) || !plotToDrawing(ey)) return;
+    double sx = ex[X] - o[X], sy = ey[Y] - o[Y];
+    if (sx == 0.0 || sy == 0.0) return;
+    double x = (drawing[X] - o[X]) / sx, y = (drawing[Y] - o[Y]) / sy;
+    if (!std::isfinite(x) || !std::isfinite(y)) return;
+    hpglState.penPos[X] = x;
+    hpglState.penPos[Y] = y;
+}
+
 // Skips the data that follows a sequence.
 void skipData(const GroupValue &v) { skipPlotData(dataByteCount(v.real)); }
 
@@ -277,6 +294,7 @@ short runEscapeGroup(char groupChar, char paramChar) {
                 ads_point_set(ps.cursor, hpglState.drawPos);
                 toDrawing(hpglState.drawPos);
                 hpglState.havePosition = 1;
+                penAtDrawingPoint(hpglState.drawPos);
             }
             if (*readPos) ++readPos;
             return 1;
