@@ -29,11 +29,19 @@ int readAnswer(const std::string &prompt, AnswerMode mode, InputItem &out);
 // command line).
 void hostError(const std::string &text);
 
-// A person typed a line at the keyboard: the terminal has shown its line
-// end, so the next output starts on a fresh line.
-void noteKeyboardLine();
+// A person typed a line at the keyboard: the terminal has shown it and its
+// line end, so the next output starts on a fresh line, and a program that
+// echoes the keys it read one by one (the insertion point drag) is not
+// shown them twice.
+void noteKeyboardLine(const std::string &line);
 // An answer was echoed and its line ended.
 void noteAnswerEchoed();
+
+// Control characters other than line end, carriage return and tab (a
+// file's bytes in a message) in the host's caret form ("^[" for Esc), so
+// that no byte of a file reaches a terminal as a control sequence.
+bool hasControlCharacters(const char *p, size_t n);
+std::string visibleText(const std::string &text);
 
 // The name ads_getinput gives (the anonymous block just named, a keyword).
 void setLastKeyword(const std::string &word);

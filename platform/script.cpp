@@ -76,7 +76,7 @@ bool haveLine(bool wait) {
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     q.lines.push_back(line);
-    noteKeyboardLine();
+    noteKeyboardLine(line);
     return true;
 }
 
@@ -399,6 +399,12 @@ void inputDiscard() {
     q.lines.clear();
     q.haveCached = false;
     q.discarded = true;
+}
+
+void inputDropThroughLine(int n) {
+    if (q.haveCached && q.cached.line <= n && q.cached.kind != InputKind::End) q.haveCached = false;
+    if (q.haveCached) return;
+    while (!q.lines.empty() && q.firstLineNumber <= n) popLine();
 }
 
 int inputLineNumber() { return q.haveCached ? q.cached.line : q.firstLineNumber; }

@@ -86,6 +86,10 @@ void commandPrompt() {
 } // namespace
 
 void markLineFresh() { lineFresh = true; }
+
+// What a person just typed, which the terminal has shown already.
+std::string typedEcho;
+void setTypedEcho(const std::string &line) { typedEcho = line; }
 bool dialogShown() { return dialogsShown > 0; }
 bool generatedSession() { return opts.generated; }
 
@@ -112,6 +116,13 @@ void quitSession(bool keepOutput) {
 
 void hostOut(const std::string &text) {
     if (text.empty()) return;
+    if (!typedEcho.empty()) {
+        if (typedEcho.compare(0, text.size(), text) == 0) {
+            typedEcho.erase(0, text.size());   // the program echoes keys the terminal showed
+            return;
+        }
+        typedEcho.clear();
+    }
     const char *p = text.data();
     size_t n = text.size();
     if (lineFresh && p[0] == '\n') {
@@ -119,7 +130,15 @@ void hostOut(const std::string &text) {
         n--;
     }
     lineFresh = false;
-    writeOut(p, n);
+    // Control characters (from a file's bytes shown in a message) are shown
+    // in caret form, as the host's command line shows them, so that no
+    // byte of a file reaches the terminal as a control sequence.
+    if (!hasControlCharacters(p, n)) {
+        writeOut(p, n);
+        return;
+    }
+    std::string shown = visibleText(std::string(p, n));
+    writeOut(shown.data(), shown.size());
 }
 
 const std::string &transcript() { return transcriptText; }
@@ -142,6 +161,7 @@ bool startSession(const SessionOptions &options) {
     transcriptText.clear();
     transcriptFull = false;
     lineFresh = false;
+    typedEcho.clear();
     outputTail.clear();
     status = 0;
     ucs = Ucs();
@@ -181,6 +201,10 @@ bool startSession(const SessionOptions &options) {
     std::vector<std::string> folders = supportFolders();
     if (!folders.empty()) setSysStringValue("ACADPREFIX", folders.back());
 
+    // A terminal shows no dialog boxes: an interactive session asks at the
+    // command line, as the host does with dialogs off (--set CMDDIA=1
+    // brings the dialogs back, answered with "> tile" lines).
+    if (options.interactive) setSysShortValue("CMDDIA", 0);
     for (const auto &nv : options.setVars) {
         std::string error;
         if (!setSysVarText(nv.first, nv.second, error)) {
@@ -223,6 +247,10 @@ bool runCommandWord(const std::string &word) {
         runRegisteredCommand(w);
         undoFunctionRunning(false);
         cancelPendingCommand(false);
+        // Answers the command line prepared for a conversion that stopped
+        // early (a file of no known kind asks no insertion point) are not
+        // typed at the Command: prompt.
+        if (opts.generated && inputLineNumber() <= opts.generatedLines) inputDropThroughLine(opts.generatedLines);
         return true;
     }
     if (CommandFn fn = findCommand(w)) {

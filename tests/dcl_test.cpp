@@ -292,6 +292,16 @@ TEST(DialogRunner, EscAndRunningOutOfActions) {
     startWith({"> tile flag 1", "3,4"});
     EXPECT_EQ(runOuter(), 0);
     EXPECT_EQ(platform::peekInput().text, "3,4");
+    // A person at the keyboard who types something else keeps the dialog.
+    {
+        platform::SessionOptions o;
+        o.interactive = true;
+        o.scriptLines = {"oops", "> press accept"};
+        ASSERT_TRUE(platform::startSession(o));
+        calls.clear();
+        EXPECT_EQ(runOuter(), 1);
+        EXPECT_NE(platform::transcript().find("The dialog outer is open"), std::string::npos);
+    }
     // Without a callback OK and Cancel still close the dialog.
     startWith({"> tile flag 1", "> press accept"});
     EXPECT_EQ(runOuter(nullptr), 1);
