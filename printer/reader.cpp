@@ -102,7 +102,7 @@ void moveCursor(char t, const GroupValue &v, bool relative) {
 }
 
 // Skips the data that follows a sequence.
-void skipData(const GroupValue &v) { skipPlotBytes(dataByteCount(v.real)); }
+void skipData(const GroupValue &v) { skipPlotData(dataByteCount(v.real)); }
 
 void groupAmpersand(char p, char t, const GroupValue &v, bool relative) {
     PrinterState &ps = printerState;
