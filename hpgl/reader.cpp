@@ -427,7 +427,8 @@ short readPlotBytes(unsigned char *buffer, long count) {
     return (short)(count > 32767 ? 32767 : count);
 }
 
+// Skips the whole count: data blocks of 64 KB and more stay in step.
 void skipPlotBytes(long count) {
     if (!plotFile || count <= 0) return;
-    fseek(plotFile, (long)(unsigned long)(count & 0xFFFF), SEEK_CUR);
+    fseek(plotFile, count, SEEK_CUR);
 }
