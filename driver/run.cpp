@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "driver/dialogs.h"
+#include "driver/run_internal.h"
 #include "hpgl/interp.h"
 #include "hpgl/labels.h"
 #include "hpgl/output.h"
@@ -97,15 +98,17 @@ void closePlotFile() {
     plotFile = nullptr;
 }
 
+}  // namespace
+
 // Zooms out to the smallest window that holds the current view and the
 // plot's corners a (upper left) and b (lower right).  Without the view's
 // variables nothing is decided.
-void zoomToTakeIn(ads_point a, ads_point b) {
+short zoomToTakeIn(ads_point a, ads_point b) {
     ads_point screen, centre;
     double size;
     if (getVarPoint("SCREENSIZE", screen) != RTNORM || getVarPoint("VIEWCTR", centre) != RTNORM ||
         getVarReal("VIEWSIZE", size) != RTNORM || screen[Y] == 0.0)
-        return;
+        return 0;
     double h = size / 2.0;
     double w = size * (screen[X] / screen[Y]) / 2.0;
     double left = centre[X] - w, right = centre[X] + w;
@@ -117,10 +120,15 @@ void zoomToTakeIn(ads_point a, ads_point b) {
         if (bottom < b[Y]) b[Y] = bottom;
         ads_printf("\nZooming to extents of plot.");
         ads_command(RTSTR, "._ZOOM", RTSTR, "W", RTPOINT, a, RTPOINT, b, RTNONE);
+        return 1;
     }
+    return 0;
 }
 
-}  // namespace
+short wantUndoGroup() {
+    short undoCtl = 0;
+    return getVarShort("UNDOCTL", undoCtl) == RTNORM && undoCtl > 2;
+}
 
 short runConversion() {
     HpglState &s = hpglState;
@@ -199,8 +207,7 @@ short runConversion() {
     zoomToTakeIn(a, b);
 
     ads_printf("\nCreating Drawing...");
-    short undoCtl = 0;
-    bool undoGroup = getVarShort("UNDOCTL", undoCtl) == RTNORM && undoCtl > 2;
+    bool undoGroup = wantUndoGroup();
     if (undoGroup) ads_command(RTSTR, ".UNDO", RTSTR, "G", RTNONE);
     std::srand((unsigned)std::time(nullptr));
 

@@ -42,9 +42,41 @@ short truncatedShort(double value) {
     return (short)value;
 }
 
+// The label settings that the limits pass changed would otherwise still
+// hold when the drawing pass begins, and the labels before the file's own
+// SI, SD, DI ... would take the settings of the file's end.  Both passes
+// start from the command's defaults: the first label instruction of the
+// drawing pass puts them back.  (Only the instructions here change them.)
+bool lastCallInLimitsPass = false;
+
+void beginLabelCall() {
+    bool limits = inLimitsPass();
+    if (!limits && lastCallInLimitsPass) {
+        HpglState &hs = hpglState;
+        const HpglState &d = hpglDefaults;
+        hs.charHeight = d.charHeight;
+        hs.charWidth = d.charWidth;
+        hs.labelAngle = d.labelAngle;
+        hs.labelSlant = d.labelSlant;
+        hs.labelTerminator = d.labelTerminator;
+        std::memcpy(hs.textStyle, d.textStyle, sizeof hs.textStyle);
+        hs.fontIndex = d.fontIndex;
+        hs.sdCharSet = d.sdCharSet;
+        hs.sdSpacing = d.sdSpacing;
+        hs.sdPitch = d.sdPitch;
+        hs.sdHeight = d.sdHeight;
+        hs.sdPosture = d.sdPosture;
+        hs.sdWeight = d.sdWeight;
+        hs.sdTypeface = d.sdTypeface;
+        hs.labelOrigin = d.labelOrigin;
+    }
+    lastCallInLimitsPass = limits;
+}
+
 } // namespace
 
 short labelLimits(const char *text) {
+    beginLabelCall();
     if (skipLabel(text)) return 0;
     HpglState &hs = hpglState;
     // The label's width: characters x charWidth plot inches, in the
@@ -70,6 +102,7 @@ short labelLimits(const char *text) {
 }
 
 short labelDraw(const char *text) {
+    beginLabelCall();
     if (skipLabel(text)) return 0;
     HpglState &hs = hpglState;
     short index = rowIndex(hs.fontIndex);
@@ -104,6 +137,7 @@ short labelDraw(const char *text) {
 
 // LB: the text up to the terminator or the end of the statement.
 short instrLB() {
+    beginLabelCall();
     char *p = parsePtr;
     if (!p) return 0;
     char terminator = hpglState.labelTerminator;
@@ -119,6 +153,7 @@ short instrLB() {
 
 // SI width, height: centimetres.
 short instrSI() {
+    beginLabelCall();
     double width = 0.0, height = 0.0;
     if (!readReal(parsePtr, width)) return 0;
     hpglState.charWidth = width / 2.54;
@@ -128,6 +163,7 @@ short instrSI() {
 
 // SD kind, value pairs.
 short instrSD() {
+    beginLabelCall();
     HpglState &hs = hpglState;
     short kind = 0;
     while (readInt(parsePtr, kind)) {
@@ -155,6 +191,7 @@ short instrSD() {
 
 // SL tangent of the slant; without it, upright.
 short instrSL() {
+    beginLabelCall();
     double tangent = 0.0;
     hpglState.labelSlant = readReal(parsePtr, tangent) ? std::atan(tangent) : 0.0;
     return 1;
@@ -162,6 +199,7 @@ short instrSL() {
 
 // DI run, rise: absolute direction; without parameters along x.
 short instrDI() {
+    beginLabelCall();
     double run = 0.0, rise = 0.0;
     if (!readReal(parsePtr, run)) {
         hpglState.labelAngle = 0.0;
@@ -175,6 +213,7 @@ short instrDI() {
 // DR run, rise: turns the direction relative to the current one; without
 // parameters the relative direction goes back to 0 degrees.
 short instrDR() {
+    beginLabelCall();
     double run = 0.0, rise = 0.0;
     if (!readReal(parsePtr, run)) {
         hpglState.labelAngle = 0.0;
@@ -187,6 +226,7 @@ short instrDR() {
 
 // DT terminator, mode: the mode is read and dropped.
 short instrDT() {
+    beginLabelCall();
     char c = 0;
     if (!readParamChar(parsePtr, c)) return 0;
     hpglState.labelTerminator = c;
@@ -197,6 +237,7 @@ short instrDT() {
 
 // CP spaces, lines: moves drawPos by character cells.
 short instrCP() {
+    beginLabelCall();
     HpglState &hs = hpglState;
     double spaces = 0.0, lines = 0.0;
     readReal(parsePtr, spaces);
@@ -217,14 +258,19 @@ short instrCP() {
     return 1;
 }
 
-short instrLO() { return readInt(parsePtr, hpglState.labelOrigin); }
+short instrLO() {
+    beginLabelCall();
+    return readInt(parsePtr, hpglState.labelOrigin);
+}
 
 short instrCA() {
+    beginLabelCall();
     short set = 0;
     return readInt(parsePtr, set);
 }
 
 short instrBP() {
+    beginLabelCall();
     short kind = 0;
     if (readInt(parsePtr, kind)) ParseStr(parsePtr, nullptr);
     return 1;

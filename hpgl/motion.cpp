@@ -121,9 +121,10 @@ int writeLine(ads_point start, ads_point end, const char *layerName) {
 }
 
 void jigglePoint(ads_point out, const ads_point source, double radius) {
+    // Random numbers of 0 to 32767, as the displacement is defined.
     const double randMax = (float)32767.0;
-    double x = (std::rand() / randMax) * radius + (source[X] - radius);
-    double y = (std::rand() / randMax) * radius + (source[Y] - radius);
+    double x = ((std::rand() & 0x7FFF) / randMax) * radius + (source[X] - radius);
+    double y = ((std::rand() & 0x7FFF) / randMax) * radius + (source[Y] - radius);
     out[X] = x;
     out[Y] = y;
     out[Z] = source[Z];

@@ -349,6 +349,7 @@ int parseCommandLine(int argc, char *argv[], CommandLine &out, std::string &erro
     if (!dialogs && req.scale.empty()) req.scale = "1";
     o.generated = true;
     o.scriptLines = conversionInput(req);
+    o.generatedLines = (int)o.scriptLines.size();
     if (!scriptFile.empty()) {
         std::vector<std::string> more;
         if (!readScriptFile(scriptFile, more, error)) return 2;

@@ -209,8 +209,13 @@ std::string describe(const Lexer &lx) {
     return "?";
 }
 
+// Deeper nesting than any dialog has: a file that nests further is refused
+// rather than run the reader out of stack.
+const int kMaxDepth = 100;
+
 struct Parser {
     Lexer lx;
+    int depth = 0;
     std::string error;   // "line N: message"
     std::vector<std::pair<std::string, RawTile>> definitions;
 
@@ -236,6 +241,13 @@ struct Parser {
             lx.next();
             return true;
         }
+        if (depth >= kMaxDepth)
+            return fail("tiles nested too deep");
+        struct Depth {
+            int &d;
+            explicit Depth(int &x) : d(x) { ++d; }
+            ~Depth() { --d; }
+        } guard(depth);
         if (!expect(Tok::LBrace, "\"{\""))
             return false;
         for (;;) {
@@ -349,17 +361,23 @@ struct Parser {
 };
 
 struct Resolver {
-    const std::vector<std::pair<std::string, RawTile>> &raw;
     const std::map<std::string, DclTile> *base;   // predefined tiles, or null
+    std::map<std::string, const RawTile *> raw;   // the file's definitions by name
     std::map<std::string, DclTile> done;
+    std::set<std::string> failed;                 // reported once, not resolved again
     std::set<std::string> busy;
     std::vector<std::string> errors;
 
+    Resolver(const std::vector<std::pair<std::string, RawTile>> &defs,
+             const std::map<std::string, DclTile> *predefined)
+        : base(predefined) {
+        for (const auto &d : defs)
+            raw[d.first] = &d.second;
+    }
+
     const RawTile *findRaw(const std::string &name) const {
-        for (const auto &d : raw)
-            if (d.first == name)
-                return &d.second;
-        return nullptr;
+        auto it = raw.find(name);
+        return it == raw.end() ? nullptr : it->second;
     }
 
     bool named(const std::string &name, int line, DclTile &out) {
@@ -374,17 +392,26 @@ struct Resolver {
             return true;
         }
         if (const RawTile *r = findRaw(name)) {
+            if (failed.count(name))
+                return false;
             if (busy.count(name)) {
                 errors.push_back("line " + std::to_string(line) + ": \"" + name +
                                  "\" is built on itself");
+                return false;
+            }
+            if (busy.size() >= size_t(kMaxDepth)) {
+                errors.push_back("line " + std::to_string(line) + ": \"" + name +
+                                 "\" is built on too many prototypes");
                 return false;
             }
             busy.insert(name);
             DclTile t;
             bool ok = tile(*r, t);
             busy.erase(name);
-            if (!ok)
+            if (!ok) {
+                failed.insert(name);
                 return false;
+            }
             done[name] = t;
             out = t;
             return true;
@@ -422,7 +449,7 @@ const std::map<std::string, DclTile> &baseTiles() {
     static std::map<std::string, DclTile> tiles = [] {
         Parser p(kBaseDcl);
         p.file();
-        Resolver r{p.definitions, nullptr, {}, {}, {}};
+        Resolver r(p.definitions, nullptr);
         for (const auto &d : p.definitions) {
             DclTile t;
             if (r.named(d.first, d.second.line, t))
@@ -444,7 +471,7 @@ bool parseDcl(const std::string &text, const std::string &fileName, DclFile &out
         errors.push_back(fileName + ", " + p.error);
         return false;
     }
-    Resolver r{p.definitions, &baseTiles(), {}, {}, {}};
+    Resolver r(p.definitions, &baseTiles());
     for (const auto &d : p.definitions) {
         DclTile t;
         if (r.named(d.first, d.second.line, t))

@@ -352,6 +352,14 @@ extern "C" int ads_start_dialog(ads_hdlg hdlg, int *status) {
     while (!d->done) {
         const InputItem &next = peekInput();
         if (next.kind != InputKind::Tile && next.kind != InputKind::Press) {
+            if (!batchSession() && next.kind != InputKind::Cancel &&
+                next.kind != InputKind::End) {
+                // A person typed something else: the dialog stays open.
+                takeInput();
+                hostOut("\n*The dialog " + d->name +
+                        " is open: > tile KEY VALUE, > press KEY or > cancel*\n");
+                continue;
+            }
             if (next.kind == InputKind::Cancel)
                 takeInput();
             cancelDialog(*d);

@@ -15,9 +15,11 @@
  *   > cancel           Esc: the dialog's cancel button acts, as on the host;
  *                      if the dialog is still open then, it closes with
  *                      status 0.
- * When the next item is no dialog action (the end of the input, or an
- * answer for a later prompt), nobody is left to work the dialog: it is
- * cancelled as by Esc and the item stays for the next prompt.
+ * In a batch session, when the next item is no dialog action (the end of
+ * the input, or an answer for a later prompt), nobody is left to work the
+ * dialog: it is cancelled as by Esc and the item stays for the next prompt.
+ * A person at the keyboard who types something else is told how to work
+ * the dialog, which stays open.
  *
  * Tests can see each dialog as it opened and closed, and every
  * ads_mode_tile call.

@@ -63,6 +63,28 @@ std::string numberText(double v) {
     return buf;
 }
 
+static bool isControl(unsigned char c) { return (c < 32 && c != '\n' && c != '\r' && c != '\t') || c == 127; }
+
+bool hasControlCharacters(const char *p, size_t n) {
+    for (size_t i = 0; i < n; i++)
+        if (isControl((unsigned char)p[i])) return true;
+    return false;
+}
+
+std::string visibleText(const std::string &text) {
+    std::string shown;
+    shown.reserve(text.size() + 8);
+    for (unsigned char c : text) {
+        if (isControl(c)) {
+            shown += '^';
+            shown += (char)(c == 127 ? '?' : c + 64);
+        } else {
+            shown += (char)c;
+        }
+    }
+    return shown;
+}
+
 void noteKeyboardLine() { markLineFresh(); }
 void noteAnswerEchoed() { markLineFresh(); }
 
@@ -73,7 +95,7 @@ void hostError(const std::string &text) {
     if (t.empty()) return;
     if (t.back() != '\n') t += '\n';
     std::fflush(stdout);
-    std::fputs(t.c_str(), stderr);
+    std::fputs(visibleText(t).c_str(), stderr);
     std::fflush(stderr);
 }
 

@@ -35,6 +35,12 @@ void noteKeyboardLine();
 // An answer was echoed and its line ended.
 void noteAnswerEchoed();
 
+// Control characters other than line end, carriage return and tab (a
+// file's bytes in a message) in the host's caret form ("^[" for Esc), so
+// that no byte of a file reaches a terminal as a control sequence.
+bool hasControlCharacters(const char *p, size_t n);
+std::string visibleText(const std::string &text);
+
 // The name ads_getinput gives (the anonymous block just named, a keyword).
 void setLastKeyword(const std::string &word);
 

@@ -10,8 +10,9 @@
  *   Text   type 2, one call per character, then Enter (13)
  *   Enter  type 2, 13
  *   Cancel, Break, end of input: RTCAN (the user left the prompt)
- * A dialog action (tile, press) cannot answer a pointer prompt: RTERROR,
- * and the item stays for whoever waits for it.
+ * A dialog action (tile, press) cannot answer a pointer prompt: in a batch
+ * session RTERROR, and the item stays for whoever waits for it; a person at
+ * the keyboard is told so and goes on.
  */
 #include "platform/screen.h"
 
@@ -171,6 +172,10 @@ extern "C" int ads_grread(int track, int *type, struct resbuf *result) {
         case InputKind::Tile:
         case InputKind::Press:
             hostOut("\n*No dialog is open for this action*\n");
+            if (!batchSession()) {
+                takeInput();   // a person just tries again
+                continue;
+            }
             return RTERROR;
         default:
             // Session directives are applied by the session itself.

@@ -401,6 +401,12 @@ void inputDiscard() {
     q.discarded = true;
 }
 
+void inputDropThroughLine(int n) {
+    if (q.haveCached && q.cached.line <= n && q.cached.kind != InputKind::End) q.haveCached = false;
+    if (q.haveCached) return;
+    while (!q.lines.empty() && q.firstLineNumber <= n) popLine();
+}
+
 int inputLineNumber() { return q.haveCached ? q.cached.line : q.firstLineNumber; }
 
 } // namespace platform

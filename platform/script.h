@@ -40,6 +40,8 @@ InputItem takeInputLine();
 const InputItem *peekBufferedInput();
 // Drops everything left: from now on the input is at its end.
 void inputDiscard();
+// Drops what is left of the input up to and including script line n.
+void inputDropThroughLine(int n);
 // The script line the next item comes from (for messages).
 int inputLineNumber();
 

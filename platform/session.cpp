@@ -119,7 +119,15 @@ void hostOut(const std::string &text) {
         n--;
     }
     lineFresh = false;
-    writeOut(p, n);
+    // Control characters (from a file's bytes shown in a message) are shown
+    // in caret form, as the host's command line shows them, so that no
+    // byte of a file reaches the terminal as a control sequence.
+    if (!hasControlCharacters(p, n)) {
+        writeOut(p, n);
+        return;
+    }
+    std::string shown = visibleText(std::string(p, n));
+    writeOut(shown.data(), shown.size());
 }
 
 const std::string &transcript() { return transcriptText; }
@@ -223,6 +231,10 @@ bool runCommandWord(const std::string &word) {
         runRegisteredCommand(w);
         undoFunctionRunning(false);
         cancelPendingCommand(false);
+        // Answers the command line prepared for a conversion that stopped
+        // early (a file of no known kind asks no insertion point) are not
+        // typed at the Command: prompt.
+        if (opts.generated && inputLineNumber() <= opts.generatedLines) inputDropThroughLine(opts.generatedLines);
         return true;
     }
     if (CommandFn fn = findCommand(w)) {

@@ -23,6 +23,7 @@ struct SessionOptions {
     std::vector<std::pair<std::string, std::string>> setVars;   // --set NAME=VALUE
     std::string appPath;                    // the program's own file path
     bool generated = false;                 // the input was made from the meravi command line
+    int generatedLines = 0;                 // how many of scriptLines were made so (the rest: --script)
     std::string previewOut;                 // --preview: picture of the result, or empty
 };
 

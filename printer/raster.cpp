@@ -320,9 +320,11 @@ short transferRasterRow(long count) {
     long left = bytesLeftInFile();
     if (left >= 0 && count > left) {
         // The row is cut short by the end of the file: nothing is read
-        // past it and nothing of the row is drawn.
+        // past it and nothing of the row is drawn.  The limits pass only
+        // stops measuring; the drawing pass, which draws everything before
+        // the row, reports it.
         skipPlotBytes(left);
-        reportError("Unexpected End of File encountered");
+        if (!inLimitsPass()) reportError("Unexpected End of File encountered");
         return 0;
     }
     rowData.resize((size_t)count + 1);

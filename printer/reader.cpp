@@ -377,9 +377,9 @@ short readPrinterInput(FILE *file) {
                 break;
             }
         }
-        if (failed) return 0;
-        if (sequence.empty()) {
-            // End of the file: a raster picture still open ends here.
+        if (failed || sequence.empty()) {
+            // End of the file or a read error: a raster picture still
+            // open ends here, so the drawing keeps what was read of it.
             endRasterBlock();
             return 0;
         }
@@ -400,7 +400,10 @@ short readPrinterInput(FILE *file) {
                 break;
             }
         }
-        if (!plotFile) return 0;   // an error report closed the file
+        if (!plotFile) {   // an error report closed the file
+            endRasterBlock();
+            return 0;
+        }
         if (hpglState.printerMode != 1) break;
     }
 

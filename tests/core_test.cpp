@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/wait.h>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -681,4 +682,89 @@ TEST(CoreSessionEnd, AnExistingDrawingIsOpenedAndKept) {
     o.drawingIn = dir + "/missing.dxf";
     EXPECT_FALSE(platform::startSession(o));
     EXPECT_EQ(platform::exitStatus(), 1);
+}
+
+TEST(CoreSession, ControlCharactersReachTheCommandLineInCaretForm) {
+    start({"SHOW"});
+    registerTest("C:SHOW", [] { return ads_printf("\nbytes: %s|", "a\x1b[2Jb\x7f\x01"), RSRSLT; });
+    platform::playInput();
+    EXPECT_NE(transcript().find("bytes: a^[[2Jb^?^A|"), std::string::npos) << transcript();
+}
+
+TEST(CoreSessionEnd, AnswersLeftByAConversionThatStoppedEarlyAreDropped) {
+    platform::SessionOptions o;
+    o.quiet = true;
+    o.generated = true;
+    o.scriptLines = {"MERAVI", "\"x.plt\"", "1", "0,0", "TEST"};
+    o.generatedLines = 4;   // the last line came from --script
+    ASSERT_TRUE(platform::startSession(o));
+    ASSERT_EQ(ads_defun("C:MERAVI", 0), RTNORM);
+    ASSERT_EQ(ads_regfunc(doNothing, 0), RTNORM);
+    ASSERT_EQ(ads_defun("C:TEST", 1), RTNORM);
+    ASSERT_EQ(ads_regfunc(lineCommand, 1), RTNORM);
+    EXPECT_EQ(platform::playInput(), 0);
+    EXPECT_EQ(transcript().find("Unknown command"), std::string::npos) << transcript();
+    EXPECT_EQ(trace(), "LINE PEN_1 0,0 1,1\n");
+}
+
+// ---- the executable ------------------------------------------------------------
+
+namespace {
+
+struct RunResult {
+    int status;
+    std::string out, err;
+};
+
+RunResult runMeravi(const std::string &args) {
+    std::string dir = tempDir();
+    std::string cmd = std::string(MERAVI_BINARY) + " " + args + " >" + dir + "/out 2>" + dir + "/err </dev/null";
+    int st = std::system(cmd.c_str());
+    RunResult r;
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    std::ifstream o(dir + "/out"), e(dir + "/err");
+    std::stringstream so, se;
+    so << o.rdbuf();
+    se << e.rdbuf();
+    r.out = so.str();
+    r.err = se.str();
+    return r;
+}
+
+} // namespace
+
+TEST(CoreExecutable, ConvertsWithDialogsOrPromptsAndFailsAsDocumented) {
+    std::string dir = tempDir();
+    std::string plot = dir + "/sample.plt";
+    {
+        std::ifstream in(std::string(MERAVI_SOURCE_DIR) + "/samples/sample.plt", std::ios::binary);
+        std::ofstream out(plot, std::ios::binary);
+        out << in.rdbuf();
+    }
+    RunResult r = runMeravi(plot);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(exists(dir + "/sample.dxf"));   // beside the file, by default
+    EXPECT_NE(r.out.find("Command: MERAVI"), std::string::npos);
+
+    r = runMeravi(plot + " -q --set CMDDIA=0 --scale 2 --at 1,1 -o " + dir + "/prompts.dxf");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(exists(dir + "/prompts.dxf"));
+
+    r = runMeravi(plot + " -q --pages 0-3 -o " + dir + "/refused.dxf");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("Value out of range"), std::string::npos) << r.err;
+    EXPECT_FALSE(exists(dir + "/refused.dxf"));
+
+    {
+        std::ofstream bin(dir + "/binary.plt", std::ios::binary);
+        for (int i = 0; i < 2000; i++) bin.put((char)(i * 37 % 256));
+    }
+    r = runMeravi(dir + "/binary.plt -q");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(exists(dir + "/binary.dxf"));
+
+    r = runMeravi("--help");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("--pages FIRST-LAST"), std::string::npos);
 }

@@ -96,6 +96,17 @@ TEST(Dcl, ErrorsNameTheirLine) {
     for (const Case &c : cases)
         EXPECT_NE(errorsOf(c.text).find(c.expect), std::string::npos)
             << c.text << "\ngave: " << errorsOf(c.text);
+    // Nesting and prototype chains far beyond any dialog are refused, not
+    // followed until the stack runs out.
+    std::string deep = "d : dialog {\n";
+    for (int i = 0; i < 100000; ++i)
+        deep += ": row {";
+    EXPECT_NE(errorsOf(deep).find("line 2: tiles nested too deep"), std::string::npos);
+    std::string chain = "d : dialog { : p0 { } }\n";
+    for (int i = 0; i < 5000; ++i)
+        chain += "p" + std::to_string(i) + " : p" + std::to_string(i + 1) + " { }\n";
+    chain += "p5000 : button { }\n";
+    EXPECT_NE(errorsOf(chain).find("built on too many prototypes"), std::string::npos);
 }
 
 TEST(Dcl, ProgramDialogsHaveTheirTiles) {
@@ -281,6 +292,16 @@ TEST(DialogRunner, EscAndRunningOutOfActions) {
     startWith({"> tile flag 1", "3,4"});
     EXPECT_EQ(runOuter(), 0);
     EXPECT_EQ(platform::peekInput().text, "3,4");
+    // A person at the keyboard who types something else keeps the dialog.
+    {
+        platform::SessionOptions o;
+        o.interactive = true;
+        o.scriptLines = {"oops", "> press accept"};
+        ASSERT_TRUE(platform::startSession(o));
+        calls.clear();
+        EXPECT_EQ(runOuter(), 1);
+        EXPECT_NE(platform::transcript().find("The dialog outer is open"), std::string::npos);
+    }
     // Without a callback OK and Cancel still close the dialog.
     startWith({"> tile flag 1", "> press accept"});
     EXPECT_EQ(runOuter(nullptr), 1);

@@ -203,8 +203,9 @@ TEST(Drag, EveryWayOutLeavesTheScreenClean) {
         {"> move 1,1"},   // the input ends
         {"> move 1,1", "3,4"},
         {"> move 1,1", "> pick 5,5"},
+        {"> move 1,1", "> press accept"},   // no dialog open: the prompt fails
     };
-    const int want[] = {RTCAN, RTCAN, RTCAN, RTNORM, RTNORM};
+    const int want[] = {RTCAN, RTCAN, RTCAN, RTNORM, RTNORM, RTERROR};
     for (size_t i = 0; i < exits.size(); ++i) {
         startWith(exits[i]);
         EXPECT_EQ(drag().status, want[i]) << i;

@@ -24,7 +24,11 @@
 #include <vector>
 
 #include "host/ads.h"
+#include "driver/run.h"
 #include "host/command.h"
+#include "hpgl/parse.h"
+#include "hpgl/reader.h"
+#include "hpgl/state.h"
 #include "platform/drawing.h"
 #include "platform/session.h"
 
@@ -127,7 +131,17 @@ struct Options {
     std::string insertion = "0,0";   // answer to "Insertion point: "
     std::vector<std::pair<std::string, std::string>> vars;
     std::vector<std::string> extraInput;   // lines before MERAVI
+    double slop = 0.0, jiggle = 0.0;       // HPGL settings for the run
 };
+
+// The values that live from load to unload, as loading leaves them.
+inline void resetLoadValues() {
+    settings = settingsAtLoad;
+    userScale = 1.0;
+    plotFileName.clear();
+    baseLayer.clear();
+    defaultStyleFont = "monotxt.shx";
+}
 
 // Starts a session whose input runs MERAVI on the file: the command-line
 // prompts (a release 11 host, so no dialogs and a plain point prompt).
@@ -141,9 +155,49 @@ inline void startConversion(const std::string &path, const Options &o = Options(
     s.quiet = true;
     s.setVars = {{"ACADVER", "11"}, {"CMDDIA", "0"}};
     for (const auto &v : o.vars) s.setVars.push_back(v);
+    resetLoadValues();
+    settings.slop = o.slop;
+    settings.jiggle = o.jiggle;
     ASSERT_TRUE(platform::startSession(s));
     ASSERT_EQ(ads_defun("C:MERAVI", 0), RTNORM);
     ASSERT_EQ(ads_regfunc(conversionCommand, 0), RTNORM);
+}
+
+// An empty session (no input) for tests that call the interpreter directly.
+inline void startEmpty(std::vector<std::pair<std::string, std::string>> vars = {}) {
+    platform::SessionOptions s;
+    s.quiet = true;
+    s.setVars = {{"ACADVER", "11"}, {"CMDDIA", "0"}};
+    for (const auto &v : vars) s.setVars.push_back(v);
+    resetLoadValues();
+    ASSERT_TRUE(platform::startSession(s));
+}
+
+// The encoded form of an integer in polyline-encoded data: the sign in bit
+// 0, digits least significant first, the last from the terminal range.
+inline std::string peEncode(long long v, int base = 64) {
+    unsigned long long n = ((unsigned long long)(v < 0 ? -v : v) << 1) | (v < 0 ? 1 : 0);
+    const unsigned terminal = base == 32 ? 95 : 191;
+    std::string out;
+    while (n >= (unsigned long long)base) {
+        out.push_back((char)(63 + n % base));
+        n /= base;
+    }
+    out.push_back((char)(terminal + n));
+    return out;
+}
+
+// Executes the statement's instructions directly, with the sinks that are
+// installed (no file; a statement of one pass).
+inline void executeText(const std::string &statement) {
+    if (stmtCap < statement.size() + 1) {
+        stmtBuf = static_cast<char *>(std::realloc(stmtBuf, statement.size() + 1));
+        stmtCap = statement.size() + 1;
+    }
+    std::copy(statement.begin(), statement.end(), stmtBuf);
+    stmtBuf[statement.size()] = '\0';
+    parsePtr = stmtBuf;
+    while (!isBlank(parsePtr)) executeInstruction(parsePtr);
 }
 
 // Converts the HPGL text and returns the trace.
