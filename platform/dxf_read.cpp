@@ -204,7 +204,7 @@ static bool pointCode(int c) {
 bool Reader::readRecord(std::vector<Group> &groups, uint64_t &handle, bool tableEntry) {
     groups.clear();
     handle = 0;
-    std::string type(trim(cur().value));
+    std::string type = text(trim(cur().value));
     groups.push_back(strGroup(d_, 0, type));
     advance();
     bool modelled = !tableEntry && isModelledType(type);
