@@ -76,14 +76,26 @@ inline void store(int c) {
     stmtBuf[stmtLen++] = (char)c;
 }
 
-// Reads one statement into stmtBuf (see runPass).
+// Reads one statement into stmtBuf (see runPass).  The common byte - not a
+// terminator, ESC or CR, in a statement short of the split length - takes
+// the first test only.
 void readStatement() {
     stmtLen = 0;
     if (!stmtBuf) reserve(0);
-    for (;;) {
-        int prev = lastChar;
-        int c = nextByte();
-        lastChar = c;
+    FILE *f = plotFile;
+    int prev = lastChar;
+    int c;
+    if (heldChar != NONE) {
+        c = heldChar;
+        heldChar = NONE;
+    } else {
+        c = getc_unlocked(f);
+    }
+    for (;; prev = c, c = getc_unlocked(f)) {
+        if (c > 27 && c != ';' && stmtLen <= SPLIT_LENGTH && stmtLen + 1 < stmtCap) {
+            stmtBuf[stmtLen++] = (char)c;
+            continue;
+        }
         if (c == EOF) { stmtEnd = END_EOF; break; }
         if (c == ESC) { store(c); stmtEnd = END_ESC; break; }
         if (stmtLen > SPLIT_LENGTH && hpglState.printerMode != 1 &&
@@ -100,6 +112,7 @@ void readStatement() {
         if (c == '\r') continue;
         store(c);
     }
+    lastChar = c;
     if (stmtBuf) stmtBuf[stmtLen] = '\0';
 }
 
@@ -147,7 +160,7 @@ void runPass() {
             break;
         }
         readStatement();
-        if (ferror(plotFile)) {
+        if (ferror_unlocked(plotFile)) {
             // A statement cut off by a read error is not executed.
             reportError("reading file");
             break;
@@ -160,7 +173,7 @@ void runPass() {
             executeInstruction(parsePtr);
             if (userCancelled) break;
         }
-        if (plotFile && ferror(plotFile)) {
+        if (plotFile && ferror_unlocked(plotFile)) {
             reportError("reading file");
             break;
         }
@@ -216,19 +229,36 @@ short executeInstruction(char *p) {
     return 1;
 }
 
+namespace {
+
+// A mnemonic as a number that sorts as its zero-terminated bytes do.
+inline unsigned mnemonicKey(const char *m) {
+    unsigned c0 = (unsigned char)m[0];
+    unsigned c1 = c0 ? (unsigned char)m[1] : 0;
+    unsigned c2 = c1 ? (unsigned char)m[2] : 0;
+    return (c0 << 16) | (c1 << 8) | (c2 ? 1u : 0u);
+}
+
+}  // namespace
+
 short findInstruction(const char *mnemonic) {
     static short count = -1;
+    static unsigned keys[128];
     if (count < 0) {
         short n = 0;
-        while (instructionTable[n].mnemonic) ++n;
+        while (instructionTable[n].mnemonic && n < 128) {
+            keys[n] = mnemonicKey(instructionTable[n].mnemonic);
+            ++n;
+        }
         count = n;
     }
+    // Bisection over the sorted table.
+    const unsigned key = mnemonicKey(mnemonic);
     int low = 0, high = count - 1;
     while (low <= high) {
         int middle = (low + high) / 2;
-        int cmp = std::strcmp(mnemonic, instructionTable[middle].mnemonic);
-        if (cmp < 0) high = middle - 1;
-        else if (cmp > 0) low = middle + 1;
+        if (key < keys[middle]) high = middle - 1;
+        else if (key > keys[middle]) low = middle + 1;
         else return (short)middle;
     }
     return -1;

@@ -236,6 +236,12 @@ std::string argText(const Arg &a) {
     return a.s;
 }
 
+std::string distanceText(double v) {
+    char buf[512];
+    if (ads_rtos(v, -1, -1, buf) == RTNORM) return buf;
+    return numberText(v);
+}
+
 bool yesNo(const std::string &answer, bool dflt, bool &ok) {
     std::string u = upper(answer);
     ok = true;

@@ -37,6 +37,10 @@ void registerHatchCommand();
 // PREVIEW lives in platform/preview_command.cpp.
 void registerPreviewCommand();
 
+// A distance as the host shows defaults in prompts: in the current units
+// and precision (LUNITS, LUPREC).
+std::string distanceText(double v);
+
 // An answer list of a yes/no prompt: true for Y/YES, false for N/NO; dflt
 // for an empty answer.  False in ok when the text is neither.
 bool yesNo(const std::string &answer, bool dflt, bool &ok);

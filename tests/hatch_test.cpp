@@ -2,6 +2,7 @@
 // and the command run through the session.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -491,4 +492,50 @@ TEST(HatchCommand, AnswersOverSeveralCallsAndFromTheScript) {
     ads_link(RSRSLT);   // plays the script
     EXPECT_EQ(modelOf("LINE").size(), 1u) << platform::transcript();   // x = 0.5
     EXPECT_TRUE(drawing().hatches.empty());
+}
+
+TEST(HatchCommand, PatternIsLaidOutInTheCurrentUcs) {
+    startSession();
+    makePolyline(rect(0, 0, 2, 2), 1);
+    platform::currentUcs().origin[0] = 0.25;
+    platform::currentUcs().angle = kPi / 2;
+    // Angle 0 in a UCS turned by 90 degrees: vertical lines through the
+    // UCS origin, every 0.5.
+    ASSERT_EQ(ads_command(RTSTR, "_.HATCH", RTSTR, "U", RTREAL, 0.0, RTREAL, 0.5, RTSTR, "N", RTSTR, "L", RTSTR, "",
+                          RTNONE),
+              RTNORM);
+    const platform::Drawing &d = drawing();
+    ASSERT_EQ(d.hatches.size(), 1u);
+    EXPECT_NEAR(d.hatches[0].angle, kPi / 2, 1e-15);
+    HatchResult r = piecesOf(blockOfInsert(d.hatches[0].insert));
+    ASSERT_EQ(r.lines.size(), 4u);
+    std::vector<double> xs;
+    for (const Segment &s : r.lines) {
+        EXPECT_EQ(s.a.x, s.b.x);
+        EXPECT_NEAR(std::fabs(s.b.y - s.a.y), 2, 1e-12);
+        xs.push_back(s.a.x);
+    }
+    std::sort(xs.begin(), xs.end());
+    EXPECT_EQ(xs, (std::vector<double>{0.25, 0.75, 1.25, 1.75}));
+}
+
+TEST(HatchCommand, UndoTakesTheHatchBack) {
+    startSession();
+    makePolyline(rect(0, 0, 2, 2), 1);
+    ASSERT_EQ(ads_command(RTSTR, "_.HATCH", RTSTR, "U", RTREAL, 0.0, RTREAL, 0.5, RTSTR, "N", RTSTR, "L", RTSTR, "",
+                          RTNONE),
+              RTNORM);
+    ASSERT_EQ(drawing().hatches.size(), 1u);
+    std::string name = drawing().stringOf(drawing().hatches[0].insert, 2);
+    ASSERT_EQ(ads_command(RTSTR, "._U", RTNONE), RTNORM);
+    EXPECT_TRUE(drawing().hatches.empty());
+    EXPECT_TRUE(modelOf("INSERT").empty());
+    EXPECT_EQ(modelOf("POLYLINE").size(), 1u);
+    EXPECT_EQ(drawing().blockByName.count(name), 0u);
+    // The next hatch is whole again.
+    ASSERT_EQ(ads_command(RTSTR, "_.HATCH", RTSTR, "U", RTREAL, 0.0, RTREAL, 0.5, RTSTR, "N", RTSTR, "L", RTSTR, "",
+                          RTNONE),
+              RTNORM);
+    ASSERT_EQ(drawing().hatches.size(), 1u);
+    EXPECT_EQ(piecesOf(blockOfInsert(drawing().hatches[0].insert)).lines.size(), 3u);
 }
