@@ -139,3 +139,11 @@ TEST_F(PrinterPcl, TextOfTheFileIsNeverAFormat) {
     std::string t = convert("%s%n%x %d\n");
     EXPECT_EQ(t, "TEXT 0 COURIER 0,0 h=0.1111 '%s%n%x %d'\n");
 }
+
+TEST_F(PrinterPcl, Hpgl2EnteredAtTheCursorDrawsFromIt) {
+    // ESC%1B puts the HPGL pen at the printer's cursor: a relative move
+    // then starts there (as typesetters draw their rules).
+    EXPECT_EQ(convert(esc("~*p300x300Y~%1BPR;PD1016,0;~%1A~*p300x600YAfter\n")),
+              "LINE PEN_1 1,-1 2,-1\n"
+              "TEXT 0 COURIER 1,-2 h=0.1111 'After'\n");
+}
