@@ -200,6 +200,9 @@ short runConversion() {
     if (answer == RTNORM) std::memcpy(s.insertionPoint, where, sizeof(ads_point));
     s.havePosition = 0;
 
+    // A file that ends in the other language (PCL after ESC%0A, HP-GL/2
+    // after ESC%0B) is measured and drawn from its start's mode again.
+    s.printerMode = s.plainTextFile;
     measurePlot(s.plotHeight, s.plotWidth);
     ads_point a = {s.insertionPoint[X], s.insertionPoint[Y], s.insertionPoint[Z]};
     ads_point b = {s.insertionPoint[X] + s.plotWidth, s.insertionPoint[Y] - s.plotHeight,

@@ -947,8 +947,11 @@ private:
         uint32_t n = d_.records[rec].count;
         for (uint32_t k = 0; k < n; k++) {
             const Group &x = g[k];
-            if (x.code == 10 && x.kind == GKind::Point) {
-                vs.push_back({{x.v[0], x.v[1]}, constWidth, constWidth, 0});
+            if (x.code == 10 && (x.kind == GKind::Point || x.kind == GKind::Real)) {
+                // A point group, or x alone with y following as group 20.
+                vs.push_back({{x.v[0], x.kind == GKind::Point ? x.v[1] : 0}, constWidth, constWidth, 0});
+            } else if (x.code == 20 && x.kind == GKind::Real && !vs.empty()) {
+                vs.back().p.y = x.v[0];
             } else if (!vs.empty() && (x.code == 40 || x.code == 41 || x.code == 42)) {
                 double v = Ent::real(x);
                 if (x.code == 40) vs.back().startWidth = v;
@@ -1351,30 +1354,40 @@ bool writePreview(const Drawing &d, const std::string &path, const PreviewOption
 }
 
 bool previewViewFromHeader(const Drawing &d, PreviewOptions &options) {
-    bool haveCenter = false, haveSize = false;
+    // $VIEWCTR is a 10/20 point (as one point group or as two numbers);
+    // $VIEWSIZE a 40.
+    bool haveX = false, haveY = false, haveSize = false;
+    double cx = 0, cy = 0, size = 0;
     for (const auto &var : d.headerVars) {
         if (var.first == "$VIEWCTR") {
             for (const Group &g : var.second) {
-                if (g.code == 12 && g.kind == GKind::Point) {
-                    options.viewCenter[0] = g.v[0];
-                    options.viewCenter[1] = g.v[1];
-                    haveCenter = true;
-                } else if (g.code == 12 && g.kind == GKind::Real) {
-                    options.viewCenter[0] = g.v[0];
-                    haveCenter = true;
-                } else if (g.code == 22 && g.kind == GKind::Real) {
-                    options.viewCenter[1] = g.v[0];
+                if ((g.code == 10 || g.code == 12) && g.kind == GKind::Point) {
+                    cx = g.v[0];
+                    cy = g.v[1];
+                    haveX = haveY = true;
+                } else if ((g.code == 10 || g.code == 12) && g.kind == GKind::Real) {
+                    cx = g.v[0];
+                    haveX = true;
+                } else if ((g.code == 20 || g.code == 22) && g.kind == GKind::Real) {
+                    cy = g.v[0];
+                    haveY = true;
                 }
             }
         } else if (var.first == "$VIEWSIZE") {
             for (const Group &g : var.second)
-                if (g.code == 40 && (g.kind == GKind::Real)) {
-                    options.viewSize = g.v[0];
+                if (g.code == 40 && g.kind == GKind::Real) {
+                    size = g.v[0];
                     haveSize = true;
                 }
         }
     }
-    return haveCenter && haveSize && options.viewSize > 0;
+    if (!haveX || !haveY || !haveSize || !(size > 0) || !std::isfinite(size) || !std::isfinite(cx) ||
+        !std::isfinite(cy))
+        return false;
+    options.viewCenter[0] = cx;
+    options.viewCenter[1] = cy;
+    options.viewSize = size;
+    return true;
 }
 
 } // namespace platform

@@ -15,6 +15,7 @@
 
 #include "host/ads.h"
 #include "platform/drawing.h"
+#include "platform/dxf.h"
 #include "platform/hershey.h"
 #include "platform/preview.h"
 #include "platform/session.h"
@@ -307,6 +308,39 @@ TEST(Preview, ThinPolylineWithBulgeFollowsItsArc) {
     EXPECT_NEAR(b.x0, 20, 1);
     EXPECT_NEAR(b.x1, 80, 1);
     EXPECT_EQ(pic.world(50, 80), kBlack);
+}
+
+TEST(Preview, LoadedLightweightPolylineAndTextInDegrees) {
+    // A newer DXF's LWPOLYLINE keeps its groups as the file had them (x and y
+    // apart); the loader turns the text's 90 degrees into radians.
+    const char *dxf =
+        "0\nSECTION\n2\nENTITIES\n"
+        "0\nLWPOLYLINE\n8\n0\n62\n1\n90\n2\n70\n0\n43\n4\n10\n10\n20\n50\n10\n90\n20\n50\n"
+        "0\nTEXT\n8\n0\n62\n3\n10\n20\n20\n60\n40\n10\n1\nHIH\n50\n90\n"
+        "0\nENDSEC\n0\nEOF\n";
+    Drawing d;
+    std::string error;
+    ASSERT_TRUE(readDxf(d, dxf, error)) << error;
+    Picture pic = render(d, unitFrame(), "lwpolyline");
+    for (double y : {48.5, 49.5, 50.5, 51.5}) EXPECT_EQ(pic.world(50, y), kRed) << y;
+    EXPECT_EQ(pic.world(50, 47.5), kBlack);
+    EXPECT_EQ(pic.world(50, 52.5), kBlack);
+    // Turned a quarter: reads upwards, left of x = 20.
+    Box b;
+    for (int y = 0; y < pic.height; y++)
+        for (int x = 0; x < pic.width; x++)
+            if (pic.at(x, y).g > 0 && pic.at(x, y).r == 0) {
+                int wy = pic.height - 1 - y;
+                b.x0 = std::min(b.x0, x);
+                b.x1 = std::max(b.x1, x + 1);
+                b.y0 = std::min(b.y0, wy);
+                b.y1 = std::max(b.y1, wy + 1);
+            }
+    ASSERT_FALSE(b.empty());
+    EXPECT_LE(b.x1, 21);
+    EXPECT_GE(b.x0, 9);
+    EXPECT_GE(b.y0, 60);
+    EXPECT_GT(b.y1, 75);
 }
 
 // ---- arcs, circles, points, lines
@@ -636,7 +670,8 @@ TEST(Preview, ErrorsSayWhatWentWrongAndLeaveNothing) {
 
 TEST(Preview, ViewFromTheHeader) {
     Drawing d;
-    d.headerVars.push_back({"$VIEWCTR", {pointGroup(12, 3, 4, 0)}});
+    // As a loaded DXF keeps it: x and y as groups 10 and 20.
+    d.headerVars.push_back({"$VIEWCTR", {realGroup(10, 3), realGroup(20, 4)}});
     d.headerVars.push_back({"$VIEWSIZE", {realGroup(40, 25)}});
     PreviewOptions o;
     ASSERT_TRUE(previewViewFromHeader(d, o));
