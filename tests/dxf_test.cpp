@@ -599,3 +599,26 @@ TEST(DxfLoad, DamagedFilesAreRefusedOrReadCleanly) {
     Rec(d, "INSERT").s(8, "0").s(2, "LOOP").p(10, 0, 0).model();
     EXPECT_FALSE(writeOrDie(d, 12).empty());
 }
+
+// Inputs the fuzzer found: each is refused with its line or read, and
+// what is read is written and read again.
+TEST(DxfLoad, DamagedFixturesFromTheFuzzer) {
+    std::string dir = std::string(MERAVI_SOURCE_DIR) + "/tests/fixtures/dxf/damaged";
+    int files = 0;
+    for (const auto &e : std::filesystem::directory_iterator(dir)) {
+        files++;
+        Drawing d;
+        std::string err;
+        if (!loadDxf(d, e.path().string(), err)) {
+            EXPECT_EQ(err.rfind("line ", 0), 0u) << e.path() << ": " << err;
+            continue;
+        }
+        for (int release : {12, 2000}) {
+            std::string out;
+            ASSERT_TRUE(writeDxf(d, release, headerValuesOf(d), out, err));
+            Drawing again;
+            EXPECT_TRUE(readDxf(again, out, err)) << e.path() << " release " << release << ": " << err;
+        }
+    }
+    EXPECT_GT(files, 0);
+}
