@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -528,10 +529,24 @@ TEST(CoreCmdline, UsageErrors) {
 
 namespace {
 
+// Folders made by the tests, removed when the test program ends (by the
+// process that made them: the request loop tests end forked children).
+struct TempDirs {
+    pid_t owner = getpid();
+    std::vector<std::string> dirs;
+    ~TempDirs() {
+        if (getpid() != owner) return;
+        for (const std::string &d : dirs) std::system(("rm -rf '" + d + "'").c_str());
+    }
+};
+TempDirs tempDirs;
+
 std::string tempDir() {
     char tmpl[] = "/tmp/meravi-core-XXXXXX";
     char *d = mkdtemp(tmpl);
-    return d ? std::string(d) : std::string("/tmp");
+    if (!d) return std::string("/tmp");
+    tempDirs.dirs.push_back(d);
+    return d;
 }
 
 bool exists(const std::string &path) {
@@ -810,4 +825,19 @@ TEST(CoreCommands, ZoomCenterScaleAndPrevious) {
     // The viewport entry follows the view.
     const platform::Drawing &d = drawing();
     EXPECT_EQ(d.realOf(d.tableEntry("VPORT", "*ACTIVE"), 40), 3);
+}
+
+TEST(CoreFiles, SupportFolderOfAnInstallationIsFound) {
+    std::string dir = tempDir();
+    std::string cmd = "mkdir -p " + dir + "/bin " + dir + "/share/meravi/support/fonts && touch " + dir +
+                      "/bin/meravi " + dir + "/share/meravi/support/fonts/Installed.SHX";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    platform::SessionOptions o;
+    o.quiet = true;
+    o.appPath = dir + "/bin/meravi";
+    ASSERT_TRUE(platform::startSession(o));
+    char path[512];
+    ASSERT_EQ(ads_findfile("installed.shx", path), RTNORM);   // letter case does not matter
+    EXPECT_NE(std::string(path).find("/share/meravi/support/fonts/Installed.SHX"), std::string::npos) << path;
+    EXPECT_STREQ(ads_apppath(), (dir + "/bin/meravi").c_str());
 }
