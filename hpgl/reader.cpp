@@ -193,7 +193,7 @@ short executeInstruction(char *p) {
     if (*p == hpglState.labelTerminator && *p != '\0') ++p;
     if (*p == ESC) {
         parsePtr = p;
-        readPrinterInput(plotFile);
+        if (plotFile) readPrinterInput(plotFile);
         *p = '\0';
         parsePtr = p;
         return 1;
