@@ -125,9 +125,14 @@ const size_t DETECT_KEEP = 4096;
 short extendStatement() {
     if (!plotFile || stmtEnd != END_LINEFEED || !stmtBuf) return 0;
     size_t before = stmtLen;
+    FILE *f = plotFile;
     for (;;) {
-        int c = nextByte();
+        int c = heldChar != NONE ? nextByte() : getc_unlocked(f);
         lastChar = c;
+        if (c > 27 && c != ';' && stmtLen + 1 < stmtCap) {
+            stmtBuf[stmtLen++] = (char)c;
+            continue;
+        }
         if (c == EOF) { stmtEnd = END_EOF; break; }
         if (c == ESC) { store(c); stmtEnd = END_ESC; break; }
         if (c == ';') { stmtEnd = END_TERMINATOR; break; }
@@ -135,7 +140,7 @@ short extendStatement() {
         store(c);
     }
     stmtBuf[stmtLen] = '\0';
-    if (stmtEnd == END_EOF && ferror(plotFile)) return 0;   // runPass reports it
+    if (stmtEnd == END_EOF && ferror_unlocked(plotFile)) return 0;   // runPass reports it
     return stmtLen > before;
 }
 
@@ -188,7 +193,7 @@ short executeInstruction(char *p) {
     if (*p == hpglState.labelTerminator && *p != '\0') ++p;
     if (*p == ESC) {
         parsePtr = p;
-        readPrinterInput(plotFile);
+        if (plotFile) readPrinterInput(plotFile);
         *p = '\0';
         parsePtr = p;
         return 1;
@@ -427,7 +432,8 @@ short readPlotBytes(unsigned char *buffer, long count) {
     return (short)(count > 32767 ? 32767 : count);
 }
 
+// Skips the whole count: data blocks of 64 KB and more stay in step.
 void skipPlotBytes(long count) {
     if (!plotFile || count <= 0) return;
-    fseek(plotFile, (long)(unsigned long)(count & 0xFFFF), SEEK_CUR);
+    fseek(plotFile, count, SEEK_CUR);
 }

@@ -24,6 +24,10 @@ void runCommandFromInput(CommandFn fn, const std::string &typedName);
 // Drops a command still waiting for answers (echo: show "*Cancel*").
 void cancelPendingCommand(bool echo);
 bool commandPending();
+// How many named host commands programs ran through ads_command since the
+// session started (a conversion that got past telling the file's kind runs
+// some).
+long hostCommandsRun();
 
 // Registration functions of the command files.
 void registerLayerCommand();
