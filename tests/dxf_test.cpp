@@ -395,6 +395,8 @@ TEST(DxfLoad, ForeignFileSurvivesLoadAndSave) {
     EXPECT_NE(s.find("  2\nDWGMGR\n 70\n1\n  0\nDWGMGR\n"), std::string::npos);
     EXPECT_NE(s.find("  2\nACME_DATA\n  1\nkept ^ as it was\n 70\n5\n  0\nENDSEC\n"), std::string::npos);
     EXPECT_NE(s.find("$LTSCALE\n 40\n2.5\n"), std::string::npos);
+    // The application of the extended data is registered.
+    EXPECT_NE(s.find("  2\nACME\n 70\n0\n"), std::string::npos);
     EXPECT_NE(s.find("$CLAYER\n  8\nWALLS\n"), std::string::npos);
     EXPECT_NE(s.find("  2\nPEN_2\n 70\n0\n 62\n5\n"), std::string::npos);
     EXPECT_NE(s.find(" 50\n12.5\n"), std::string::npos);   // the style's oblique angle
@@ -528,6 +530,14 @@ TEST(DxfSave, FailedWriteKeepsTheOldFileAndLeavesNoHalfFile) {
     struct stat st;
     ASSERT_EQ(stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);   // the mode the drawing had
+    // Saved through a symbolic link, the drawing it points to is replaced.
+    std::string link = dir + "/link.dxf";
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    ASSERT_TRUE(saveDxf(d, link, 12, err)) << err;
+    struct stat lst;
+    ASSERT_EQ(lstat(link.c_str(), &lst), 0);
+    EXPECT_TRUE(S_ISLNK(lst.st_mode));
+    EXPECT_NE(readFile(target).find("AC1009"), std::string::npos);
 }
 
 // Damaged files never crash or hang the reader; what it accepts, the
