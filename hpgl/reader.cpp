@@ -59,12 +59,11 @@ bool reserve(size_t needed) {
     size_t grow = stmtCap / 2 > STEP ? (stmtCap / 2 / STEP) * STEP : STEP;
     size_t cap = stmtCap + grow;
     while (cap <= needed) cap += grow;
+    // parsePtr follows the statement when the block moves.
+    bool hadParse = stmtBuf && parsePtr && parsePtr >= stmtBuf && parsePtr <= stmtBuf + stmtCap;
+    size_t offset = hadParse ? size_t(parsePtr - stmtBuf) : 0;
     char *p = static_cast<char *>(std::realloc(stmtBuf, cap));
     if (!p) return false;
-    size_t offset = parsePtr && parsePtr >= stmtBuf && parsePtr <= stmtBuf + stmtCap
-                        ? size_t(parsePtr - stmtBuf)
-                        : 0;
-    bool hadParse = parsePtr && parsePtr >= stmtBuf && parsePtr <= stmtBuf + stmtCap;
     stmtBuf = p;
     stmtCap = cap;
     if (hadParse) parsePtr = stmtBuf + offset;
