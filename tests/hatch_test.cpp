@@ -245,6 +245,17 @@ TEST(HatchGeometry, RunawayHatchesAreRefused) {
     fams = userFamilies(0, 0.5, false, {0, 0});
     fams[0].dashes = {0, -1e-20};
     EXPECT_EQ(computeHatch(far, fams, lim, r), HatchStatus::TooDense);
+    // A boundary that runs back over itself: every line crosses it many
+    // times, nothing is inside; the work is bounded too.
+    Loop retrace;
+    for (int k = 0; k <= 2000; k++) retrace.push_back({(double)k, k % 2 ? 1000.0 : 0.0});
+    for (int k = 1999; k > 0; k--) retrace.push_back({(double)k, k % 2 ? 1000.0 : 0.0});
+    Boundary back{{retrace}, {}};
+    lim.maxCrossings = 100000;
+    EXPECT_EQ(computeHatch(back, userFamilies(0, 2, false, {0, 0.5}), lim, r), HatchStatus::TooDense);
+    lim.maxCrossings = 100000000;
+    EXPECT_EQ(computeHatch(back, userFamilies(0, 2, false, {0, 0.5}), lim, r), HatchStatus::Ok);
+    EXPECT_TRUE(r.lines.empty());
     // Very far origin: few lines still computed from the boundary's extent.
     lim.maxLines = 2000;
     EXPECT_EQ(computeHatch(b, userFamilies(0, 1, false, {1e9, -3e9}), lim, r), HatchStatus::Ok);
