@@ -144,7 +144,7 @@ short runConversion() {
     }
     if (fileBuffer.size() != FILE_BUFFER_SIZE) fileBuffer.assign(FILE_BUFFER_SIZE, 0);
     if (std::setvbuf(plotFile, fileBuffer.data(), _IOFBF, fileBuffer.size()) != 0)
-        ads_printf("\nWarning, allocating file buffer failed");
+        ads_printf("ERROR: %s\n", "allocating file buffer");   // the stream's own buffer serves
 
     // Tell the file's kind.  A read error closes the file: the run stops.
     short hpgl = isHpglFile();

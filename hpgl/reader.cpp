@@ -59,12 +59,11 @@ bool reserve(size_t needed) {
     size_t grow = stmtCap / 2 > STEP ? (stmtCap / 2 / STEP) * STEP : STEP;
     size_t cap = stmtCap + grow;
     while (cap <= needed) cap += grow;
+    // parsePtr follows the statement when the block moves.
+    bool hadParse = stmtBuf && parsePtr && parsePtr >= stmtBuf && parsePtr <= stmtBuf + stmtCap;
+    size_t offset = hadParse ? size_t(parsePtr - stmtBuf) : 0;
     char *p = static_cast<char *>(std::realloc(stmtBuf, cap));
     if (!p) return false;
-    size_t offset = parsePtr && parsePtr >= stmtBuf && parsePtr <= stmtBuf + stmtCap
-                        ? size_t(parsePtr - stmtBuf)
-                        : 0;
-    bool hadParse = parsePtr && parsePtr >= stmtBuf && parsePtr <= stmtBuf + stmtCap;
     stmtBuf = p;
     stmtCap = cap;
     if (hadParse) parsePtr = stmtBuf + offset;
@@ -193,7 +192,7 @@ short executeInstruction(char *p) {
     if (*p == hpglState.labelTerminator && *p != '\0') ++p;
     if (*p == ESC) {
         parsePtr = p;
-        readPrinterInput(plotFile);
+        if (plotFile) readPrinterInput(plotFile);
         *p = '\0';
         parsePtr = p;
         return 1;

@@ -21,6 +21,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_set>
 
 #include "platform/dxf_format.h"
@@ -485,22 +489,50 @@ bool readDxf(Drawing &d, std::string_view text, std::string &error) {
 }
 
 bool loadDxf(Drawing &d, const std::string &path, std::string &error) {
-    FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f) {
+    int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) {
         error = std::strerror(errno);
         return false;
     }
-    std::string data;
-    char buf[1 << 16];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
-    bool bad = std::ferror(f) != 0;
-    int err = errno;
-    std::fclose(f);
-    if (bad) {
-        error = std::strerror(err);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        error = std::strerror(errno);
+        ::close(fd);
         return false;
     }
+    if (S_ISDIR(st.st_mode)) {
+        error = std::strerror(EISDIR);
+        ::close(fd);
+        return false;
+    }
+    // A regular file is mapped, not copied: a converted plot can be large.
+    if (S_ISREG(st.st_mode) && st.st_size > 0) {
+        size_t size = (size_t)st.st_size;
+        void *map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        ::close(fd);
+        if (map == MAP_FAILED) {
+            error = std::strerror(errno);
+            return false;
+        }
+        ::madvise(map, size, MADV_SEQUENTIAL);
+        bool ok = readDxf(d, std::string_view(static_cast<const char *>(map), size), error);
+        ::munmap(map, size);
+        return ok;
+    }
+    std::string data;
+    char buf[1 << 16];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        data.append(buf, (size_t)n);
+    }
+    ::close(fd);
     return readDxf(d, data, error);
 }
 
