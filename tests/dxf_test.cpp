@@ -218,6 +218,28 @@ TEST(DxfWrite, ReleaseTwelveSkeleton) {
     EXPECT_NE(s.find("$EXTMIN\n 10\n-4.25\n"), std::string::npos);
     EXPECT_NE(s.find("$EXTMAX\n 10\n36.0\n"), std::string::npos);
     EXPECT_EQ(s.substr(s.size() - 8), "  0\nEOF\n");
+    // Every table's count is the number of its entries.
+    for (int release : {12, 2000}) {
+        std::string text = writeOrDie(d, release);
+        std::vector<std::pair<std::string, std::string>> pairs;
+        std::istringstream in(text);
+        std::string code, value;
+        while (std::getline(in, code) && std::getline(in, value)) pairs.emplace_back(code, value);
+        int tables = 0;
+        for (size_t k = 0; k + 2 < pairs.size(); k++) {
+            if (pairs[k].second != "TABLE" || pairs[k].first != "  0") continue;
+            tables++;
+            std::string name = pairs[k + 1].second;
+            long declared = -1, entries = 0;
+            size_t j = k + 2;
+            for (; j < pairs.size() && pairs[j].first != "  0"; j++)
+                if (pairs[j].first == " 70") declared = std::stol(pairs[j].second);
+            for (; j < pairs.size() && pairs[j].second != "ENDTAB"; j++)
+                if (pairs[j].first == "  0") entries++;
+            EXPECT_EQ(declared, entries) << name << " release " << release;
+        }
+        EXPECT_EQ(tables, release == 12 ? 8 : 9);
+    }
 }
 
 // An independent reader reads both releases and its audit finds nothing.
@@ -631,4 +653,22 @@ TEST(DxfLoad, DamagedFixturesFromTheFuzzer) {
         }
     }
     EXPECT_GT(files, 0);
+}
+
+// Files of release 2007 and later are UTF-8: their text comes into the
+// drawing's ANSI_1252, characters outside it as \U+XXXX, and goes out so.
+TEST(DxfLoad, Utf8FileTextInTheDrawingsCodePage) {
+    const std::string file =
+        "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1021\n  0\nENDSEC\n"
+        "  0\nSECTION\n  2\nENTITIES\n  0\nTEXT\n  5\n2A\n  8\nCAF\xC3\x89\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+        " 40\n1.0\n  1\ncaf\xC3\xA9 \xE2\x82\xAC \xE4\xB8\xAD \\U+00E8\n  0\nENDSEC\n  0\nEOF\n";
+    Drawing d;
+    std::string err;
+    ASSERT_TRUE(readDxf(d, file, err)) << err;
+    ASSERT_EQ(d.modelSpace.size(), 1u);
+    EXPECT_EQ(d.stringOf(d.modelSpace[0], 1), "caf\xE9 \x80 \\U+4E2D \xE8");
+    EXPECT_EQ(d.stringOf(d.modelSpace[0], 8), "CAF\xC9");
+    EXPECT_EQ(d.records[d.modelSpace[0]].handle, 0x2Au);
+    std::string s = writeOrDie(d, 2000);
+    EXPECT_NE(s.find("\ncaf\xE9 \x80 \\U+4E2D \xE8\n"), std::string::npos);
 }
