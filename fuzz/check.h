@@ -62,7 +62,8 @@ inline void checkDrawing(Outcome &out) {
 
 // Opens a DXF held in memory as the session's drawing (the --drawing
 // path), then saves it and reads it back.  A file our reader refuses is
-// fine (the user gets a message); one it accepts must survive the trip.
+// fine when the message names the line that is wrong; one it accepts must
+// survive the trip.
 inline Outcome loadDrawingBytes(const uint8_t *data, size_t size) {
     Outcome out;
     std::string text(reinterpret_cast<const char *>(data), size);
@@ -71,6 +72,8 @@ inline Outcome loadDrawingBytes(const uint8_t *data, size_t size) {
     platform::Drawing &d = platform::drawing();
     if (!platform::readDxf(d, text, error)) {
         out.status = 1;
+        if (error.rfind("line ", 0) != 0)
+            out.problem = "a refusal that names no line: " + error;
         return out;
     }
     out.status = 0;

@@ -286,11 +286,13 @@ bool saveSessionDrawing(const std::string &path, int release, std::string &error
 
 int finishSession() {
     cancelPendingCommand(false);
-    // A generated conversion that changed nothing converted nothing: it
-    // writes no file.  Other sessions save unless they failed before they
-    // changed anything.
+    // A generated conversion that neither changed the drawing nor got as
+    // far as running host commands (which it does once it knows the file's
+    // kind) converted nothing: it writes no file.  Other sessions save
+    // unless they failed before they changed anything.
+    bool converted = drawingModified() || hostCommandsRun() > 0;
     bool save = !opts.drawingOut.empty() && !aborted && !quitting &&
-                (opts.generated ? drawingModified() : (status == 0 || drawingModified()));
+                (opts.generated ? converted : (status == 0 || drawingModified()));
     if (!opts.drawingOut.empty() && !save && !aborted && !quitting) {
         hostError("\nNothing was converted; " + opts.drawingOut + " was not written.\n");
         setExitStatus(1);
