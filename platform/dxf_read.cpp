@@ -84,6 +84,13 @@ struct SubEntityChain {
     }
 };
 
+// A layer name no CAD program accepts: one holding a character that
+// symbol names may not hold.  A file with one is refused, as other
+// readers refuse or rename it.
+bool invalidLayerName(const std::string &name) {
+    return name.find_first_of("<>/\\\":;?*=`") != std::string::npos;
+}
+
 // Shows a value in a message: printable, short.
 std::string shown(std::string_view v) {
     std::string out;
@@ -206,8 +213,10 @@ private:
     // Checks the record just added (read from file line `at`) against the chain.
     bool chained(SubEntityChain &chain, uint32_t rec, size_t at) {
         std::string why;
-        if (chain.next(d_.typeOf(rec), d_.intOf(rec, 66) != 0, at, why)) return true;
-        return failAt(at, why);
+        if (!chain.next(d_.typeOf(rec), d_.intOf(rec, 66) != 0, at, why)) return failAt(at, why);
+        std::string layer = d_.stringOf(rec, 8);
+        if (invalidLayerName(layer)) return failAt(at, "invalid layer name '" + shown(layer) + "'");
+        return true;
     }
 
     bool readHeader();
@@ -401,8 +410,11 @@ bool Reader::readTables() {
             if (is(0, "ENDSEC") || is(0, "TABLE") || is(0, "EOF"))
                 return fail("table " + shown(name) + " has no ENDTAB");
             uint64_t handle;
+            size_t at = cur().line;
             if (!readRecord(groups, handle, true)) return false;
-            d_.addTableEntry(name, groups.data(), groups.size(), handle);
+            uint32_t rec = d_.addTableEntry(name, groups.data(), groups.size(), handle);
+            if (name == "LAYER" && invalidLayerName(d_.stringOf(rec, 2)))
+                return failAt(at, "invalid layer name '" + shown(d_.stringOf(rec, 2)) + "'");
         }
     }
     return fail("the TABLES section has no ENDSEC");

@@ -288,8 +288,10 @@ TEST(Regress, FuzzFindingsReplayCleanly) {
 // A POLYLINE's VERTEX chain or an INSERT's ATTRIB chain that another
 // entity breaks, that has no SEQEND, or a sub-entity that follows no
 // owner: our reader refuses the file (other readers cannot read it either),
-// so it is never saved again as it stands.  Found by the byte-change sweep
-// (a VERTEX damaged into "V;RTEX").
+// so it is never saved again as it stands; the same for a blank entity
+// type and for layer names no CAD program accepts.  Found by the
+// byte-change sweep (a VERTEX damaged into "V;RTEX", a layer PEN_1 into
+// "PEN;1") and by fuzz_dxf (a blank type).
 TEST(Regress, BrokenSubEntityChainsAreRefused) {
     auto dxf = [](const std::string &entities) {
         return "  0\nSECTION\n  2\nENTITIES\n" + entities + "  0\nENDSEC\n  0\nEOF\n";
@@ -314,11 +316,24 @@ TEST(Regress, BrokenSubEntityChainsAreRefused) {
         {insert + attrib + line, false},
         {poly + attrib + seqend, false},
         {"  0\n\n" + line, false},   // an entity without its type
+        // Layer names: those other readers refuse are refused too.
+        {"  0\nLINE\n  8\nLayer 1|x-$\n 10\n0\n 20\n0\n 11\n1\n 21\n1\n", true},
+        {"  0\nLINE\n  8\nPEN;1\n 10\n0\n 20\n0\n 11\n1\n 21\n1\n", false},
+        {poly + "  0\nVERTEX\n  8\nA<B\n 10\n1\n 20\n2\n" + seqend, false},
     };
     for (const Case &c : cases) {
         platform::Drawing d;
         std::string error;
         EXPECT_EQ(platform::readDxf(d, dxf(c.entities), error), c.accepted) << c.entities << error;
+    }
+    std::string table = "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLAYER\n 70\n1\n"
+                        "  0\nLAYER\n  2\nX=Y\n 70\n0\n 62\n7\n  6\nCONTINUOUS\n  0\nENDTAB\n"
+                        "  0\nENDSEC\n  0\nEOF\n";
+    {
+        platform::Drawing d;
+        std::string error;
+        EXPECT_FALSE(platform::readDxf(d, table, error));
+        EXPECT_NE(error.find("invalid layer name"), std::string::npos) << error;
     }
     // The same rule holds inside a block definition.
     std::string block = "  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  8\n0\n  2\nB\n 70\n0\n 10\n0\n 20\n0\n" +
