@@ -5,7 +5,6 @@
  * conversion itself tells the format from the content, as for a user.
  */
 #include "fuzz/target.h"
-#include "fuzz/harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzzrun::Outcome out = fuzzrun::convertBytes(data, size);

@@ -5,7 +5,6 @@
  * (fuzz/dict/pcl.dict) steer it to the printer interpreter.
  */
 #include "fuzz/target.h"
-#include "fuzz/harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzzrun::Outcome out = fuzzrun::convertBytes(data, size);

@@ -6,7 +6,6 @@
  * that stands in for the program's dialog file.
  */
 #include "fuzz/target.h"
-#include "fuzz/harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzzrun::Outcome out = fuzzrun::playScript(data, size);

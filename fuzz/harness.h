@@ -30,11 +30,9 @@
 #include <unistd.h>
 
 #include "driver/run.h"
-#if __has_include("host/command.h")
 #include "host/command.h"
-#define MERAVI_FUZZ_HAVE_PROGRAM 1
-#endif
 #include "platform/dcl.h"
+#include "platform/hatch.h"
 #include "fuzz/check.h"
 #include "platform/session.h"
 #include "printer/state.h"
@@ -82,19 +80,26 @@ inline void resetProgramState() {
     rectHeight = 0;
 }
 
+// The most lines one hatch may make, or 0 for the host's own limit (a
+// million, as the real host's).  A hatch of a million lines is what its
+// plot file asked for, but a handful of them make a drawing of hundreds of
+// megabytes: the fuzz targets lower the limit so that their runs stay
+// short and they can try many more inputs.
+inline size_t hatchLineLimit = 0;
+
 // Runs a session with these options to its end, in-process, as ads_link
 // would: the load request (the program registers MERAVI), the input, the
 // unload request, the end of the session.
 inline int runSession(const platform::SessionOptions &options) {
     if (!platform::startSession(options))
         return 2;
-#ifdef MERAVI_FUZZ_HAVE_PROGRAM
+    if (hatchLineLimit) {
+        platform::hatchLimits().maxLines = hatchLineLimit;
+        platform::hatchLimits().maxOutput = hatchLineLimit;
+    }
     registerCommands();
-#endif
     platform::playInput();
-#ifdef MERAVI_FUZZ_HAVE_PROGRAM
     unregisterCommands();
-#endif
     int status = platform::finishSession();
     if (getenv("MERAVI_FUZZ_VERBOSE"))
         fprintf(stderr, "%s\n", platform::transcript().c_str());

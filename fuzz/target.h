@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "fuzz/check.h"
+#include "fuzz/harness.h"
 
 namespace fuzzrun {
 
@@ -27,5 +27,11 @@ inline void requireClean(const Outcome &out, const char *what) {
 }
 
 } // namespace fuzzrun
+
+// Called once by libFuzzer before the first input.
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    fuzzrun::hatchLineLimit = 2000;
+    return 0;
+}
 
 #endif
