@@ -144,7 +144,7 @@ short runConversion() {
     }
     if (fileBuffer.size() != FILE_BUFFER_SIZE) fileBuffer.assign(FILE_BUFFER_SIZE, 0);
     if (std::setvbuf(plotFile, fileBuffer.data(), _IOFBF, fileBuffer.size()) != 0)
-        ads_printf("\nWarning, allocating file buffer failed");
+        ads_printf("ERROR: %s\n", "allocating file buffer");   // the stream's own buffer serves
 
     // Tell the file's kind.  A read error closes the file: the run stops.
     short hpgl = isHpglFile();
@@ -200,6 +200,9 @@ short runConversion() {
     if (answer == RTNORM) std::memcpy(s.insertionPoint, where, sizeof(ads_point));
     s.havePosition = 0;
 
+    // A file that ends in the other language (PCL after ESC%0A, HP-GL/2
+    // after ESC%0B) is measured and drawn from its start's mode again.
+    s.printerMode = s.plainTextFile;
     measurePlot(s.plotHeight, s.plotWidth);
     ads_point a = {s.insertionPoint[X], s.insertionPoint[Y], s.insertionPoint[Z]};
     ads_point b = {s.insertionPoint[X] + s.plotWidth, s.insertionPoint[Y] - s.plotHeight,

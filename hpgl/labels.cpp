@@ -16,6 +16,7 @@
 
 #include "dialogf/convert.h"
 #include "driver/run.h"
+#include "hpgl/interp.h"
 #include "hpgl/labels.h"
 #include "hpgl/output.h"
 #include "hpgl/parse.h"
@@ -86,18 +87,13 @@ short labelLimits(const char *text) {
     else width *= 1016.0;
     if (!std::isfinite(width)) width = 0.0;
 
-    short penDown = hs.penDown;
-    ads_point penPos;
-    ads_point_set(hs.penPos, penPos);
-    hs.penDown = 1;
+    // penPos is already relative to P1; the pen does not move along with
+    // the text.
     ads_point p;
-    ads_point_set(penPos, p);
-    pointLimits(p);
+    ads_point_set(hs.penPos, p);
+    widenExtents(p);
     p[X] += width;
-    pointLimits(p);
-    // The pen does not move along with the text.
-    hs.penDown = penDown;
-    ads_point_set(penPos, hs.penPos);
+    widenExtents(p);
     return 1;
 }
 

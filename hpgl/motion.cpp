@@ -62,6 +62,12 @@ void widenExtents(const ads_point p) {
     if (p[Y] > s.extMax[Y]) s.extMax[Y] = p[Y];
 }
 
+short extentsPoint(const ads_point plotPoint) {
+    if (!plotPoint) return 0;
+    widenExtents(plotPoint);
+    return 1;
+}
+
 short pointLimits(const ads_point point) {
     HpglState &s = hpglState;
     ads_point from = {s.penPos[X], s.penPos[Y], s.penPos[Z]};

@@ -69,6 +69,24 @@ const char *ParseStr(char *&position, const char *set) {
     if (isBlank(position)) return nullptr;
     if (!inSet(set, *position)) return nullptr;
     size_t n = 0;
+    if (set == numberChars) {
+        // The number readers' set, by table.
+        const bool *number = charClass.number;
+        const char *p = position;
+        for (;;) {
+            unsigned char c = (unsigned char)*p;
+            if (!number[c]) break;
+            if (n == TEXT_BUFFER_SIZE - 1) {
+                ads_printf("\nParseStr - buffer full");
+                break;
+            }
+            parseStrBuffer[n++] = (char)c;
+            ++p;
+        }
+        parseStrBuffer[n] = '\0';
+        position += p - position;
+        return parseStrBuffer;
+    }
     while (inSet(set, *position)) {
         if (n == TEXT_BUFFER_SIZE - 1) {
             ads_printf("\nParseStr - buffer full");
@@ -137,7 +155,7 @@ double numberTextValue(const char *text) {
         }
     }
     if (*s == '\0' && any && digits <= 15 && fractionDigits <= 22) {
-        double v = (double)mantissa / exactPowersOfTen[fractionDigits];
+        double v = fractionDigits ? (double)mantissa / exactPowersOfTen[fractionDigits] : (double)mantissa;
         return negative ? -v : v;
     }
     return std::atof(text);

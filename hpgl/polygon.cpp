@@ -17,12 +17,29 @@
 #include "hpgl/reader.h"
 #include "hpgl/state.h"
 
+namespace {
+
+// Released nodes are kept for the next polygons, so that a long run of
+// encoded polylines does not go to the heap for every point.  At most
+// this many are kept; the rest go back to the heap.
+PolyNode *spareNodes = nullptr;
+long spareCount = 0;
+const long SPARE_LIMIT = 1L << 16;
+
+}  // namespace
+
 short polyClear() {
     HpglState &s = hpglState;
     PolyNode *node = s.polyHead;
     while (node) {
         PolyNode *next = node->next;
-        std::free(node);
+        if (spareCount < SPARE_LIMIT) {
+            node->next = spareNodes;
+            spareNodes = node;
+            ++spareCount;
+        } else {
+            std::free(node);
+        }
         node = next;
     }
     s.polyHead = nullptr;
@@ -32,8 +49,15 @@ short polyClear() {
 }
 
 short polyAdd(const ads_point point) {
-    PolyNode *node = static_cast<PolyNode *>(std::calloc(1, sizeof(PolyNode)));
-    if (!node) return 0;
+    PolyNode *node = spareNodes;
+    if (node) {
+        spareNodes = node->next;
+        --spareCount;
+    } else {
+        node = static_cast<PolyNode *>(std::malloc(sizeof(PolyNode)));
+        if (!node) return 0;
+    }
+    node->next = nullptr;
     node->x = point[X];
     node->y = point[Y];
     node->z = point[Z];

@@ -59,12 +59,11 @@ bool reserve(size_t needed) {
     size_t grow = stmtCap / 2 > STEP ? (stmtCap / 2 / STEP) * STEP : STEP;
     size_t cap = stmtCap + grow;
     while (cap <= needed) cap += grow;
+    // parsePtr follows the statement when the block moves.
+    bool hadParse = stmtBuf && parsePtr && parsePtr >= stmtBuf && parsePtr <= stmtBuf + stmtCap;
+    size_t offset = hadParse ? size_t(parsePtr - stmtBuf) : 0;
     char *p = static_cast<char *>(std::realloc(stmtBuf, cap));
     if (!p) return false;
-    size_t offset = parsePtr && parsePtr >= stmtBuf && parsePtr <= stmtBuf + stmtCap
-                        ? size_t(parsePtr - stmtBuf)
-                        : 0;
-    bool hadParse = parsePtr && parsePtr >= stmtBuf && parsePtr <= stmtBuf + stmtCap;
     stmtBuf = p;
     stmtCap = cap;
     if (hadParse) parsePtr = stmtBuf + offset;
@@ -76,14 +75,26 @@ inline void store(int c) {
     stmtBuf[stmtLen++] = (char)c;
 }
 
-// Reads one statement into stmtBuf (see runPass).
+// Reads one statement into stmtBuf (see runPass).  The common byte - not a
+// terminator, ESC or CR, in a statement short of the split length - takes
+// the first test only.
 void readStatement() {
     stmtLen = 0;
     if (!stmtBuf) reserve(0);
-    for (;;) {
-        int prev = lastChar;
-        int c = nextByte();
-        lastChar = c;
+    FILE *f = plotFile;
+    int prev = lastChar;
+    int c;
+    if (heldChar != NONE) {
+        c = heldChar;
+        heldChar = NONE;
+    } else {
+        c = getc_unlocked(f);
+    }
+    for (;; prev = c, c = getc_unlocked(f)) {
+        if (c > 27 && c != ';' && stmtLen <= SPLIT_LENGTH && stmtLen + 1 < stmtCap) {
+            stmtBuf[stmtLen++] = (char)c;
+            continue;
+        }
         if (c == EOF) { stmtEnd = END_EOF; break; }
         if (c == ESC) { store(c); stmtEnd = END_ESC; break; }
         if (stmtLen > SPLIT_LENGTH && hpglState.printerMode != 1 &&
@@ -100,6 +111,7 @@ void readStatement() {
         if (c == '\r') continue;
         store(c);
     }
+    lastChar = c;
     if (stmtBuf) stmtBuf[stmtLen] = '\0';
 }
 
@@ -112,9 +124,14 @@ const size_t DETECT_KEEP = 4096;
 short extendStatement() {
     if (!plotFile || stmtEnd != END_LINEFEED || !stmtBuf) return 0;
     size_t before = stmtLen;
+    FILE *f = plotFile;
     for (;;) {
-        int c = nextByte();
+        int c = heldChar != NONE ? nextByte() : getc_unlocked(f);
         lastChar = c;
+        if (c > 27 && c != ';' && stmtLen + 1 < stmtCap) {
+            stmtBuf[stmtLen++] = (char)c;
+            continue;
+        }
         if (c == EOF) { stmtEnd = END_EOF; break; }
         if (c == ESC) { store(c); stmtEnd = END_ESC; break; }
         if (c == ';') { stmtEnd = END_TERMINATOR; break; }
@@ -122,7 +139,7 @@ short extendStatement() {
         store(c);
     }
     stmtBuf[stmtLen] = '\0';
-    if (stmtEnd == END_EOF && ferror(plotFile)) return 0;   // runPass reports it
+    if (stmtEnd == END_EOF && ferror_unlocked(plotFile)) return 0;   // runPass reports it
     return stmtLen > before;
 }
 
@@ -147,7 +164,7 @@ void runPass() {
             break;
         }
         readStatement();
-        if (ferror(plotFile)) {
+        if (ferror_unlocked(plotFile)) {
             // A statement cut off by a read error is not executed.
             reportError("reading file");
             break;
@@ -160,7 +177,7 @@ void runPass() {
             executeInstruction(parsePtr);
             if (userCancelled) break;
         }
-        if (plotFile && ferror(plotFile)) {
+        if (plotFile && ferror_unlocked(plotFile)) {
             reportError("reading file");
             break;
         }
@@ -175,7 +192,7 @@ short executeInstruction(char *p) {
     if (*p == hpglState.labelTerminator && *p != '\0') ++p;
     if (*p == ESC) {
         parsePtr = p;
-        readPrinterInput(plotFile);
+        if (plotFile) readPrinterInput(plotFile);
         *p = '\0';
         parsePtr = p;
         return 1;
@@ -216,19 +233,36 @@ short executeInstruction(char *p) {
     return 1;
 }
 
+namespace {
+
+// A mnemonic as a number that sorts as its zero-terminated bytes do.
+inline unsigned mnemonicKey(const char *m) {
+    unsigned c0 = (unsigned char)m[0];
+    unsigned c1 = c0 ? (unsigned char)m[1] : 0;
+    unsigned c2 = c1 ? (unsigned char)m[2] : 0;
+    return (c0 << 16) | (c1 << 8) | (c2 ? 1u : 0u);
+}
+
+}  // namespace
+
 short findInstruction(const char *mnemonic) {
     static short count = -1;
+    static unsigned keys[128];
     if (count < 0) {
         short n = 0;
-        while (instructionTable[n].mnemonic) ++n;
+        while (instructionTable[n].mnemonic && n < 128) {
+            keys[n] = mnemonicKey(instructionTable[n].mnemonic);
+            ++n;
+        }
         count = n;
     }
+    // Bisection over the sorted table.
+    const unsigned key = mnemonicKey(mnemonic);
     int low = 0, high = count - 1;
     while (low <= high) {
         int middle = (low + high) / 2;
-        int cmp = std::strcmp(mnemonic, instructionTable[middle].mnemonic);
-        if (cmp < 0) high = middle - 1;
-        else if (cmp > 0) low = middle + 1;
+        if (key < keys[middle]) high = middle - 1;
+        else if (key > keys[middle]) low = middle + 1;
         else return (short)middle;
     }
     return -1;
@@ -397,7 +431,8 @@ short readPlotBytes(unsigned char *buffer, long count) {
     return (short)(count > 32767 ? 32767 : count);
 }
 
+// Skips the whole count: data blocks of 64 KB and more stay in step.
 void skipPlotBytes(long count) {
     if (!plotFile || count <= 0) return;
-    fseek(plotFile, (long)(unsigned long)(count & 0xFFFF), SEEK_CUR);
+    fseek(plotFile, count, SEEK_CUR);
 }

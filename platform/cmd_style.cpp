@@ -105,7 +105,7 @@ CmdResult styleCommand(ArgSource &args) {
         break;
     }
     for (;;) {
-        if (!args.next(("\nHeight <" + numberText(height) + ">: ").c_str(), a)) return CmdResult::NeedMore;
+        if (!args.next(("\nHeight <" + distanceText(height) + ">: ").c_str(), a)) return CmdResult::NeedMore;
         if (argText(a).empty()) break;
         double v;
         if (argReal(a, v) && v >= 0) {
@@ -115,7 +115,7 @@ CmdResult styleCommand(ArgSource &args) {
         commandOut("\nRequires a non-negative number.");
     }
     for (;;) {
-        if (!args.next(("\nWidth factor <" + numberText(width) + ">: ").c_str(), a)) return CmdResult::NeedMore;
+        if (!args.next(("\nWidth factor <" + distanceText(width) + ">: ").c_str(), a)) return CmdResult::NeedMore;
         if (argText(a).empty()) break;
         double v;
         if (argReal(a, v) && v > 0) {

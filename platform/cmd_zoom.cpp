@@ -181,7 +181,7 @@ CmdResult zoomCommand(ArgSource &args) {
             }
             View cur = currentView();
             for (;;) {
-                if (!args.next(("\nMagnification or Height <" + numberText(cur.size) + ">: ").c_str(), a))
+                if (!args.next(("\nMagnification or Height <" + distanceText(cur.size) + ">: ").c_str(), a))
                     return CmdResult::NeedMore;
                 std::string h = argText(a);
                 double size = cur.size;

@@ -102,6 +102,7 @@ struct Pending {
 
 Pending pending;
 int commandDepth = 0;
+long namedCommands = 0;
 bool silentCommand = false;   // a program runs the command with CMDECHO 0
 
 int runListed(Pending &p) {
@@ -147,6 +148,7 @@ int runArgs(std::vector<Arg> args) {
         hostError("\nUnknown command \"" + name + "\".  Type ? for list of commands.\n");
         return RTERROR;
     }
+    namedCommands++;
     if (commandEcho()) {
         hostOut("\nCommand: " + name + "\n");
         noteAnswerEchoed();
@@ -236,6 +238,12 @@ std::string argText(const Arg &a) {
     return a.s;
 }
 
+std::string distanceText(double v) {
+    char buf[512];
+    if (ads_rtos(v, -1, -1, buf) == RTNORM) return buf;
+    return numberText(v);
+}
+
 bool yesNo(const std::string &answer, bool dflt, bool &ok) {
     std::string u = upper(answer);
     ok = true;
@@ -248,7 +256,12 @@ bool yesNo(const std::string &answer, bool dflt, bool &ok) {
 
 // ---- running -----------------------------------------------------------------
 
-void resetCommands() { pending = Pending(); }
+void resetCommands() {
+    pending = Pending();
+    namedCommands = 0;
+}
+
+long hostCommandsRun() { return namedCommands; }
 
 void registerBuiltinCommands() {
     registerLayerCommand();

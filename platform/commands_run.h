@@ -24,6 +24,10 @@ void runCommandFromInput(CommandFn fn, const std::string &typedName);
 // Drops a command still waiting for answers (echo: show "*Cancel*").
 void cancelPendingCommand(bool echo);
 bool commandPending();
+// How many named host commands programs ran through ads_command since the
+// session started (a conversion that got past telling the file's kind runs
+// some).
+long hostCommandsRun();
 
 // Registration functions of the command files.
 void registerLayerCommand();
@@ -36,6 +40,10 @@ void registerFileCommands();    // SAVE, QUIT, END
 void registerHatchCommand();
 // PREVIEW lives in platform/preview_command.cpp.
 void registerPreviewCommand();
+
+// A distance as the host shows defaults in prompts: in the current units
+// and precision (LUNITS, LUPREC).
+std::string distanceText(double v);
 
 // An answer list of a yes/no prompt: true for Y/YES, false for N/NO; dflt
 // for an empty answer.  False in ok when the text is neither.

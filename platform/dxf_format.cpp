@@ -15,6 +15,22 @@ int formatReal(double v, char *buf) {
         std::memcpy(buf, "0.0", 3);
         return 3;
     }
+    if (v == 0 && !std::signbit(v)) {
+        std::memcpy(buf, "0.0", 3);
+        return 3;
+    }
+    // Whole numbers (common in plots): integer digits are quicker to make.
+    if (v == std::trunc(v) && std::fabs(v) < 1e15) {
+        auto r = std::to_chars(buf, buf + 30, (long long)v);
+        if (v == 0) {   // -0.0
+            std::memcpy(buf, "-0.0", 4);
+            return 4;
+        }
+        int n = (int)(r.ptr - buf);
+        buf[n++] = '.';
+        buf[n++] = '0';
+        return n;
+    }
     auto res = std::to_chars(buf, buf + 30, v);
     int n = (int)(res.ptr - buf);
     bool plain = true;

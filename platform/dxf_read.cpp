@@ -1,9 +1,9 @@
 /*
  * dxf_read.cpp - opens a DXF file as the drawing.
  *
- * The file is cut into (code, value) pairs first; a line that cannot be a
- * group code, a value that does not fit its code, or a file that ends
- * early is an error naming the line.  The sections are then read into a
+ * The text is cut into (code, value) pairs as it is read; a line that
+ * cannot be a group code, a value that does not fit its code, or a file
+ * that ends early is an error naming the line.  The sections go into a
  * fresh drawing that replaces the caller's only when everything was read:
  *   HEADER    -> Drawing::headerVars (groups as the file had them)
  *   TABLES    -> table entries (and the TABLE records' extra groups)
@@ -12,14 +12,19 @@
  *   others    -> Drawing::extraSections, verbatim
  * Records of the types the database models get their points merged and
  * their angles in radians; other records keep their groups one by one.
- * Handles are kept (a repeated or unreadable one gets a new handle above
- * every handle of the file); owners are not kept, the writer sets them.
+ * Handles are kept (a record with a repeated or unreadable one gets a new
+ * handle above every handle of the file and $HANDSEED); owners are not
+ * kept, the writer sets them.
  */
 #include "platform/dxf.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_set>
 
 #include "platform/dxf_format.h"
@@ -31,8 +36,9 @@ using namespace dxf;
 namespace {
 
 struct Pair {
-    int code;
+    int code = 0;
     std::string_view value;
+    size_t line = 0;   // the file line of the code
 };
 
 // Shows a value in a message: printable, short.
@@ -49,6 +55,73 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
+// Cuts the text into (code, value) pairs, one at a time.  A line that is
+// no group code, a code without its value line, or text that ends before
+// "0 EOF" is an error naming the line.
+class Lexer {
+public:
+    void start(std::string_view text) {
+        if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+        text_ = text;
+        sep_ = text.find('\n') == std::string_view::npos && text.find('\r') != std::string_view::npos
+                   ? '\r' : '\n';
+        advance();
+    }
+    bool have() const { return have_; }
+    const Pair &cur() const { return cur_; }
+    const std::string &error() const { return error_; }
+    void advance() {
+        have_ = false;
+        if (!error_.empty() || atEof_) return;
+        std::string_view codeLine, valueLine;
+        if (!nextLine(codeLine) || (trim(codeLine).empty() && p_ >= text_.size())) {
+            error_ = "line " + std::to_string(line_ + 1) + ": the file ends without EOF (truncated?)";
+            return;
+        }
+        std::string_view c = trim(codeLine);
+        int64_t code;
+        if (!parseInt(c, code) || c.find('.') != std::string_view::npos || code < 0 || code > 1071) {
+            error_ = "line " + std::to_string(line_) + ": '" + shown(c) + "' is not a group code";
+            return;
+        }
+        size_t codeLineNo = line_;
+        if (!nextLine(valueLine)) {
+            error_ = "line " + std::to_string(codeLineNo) + ": group code " + std::to_string(code) +
+                     " has no value (the file ends there)";
+            return;
+        }
+        cur_.code = (int)code;
+        cur_.value = valueLine;
+        cur_.line = codeLineNo;
+        have_ = true;
+        if (code == 0 && trim(valueLine) == "EOF") atEof_ = true;
+    }
+
+private:
+    std::string_view text_;
+    size_t p_ = 0, line_ = 0;
+    char sep_ = '\n';
+    Pair cur_;
+    bool have_ = false, atEof_ = false;
+    std::string error_;
+
+    bool nextLine(std::string_view &out) {
+        if (p_ >= text_.size()) return false;
+        size_t e = text_.find(sep_, p_);
+        if (e == std::string_view::npos) e = text_.size();
+        out = text_.substr(p_, e - p_);
+        if (!out.empty() && out.back() == '\r') out.remove_suffix(1);
+        p_ = e + 1;
+        line_++;
+        return true;
+    }
+};
+
+// Handles given while reading to records whose own handle is missing or
+// repeated; renumbered above every handle of the file at the end.
+constexpr uint64_t kProvisional = 1ull << 60;
+constexpr uint64_t kLargestHandle = 1ull << 56;
+
 class Reader {
 public:
     Reader(Drawing &d, std::string &error) : d_(d), error_(error) {}
@@ -58,113 +131,56 @@ public:
 private:
     Drawing &d_;
     std::string &error_;
-    std::vector<Pair> pairs_;
-    size_t pos_ = 0;                 // next pair
+    Lexer lex_;
     bool unicodeEscapes_ = false;    // release 13 and later: \U+XXXX
     bool utf8_ = false;              // release 2007 and later: UTF-8 text
     std::unordered_set<uint64_t> handles_;
+    uint64_t firstFree_ = 0;         // above every handle of the file, or $HANDSEED
 
-    // The file line of pair i's code.
-    size_t lineOf(size_t i) const { return 2 * i + 1; }
-    bool fail(size_t pair, const std::string &msg, bool valueLine = false) {
-        error_ = "line " + std::to_string(lineOf(pair) + (valueLine ? 1 : 0)) + ": " + msg;
+    bool atEnd() const { return !lex_.have(); }
+    const Pair &cur() const { return lex_.cur(); }
+    void advance() { lex_.advance(); }
+    bool is(int code, std::string_view v) const {
+        return lex_.have() && cur().code == code && trim(cur().value) == v;
+    }
+    // An error at a pair (valueLine: at its value line).  A lexer error
+    // met on the way comes first: it is where the file went wrong.
+    bool fail(const std::string &msg, bool valueLine = false) {
+        if (!lex_.error().empty()) {
+            error_ = lex_.error();
+            return false;
+        }
+        size_t line = lex_.have() ? cur().line + (valueLine ? 1 : 0) : 0;
+        error_ = "line " + std::to_string(line) + ": " + msg;
         return false;
     }
-    bool atEnd() const { return pos_ >= pairs_.size(); }
-    bool is(size_t i, int code, std::string_view v) const {
-        return i < pairs_.size() && pairs_[i].code == code && trim(pairs_[i].value) == v;
-    }
 
-    bool cut(std::string_view text);
-    void scanVersionAndHandles();
     bool readHeader();
     bool readTables();
     bool readBlocks();
     bool readEntities();
     void readRaw(const std::string &name);
 
-    // The groups of the record starting at pos_ (its 0 group), up to the
-    // next 0 group; pos_ moves past them.
+    // The groups of the record starting at the current pair (its 0
+    // group), up to the next 0 group.
     bool readRecord(std::vector<Group> &groups, uint64_t &handle, bool tableEntry);
-    bool valueGroup(size_t i, int code, Group &g);
+    bool valueGroup(int code, Group &g);
     std::string text(std::string_view v) const {
         std::string out;
         unescapeText(v, unicodeEscapes_, utf8_, out);
         return out;
     }
-    uint64_t takeHandle(uint64_t h) {
-        if (h == 0 || !handles_.insert(h).second) return 0;
+    uint64_t takeHandle(std::string_view v) {
+        uint64_t h;
+        if (!parseHex(v, h) || h == 0 || h >= kLargestHandle || !handles_.insert(h).second) return 0;
+        firstFree_ = std::max(firstFree_, h + 1);
         return h;
     }
+    void renumberProvisional();
 };
 
-bool Reader::cut(std::string_view text) {
-    if (text.substr(0, 18) == "AutoCAD Binary DXF") {
-        error_ = "line 1: binary DXF files cannot be opened; save the drawing as ASCII DXF";
-        return false;
-    }
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    char sep = text.find('\n') == std::string_view::npos && text.find('\r') != std::string_view::npos
-                   ? '\r' : '\n';
-    size_t p = 0, line = 0;
-    auto nextLine = [&](std::string_view &out) {
-        if (p >= text.size()) return false;
-        size_t e = text.find(sep, p);
-        if (e == std::string_view::npos) e = text.size();
-        out = text.substr(p, e - p);
-        if (!out.empty() && out.back() == '\r') out.remove_suffix(1);
-        p = e + 1;
-        line++;
-        return true;
-    };
-    std::string_view codeLine, valueLine;
-    while (nextLine(codeLine)) {
-        std::string_view c = trim(codeLine);
-        int64_t code;
-        if (c.empty() && p >= text.size()) break;   // a last empty line
-        if (!parseInt(c, code) || c.find('.') != std::string_view::npos || code < 0 || code > 1071) {
-            error_ = "line " + std::to_string(line) + ": '" + shown(c) + "' is not a group code";
-            return false;
-        }
-        if (!nextLine(valueLine)) {
-            error_ = "line " + std::to_string(line) + ": group code " + std::to_string(code) +
-                     " has no value (the file ends there)";
-            return false;
-        }
-        pairs_.push_back({(int)code, valueLine});
-        if (code == 0 && trim(valueLine) == "EOF") return true;
-    }
-    error_ = "line " + std::to_string(line + 1) + ": the file ends without EOF (truncated?)";
-    return false;
-}
-
-void Reader::scanVersionAndHandles() {
-    uint64_t maxHandle = 0;
-    for (size_t i = 0; i < pairs_.size(); i++) {
-        const Pair &p = pairs_[i];
-        if (p.code == 9 && trim(p.value) == "$ACADVER" && i + 1 < pairs_.size()) {
-            std::string_view v = trim(pairs_[i + 1].value);
-            if (v.size() == 6 && v.substr(0, 2) == "AC") {
-                int n = std::atoi(std::string(v.substr(2)).c_str());
-                unicodeEscapes_ = n >= 1012;
-                utf8_ = n >= 1021;
-            }
-        }
-        uint64_t h;
-        bool handleCode = p.code == 5 || p.code == 105;
-        if (p.code == 9 && trim(p.value) == "$HANDSEED" && i + 1 < pairs_.size()) {
-            // The first free handle.
-            if (parseHex(pairs_[i + 1].value, h) && h < (1ull << 56)) maxHandle = std::max(maxHandle, h);
-            i++;
-            continue;
-        }
-        if (handleCode && parseHex(p.value, h) && h < (1ull << 56)) maxHandle = std::max(maxHandle, h + 1);
-    }
-    if (maxHandle > d_.nextHandle) d_.nextHandle = maxHandle;
-}
-
-bool Reader::valueGroup(size_t i, int code, Group &g) {
-    std::string_view v = pairs_[i].value;
+bool Reader::valueGroup(int code, Group &g) {
+    std::string_view v = cur().value;
     GKind kind = kindOfCode(code);
     if (kind == GKind::Str) {
         g = strGroup(d_, code, text(v));
@@ -173,15 +189,14 @@ bool Reader::valueGroup(size_t i, int code, Group &g) {
     if (kind == GKind::Short || kind == GKind::Long) {
         int64_t n;
         if (!parseInt(v, n))
-            return fail(i, "'" + shown(v) + "' is not a whole number (group code " +
-                               std::to_string(code) + ")", true);
+            return fail("'" + shown(v) + "' is not a whole number (group code " + std::to_string(code) +
+                            ")", true);
         g = intGroup(code, n);
         return true;
     }
     double x;
     if (!parseReal(v, x))
-        return fail(i, "'" + shown(v) + "' is not a number (group code " + std::to_string(code) + ")",
-                    true);
+        return fail("'" + shown(v) + "' is not a number (group code " + std::to_string(code) + ")", true);
     g = realGroup(code, x);
     return true;
 }
@@ -193,61 +208,59 @@ static bool pointCode(int c) {
 bool Reader::readRecord(std::vector<Group> &groups, uint64_t &handle, bool tableEntry) {
     groups.clear();
     handle = 0;
-    size_t start = pos_;
-    std::string type(trim(pairs_[pos_].value));
+    std::string type = text(trim(cur().value));
     groups.push_back(strGroup(d_, 0, type));
-    pos_++;
+    advance();
     bool modelled = !tableEntry && isModelledType(type);
     int handleCode = type == "DIMSTYLE" ? 105 : 5;
     bool seenMarker = false;
-    while (pos_ < pairs_.size() && pairs_[pos_].code != 0) {
-        size_t i = pos_++;
-        int c = pairs_[i].code;
+    while (lex_.have() && cur().code != 0) {
+        int c = cur().code;
         if (c == handleCode && handle == 0) {
-            uint64_t h;
-            if (parseHex(pairs_[i].value, h) && h < (1ull << 56)) handle = takeHandle(h);
+            handle = takeHandle(cur().value);
+            advance();
             continue;
         }
         if (c == 102) {
             // Application groups {ACAD_REACTORS ...}: links to objects the
             // writer does not keep.
-            std::string_view v = trim(pairs_[i].value);
+            std::string_view v = trim(cur().value);
+            advance();
             if (!v.empty() && v[0] == '{') {
-                while (pos_ < pairs_.size() && pairs_[pos_].code != 0 &&
-                       !(pairs_[pos_].code == 102 && trim(pairs_[pos_].value) == "}"))
-                    pos_++;
-                if (pos_ < pairs_.size() && pairs_[pos_].code == 102) pos_++;
+                while (lex_.have() && cur().code != 0 && !(cur().code == 102 && trim(cur().value) == "}"))
+                    advance();
+                if (lex_.have() && cur().code == 102) advance();
             }
             continue;
         }
         if (c == 100) seenMarker = true;
-        if (c == 330 && !seenMarker) continue;   // the owner: set by the writer
-        if (c == 999) continue;
+        if ((c == 330 && !seenMarker) || c == 999) {   // the owner: set by the writer
+            advance();
+            continue;
+        }
         Group g;
         if (modelled && pointCode(c)) {
             double v[3] = {0, 0, 0};
-            if (!parseReal(pairs_[i].value, v[0]))
-                return fail(i, "'" + shown(pairs_[i].value) + "' is not a number (group code " +
-                                   std::to_string(c) + ")", true);
+            if (!parseReal(cur().value, v[0]))
+                return fail("'" + shown(cur().value) + "' is not a number (group code " +
+                                std::to_string(c) + ")", true);
+            advance();
             for (int k = 1; k <= 2; k++) {
-                if (pos_ < pairs_.size() && pairs_[pos_].code == c + 10 * k) {
-                    if (!parseReal(pairs_[pos_].value, v[k]))
-                        return fail(pos_, "'" + shown(pairs_[pos_].value) +
-                                              "' is not a number (group code " +
-                                              std::to_string(c + 10 * k) + ")", true);
-                    pos_++;
-                } else {
-                    break;
-                }
+                if (!lex_.have() || cur().code != c + 10 * k) break;
+                if (!parseReal(cur().value, v[k]))
+                    return fail("'" + shown(cur().value) + "' is not a number (group code " +
+                                    std::to_string(c + 10 * k) + ")", true);
+                advance();
             }
             groups.push_back(pointGroup(c, v[0], v[1], v[2]));
             continue;
         }
-        if (!valueGroup(i, c, g)) return false;
+        if (!valueGroup(c, g)) return false;
+        advance();
         if (g.kind == GKind::Real && isAngleCode(type, c)) g.v[0] = toRadians(g.v[0]);
         groups.push_back(g);
     }
-    (void)start;
+    if (!lex_.error().empty()) return fail("");
     return true;
 }
 
@@ -260,90 +273,98 @@ bool Reader::readHeader() {
         groups.clear();
     };
     while (!atEnd()) {
-        const Pair &p = pairs_[pos_];
+        const Pair &p = cur();
         if (p.code == 0) {
             if (trim(p.value) != "ENDSEC")
-                return fail(pos_, "'" + shown(p.value) + "' in the HEADER section (ENDSEC missing?)");
+                return fail("'" + shown(p.value) + "' in the HEADER section (ENDSEC missing?)");
             flush();
-            pos_++;
+            advance();
             return true;
         }
         if (p.code == 9) {
             flush();
             name = std::string(trim(p.value));
-            pos_++;
+            advance();
+            if (name == "$ACADVER" && lex_.have()) {
+                std::string_view v = trim(cur().value);
+                if (v.size() == 6 && v.substr(0, 2) == "AC") {
+                    int n = std::atoi(std::string(v.substr(2)).c_str());
+                    unicodeEscapes_ = n >= 1012;
+                    utf8_ = n >= 1021;
+                }
+            }
+            if (name == "$HANDSEED" && lex_.have() && cur().code == 5) {
+                uint64_t h;
+                if (parseHex(cur().value, h) && h < kLargestHandle) firstFree_ = std::max(firstFree_, h);
+            }
             continue;
         }
-        if (name.empty()) return fail(pos_, "a value without a variable name in the HEADER section");
+        if (name.empty()) return fail("a value without a variable name in the HEADER section");
         if (p.code != 999) {
             Group g;
-            if (!valueGroup(pos_, p.code, g)) return false;
+            if (!valueGroup(p.code, g)) return false;
             groups.push_back(g);
         }
-        pos_++;
+        advance();
     }
-    return fail(pos_, "the HEADER section has no ENDSEC");
+    return fail("the HEADER section has no ENDSEC");
 }
 
 bool Reader::readTables() {
     std::vector<Group> groups;
     while (!atEnd()) {
-        const Pair &p = pairs_[pos_];
-        if (p.code == 999) {
-            pos_++;
+        if (cur().code == 999) {
+            advance();
             continue;
         }
-        if (is(pos_, 0, "ENDSEC")) {
-            pos_++;
+        if (is(0, "ENDSEC")) {
+            advance();
             return true;
         }
-        if (!is(pos_, 0, "TABLE")) return fail(pos_, "expected TABLE, found '" + shown(p.value) + "'");
-        size_t tableLine = pos_;
-        pos_++;
-        if (atEnd() || pairs_[pos_].code != 2) return fail(pos_, "a TABLE without its name (group 2)");
-        std::string name = text(trim(pairs_[pos_].value));
-        pos_++;
+        if (!is(0, "TABLE")) return fail("expected TABLE, found '" + shown(cur().value) + "'");
+        advance();
+        if (atEnd() || cur().code != 2) return fail("a TABLE without its name (group 2)");
+        std::string name = text(trim(cur().value));
+        advance();
         Table &t = d_.tableOrCreate(name);
         // The TABLE record's own groups (count, handle, markers).
-        while (!atEnd() && pairs_[pos_].code != 0) {
-            int c = pairs_[pos_].code;
-            if (c != 70 && c != 999 && c != 102 && !(c == 330)) {
+        while (!atEnd() && cur().code != 0) {
+            int c = cur().code;
+            if (c != 70 && c != 999 && c != 102 && c != 330) {
                 Group g;
-                if (!valueGroup(pos_, c, g)) return false;
+                if (!valueGroup(c, g)) return false;
                 t.headerExtra.push_back(g);
             }
-            pos_++;
+            advance();
         }
         while (true) {
-            if (atEnd()) return fail(tableLine, "table " + shown(name) + " has no ENDTAB");
-            if (is(pos_, 0, "ENDTAB")) {
-                pos_++;
+            if (atEnd()) return fail("table " + shown(name) + " has no ENDTAB");
+            if (is(0, "ENDTAB")) {
+                advance();
                 break;
             }
-            if (is(pos_, 0, "ENDSEC") || is(pos_, 0, "TABLE"))
-                return fail(pos_, "table " + shown(name) + " has no ENDTAB");
+            if (is(0, "ENDSEC") || is(0, "TABLE") || is(0, "EOF"))
+                return fail("table " + shown(name) + " has no ENDTAB");
             uint64_t handle;
             if (!readRecord(groups, handle, true)) return false;
             d_.addTableEntry(name, groups.data(), groups.size(), handle);
         }
     }
-    return fail(pos_, "the TABLES section has no ENDSEC");
+    return fail("the TABLES section has no ENDSEC");
 }
 
 bool Reader::readBlocks() {
     std::vector<Group> groups;
     while (!atEnd()) {
-        const Pair &p = pairs_[pos_];
-        if (p.code == 999) {
-            pos_++;
+        if (cur().code == 999) {
+            advance();
             continue;
         }
-        if (is(pos_, 0, "ENDSEC")) {
-            pos_++;
+        if (is(0, "ENDSEC")) {
+            advance();
             return true;
         }
-        if (!is(pos_, 0, "BLOCK")) return fail(pos_, "expected BLOCK, found '" + shown(p.value) + "'");
-        size_t blockLine = pos_;
+        if (!is(0, "BLOCK")) return fail("expected BLOCK, found '" + shown(cur().value) + "'");
         uint64_t handle;
         if (!readRecord(groups, handle, false)) return false;
         int32_t b = (int32_t)d_.blocks.size();
@@ -351,7 +372,7 @@ bool Reader::readBlocks() {
         uint32_t header = d_.addRecord(groups.data(), groups.size(), Space::Block, b, handle);
         d_.blocks[(size_t)b].header = header;
         std::string name = d_.stringOf(header, 2);
-        if (name.empty()) return fail(blockLine, "a BLOCK without its name (group 2)");
+        if (name.empty()) return fail("a BLOCK without its name (group 2)");
         d_.blocks[(size_t)b].name = name;
         d_.blockByName.emplace(upperName(name), (uint32_t)b);
         // Anonymous blocks "*U12": new ones are numbered above.
@@ -365,9 +386,9 @@ bool Reader::readBlocks() {
             if (digits && n > d_.anonymousCounter) d_.anonymousCounter = n;
         }
         while (true) {
-            if (atEnd() || is(pos_, 0, "ENDSEC") || is(pos_, 0, "BLOCK"))
-                return fail(atEnd() ? blockLine : pos_, "block " + shown(name) + " has no ENDBLK");
-            bool end = is(pos_, 0, "ENDBLK");
+            if (atEnd() || is(0, "ENDSEC") || is(0, "BLOCK") || is(0, "EOF"))
+                return fail("block " + shown(name) + " has no ENDBLK");
+            bool end = is(0, "ENDBLK");
             if (!readRecord(groups, handle, false)) return false;
             uint32_t rec = d_.addRecord(groups.data(), groups.size(), Space::Block, b, handle);
             if (end) {
@@ -377,61 +398,71 @@ bool Reader::readBlocks() {
             d_.blocks[(size_t)b].entities.push_back(rec);
         }
     }
-    return fail(pos_, "the BLOCKS section has no ENDSEC");
+    return fail("the BLOCKS section has no ENDSEC");
 }
 
 bool Reader::readEntities() {
     std::vector<Group> groups;
     while (!atEnd()) {
-        const Pair &p = pairs_[pos_];
-        if (p.code == 999) {
-            pos_++;
+        if (cur().code == 999) {
+            advance();
             continue;
         }
-        if (is(pos_, 0, "ENDSEC")) {
-            pos_++;
+        if (is(0, "ENDSEC")) {
+            advance();
             return true;
         }
-        if (p.code != 0) return fail(pos_, "expected an entity, found group code " + std::to_string(p.code));
-        if (is(pos_, 0, "SECTION") || is(pos_, 0, "EOF"))
-            return fail(pos_, "the ENTITIES section has no ENDSEC");
+        if (cur().code != 0) return fail("expected an entity, found group code " + std::to_string(cur().code));
+        if (is(0, "SECTION") || is(0, "EOF")) return fail("the ENTITIES section has no ENDSEC");
         uint64_t handle;
         if (!readRecord(groups, handle, false)) return false;
         uint32_t rec = d_.addRecord(groups.data(), groups.size(), Space::Model, -1, handle);
         d_.modelSpace.push_back(rec);
     }
-    return fail(pos_, "the ENTITIES section has no ENDSEC");
+    return fail("the ENTITIES section has no ENDSEC");
 }
 
 // A section the database does not model, kept pair by pair.
 void Reader::readRaw(const std::string &name) {
     RawSection s;
     s.name = name;
-    while (!atEnd() && !is(pos_, 0, "ENDSEC") && !is(pos_, 0, "EOF")) {
-        s.pairs.emplace_back(pairs_[pos_].code, std::string(pairs_[pos_].value));
-        pos_++;
+    while (!atEnd() && !is(0, "ENDSEC") && !is(0, "EOF")) {
+        s.pairs.emplace_back(cur().code, std::string(cur().value));
+        advance();
     }
     d_.extraSections.push_back(std::move(s));
 }
 
+void Reader::renumberProvisional() {
+    uint64_t next = std::max<uint64_t>(firstFree_, 0x20);
+    for (Record &r : d_.records)
+        if (r.handle >= kProvisional) r.handle = next++;
+    d_.nextHandle = next;
+}
+
 bool Reader::read(std::string_view text) {
-    if (!cut(text)) return false;
-    scanVersionAndHandles();
+    if (text.substr(0, 18) == "AutoCAD Binary DXF") {
+        error_ = "line 1: binary DXF files cannot be opened; save the drawing as ASCII DXF";
+        return false;
+    }
+    d_.nextHandle = kProvisional;
+    lex_.start(text);
     std::unordered_set<std::string> seen;
     while (!atEnd()) {
-        const Pair &p = pairs_[pos_];
-        if (p.code == 999) {
-            pos_++;
+        if (cur().code == 999) {
+            advance();
             continue;
         }
-        if (is(pos_, 0, "EOF")) return true;
-        if (!is(pos_, 0, "SECTION")) return fail(pos_, "expected SECTION, found '" + shown(p.value) + "'");
-        size_t sectionLine = pos_;
-        pos_++;
-        if (atEnd() || pairs_[pos_].code != 2) return fail(pos_, "a SECTION without its name (group 2)");
-        std::string name(trim(pairs_[pos_].value));
-        pos_++;
-        if (!seen.insert(name).second) return fail(sectionLine, "a second " + shown(name) + " section");
+        if (is(0, "EOF")) {
+            renumberProvisional();
+            return true;
+        }
+        if (!is(0, "SECTION")) return fail("expected SECTION, found '" + shown(cur().value) + "'");
+        advance();
+        if (atEnd() || cur().code != 2) return fail("a SECTION without its name (group 2)");
+        std::string name(trim(cur().value));
+        if (!seen.insert(name).second) return fail("a second " + shown(name) + " section");
+        advance();
         bool ok = true;
         if (name == "HEADER") ok = readHeader();
         else if (name == "TABLES") ok = readTables();
@@ -439,12 +470,12 @@ bool Reader::read(std::string_view text) {
         else if (name == "ENTITIES") ok = readEntities();
         else {
             readRaw(name);
-            if (!is(pos_, 0, "ENDSEC")) return fail(sectionLine, "section " + shown(name) + " has no ENDSEC");
-            pos_++;
+            if (!is(0, "ENDSEC")) return fail("section " + shown(name) + " has no ENDSEC");
+            advance();
         }
         if (!ok) return false;
     }
-    return fail(pos_, "the file ends without EOF (truncated?)");
+    return fail("the file ends without EOF (truncated?)");
 }
 
 } // namespace
@@ -458,22 +489,50 @@ bool readDxf(Drawing &d, std::string_view text, std::string &error) {
 }
 
 bool loadDxf(Drawing &d, const std::string &path, std::string &error) {
-    FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f) {
+    int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) {
         error = std::strerror(errno);
         return false;
     }
-    std::string data;
-    char buf[1 << 16];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
-    bool bad = std::ferror(f) != 0;
-    int err = errno;
-    std::fclose(f);
-    if (bad) {
-        error = std::strerror(err);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        error = std::strerror(errno);
+        ::close(fd);
         return false;
     }
+    if (S_ISDIR(st.st_mode)) {
+        error = std::strerror(EISDIR);
+        ::close(fd);
+        return false;
+    }
+    // A regular file is mapped, not copied: a converted plot can be large.
+    if (S_ISREG(st.st_mode) && st.st_size > 0) {
+        size_t size = (size_t)st.st_size;
+        void *map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        ::close(fd);
+        if (map == MAP_FAILED) {
+            error = std::strerror(errno);
+            return false;
+        }
+        ::madvise(map, size, MADV_SEQUENTIAL);
+        bool ok = readDxf(d, std::string_view(static_cast<const char *>(map), size), error);
+        ::munmap(map, size);
+        return ok;
+    }
+    std::string data;
+    char buf[1 << 16];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        data.append(buf, (size_t)n);
+    }
+    ::close(fd);
     return readDxf(d, data, error);
 }
 

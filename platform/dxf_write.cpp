@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -368,6 +369,7 @@ private:
     std::vector<Box> blockBoxes_;
     std::vector<char> blockBoxState_;   // 0 not yet, 1 in progress, 2 done
     std::vector<char> usedLayers_;   // by string id: a layer name entities use
+    std::unordered_set<uint32_t> usedApps_;   // string ids of application names (1001)
 
     // Hatches written as HATCH entities (release 2000): by INSERT record.
     std::unordered_map<uint32_t, const HatchInfo *> hatchByInsert_;
@@ -555,12 +557,20 @@ void Writer::survey() {
 
     Xform id;
     uint32_t lastLayer = UINT32_MAX;
+    // The layers and the applications of extended data entities name.
     auto noteLayer = [&](uint32_t rec) {
-        const Group *g = d_.find(rec, 8);
-        if (g && g->kind == GKind::Str && g->s != lastLayer) {
-            lastLayer = g->s;
-            if (g->s >= usedLayers_.size()) usedLayers_.resize((size_t)g->s + 1024, 0);
-            usedLayers_[g->s] = 1;
+        const Group *gs = d_.groupsOf(rec);
+        uint32_t n = d_.records[rec].count;
+        for (uint32_t i = 1; i < n; i++) {
+            const Group &g = gs[i];
+            if (g.kind != GKind::Str) continue;
+            if (g.code == 8 && g.s != lastLayer) {
+                lastLayer = g.s;
+                if (g.s >= usedLayers_.size()) usedLayers_.resize((size_t)g.s + 1024, 0);
+                usedLayers_[g.s] = 1;
+            } else if (g.code == 1001) {
+                usedApps_.insert(g.s);
+            }
         }
     };
     auto countLw = [&](uint32_t rec) {
@@ -921,6 +931,14 @@ void Writer::plan() {
     }
     want(3, "STYLE", "STANDARD");
     want(6, "APPID", "ACAD");
+    // Applications whose extended data entities carry must be registered.
+    std::vector<uint32_t> apps(usedApps_.begin(), usedApps_.end());
+    std::sort(apps.begin(), apps.end());
+    for (uint32_t id : apps) {
+        const std::string &n = d_.str(id);
+        if (n.empty() || upperName(n) == "ACAD" || d_.tableEntry("APPID", n) != UINT32_MAX) continue;
+        extras_[6].push_back({n, newHandle()});
+    }
     want(7, "DIMSTYLE", "STANDARD");
 
     // Vertices of LWPOLYLINEs written as POLYLINEs take the handles from
@@ -1063,7 +1081,7 @@ void Writer::writeClasses() {
 // ---------------------------------------------------------------- tables
 
 void Writer::entryHead(const char *type, uint64_t handle, uint64_t tableHandle) {
-    o_.lit(0, type);
+    o_.str(0, type, r2000_);
     o_.hex(std::string_view(type) == "DIMSTYLE" ? 105 : 5, handle);
     if (r2000_) {
         o_.hex(330, tableHandle);
@@ -1107,7 +1125,7 @@ void Writer::writeTableEntry(uint32_t rec, const std::string &type, uint64_t tab
     const Record &r = d_.records[rec];
     bool markers = hasMarkers(rec);
     if (r2000_ && markers) {
-        o_.lit(0, type);
+        o_.str(0, type, r2000_);
         o_.hex(type == "DIMSTYLE" ? 105 : 5, r.handle);
         o_.hex(330, tableHandle);
     } else {
@@ -1793,8 +1811,17 @@ bool saveDxf(const Drawing &d, const std::string &path, int release, const Heade
         error = "no file name to save the drawing to";
         return false;
     }
-    std::string dir = dirOf(path);
-    std::string base = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+    // A drawing reached through a symbolic link is replaced where it is.
+    std::string target = path;
+    struct stat lst;
+    if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+        if (char *real = ::realpath(path.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+    }
+    std::string dir = dirOf(target);
+    std::string base = target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
     std::string tmp = dir + "/." + base + ".XXXXXX";
     std::vector<char> tmpl(tmp.begin(), tmp.end());
     tmpl.push_back('\0');
@@ -1807,7 +1834,7 @@ bool saveDxf(const Drawing &d, const std::string &path, int release, const Heade
     // The file gets the mode a new file would get (or the one it had).
     struct stat st;
     mode_t mode;
-    if (::stat(path.c_str(), &st) == 0) {
+    if (::stat(target.c_str(), &st) == 0) {
         mode = st.st_mode & 07777;
     } else {
         mode_t mask = ::umask(0);
@@ -1824,7 +1851,7 @@ bool saveDxf(const Drawing &d, const std::string &path, int release, const Heade
     int err = o.error();
     if (!err && ::fsync(fd) != 0) err = errno;
     if (::close(fd) != 0 && !err) err = errno;
-    if (!err && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
+    if (!err && ::rename(tmp.c_str(), target.c_str()) != 0) err = errno;
     if (err) {
         ::unlink(tmp.c_str());
         error = std::strerror(err);

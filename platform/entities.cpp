@@ -21,6 +21,7 @@
  */
 #include "platform/entities.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdarg>
@@ -212,7 +213,8 @@ int typeOfName(const char *s) {
         /*S*/ {T_SOLID, T_SEQEND, T_SHAPE, -1}, /*T*/ {T_TEXT, T_TRACE, -1}, /*U*/ {-1},
         /*V*/ {T_VERTEX, -1}, /*W*/ {-1}, /*X*/ {-1}, /*Y*/ {-1}, /*Z*/ {-1},
     };
-    int c = std::toupper((unsigned char)s[0]);
+    int c = (unsigned char)s[0];
+    if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
     if (c == '3') return strcasecmp(s, "3DFACE") == 0 ? T_3DFACE : T_UNKNOWN;
     if (c < 'A' || c > 'Z') return T_UNKNOWN;
     for (int8_t t : byLetter[c - 'A']) {
@@ -304,9 +306,10 @@ bool listToGroups(Drawing &d, const resbuf *list, std::vector<Group> &out, int &
             why = "a node that is no group code";
             return false;
         }
-        Group g;
+        // Filled in place: a Group built aside and copied in costs more
+        // than the rest of the list together.
+        Group &g = out.emplace_back();
         g.code = (int16_t)code;
-        g.v[0] = g.v[1] = g.v[2] = 0;
         if (nodeKind(code) == NodeKind::Binary) {
             // Binary data is kept as the hex text a DXF file holds.
             static const char hexDigits[] = "0123456789ABCDEF";
@@ -317,13 +320,15 @@ bool listToGroups(Drawing &d, const resbuf *list, std::vector<Group> &out, int &
                 hex += hexDigits[((unsigned char)bin.buf[k]) & 15];
             }
             g.kind = GKind::Str;
+            g.v[1] = g.v[2] = 0;
             g.s = d.intern(hex);
-            out.push_back(g);
             continue;
         }
         switch (groupKind(code)) {
         case GKind::Str: {
             const char *s = rb->resval.rstring;
+            g.kind = GKind::Str;
+            g.v[0] = g.v[1] = g.v[2] = 0;
             if (!s) {
                 why = "a string group without a string";
                 return false;
@@ -339,12 +344,10 @@ bool listToGroups(Drawing &d, const resbuf *list, std::vector<Group> &out, int &
                     why = "an entity type the host cannot make";
                     return false;
                 }
-                g.kind = GKind::Str;
                 g.s = st.typeIds[type];
-                out.insert(out.begin(), g);
+                if (out.size() > 1) std::rotate(out.begin(), out.end() - 1, out.end());   // the type leads
                 continue;
             }
-            g.kind = GKind::Str;
             if (code == 8) {
                 if (st.lastLayerId != UINT32_MAX && st.lastLayerText == s) {
                     g.s = st.lastLayerId;
@@ -361,6 +364,7 @@ bool listToGroups(Drawing &d, const resbuf *list, std::vector<Group> &out, int &
         case GKind::Real:
             g.kind = GKind::Real;
             g.v[0] = rb->resval.rreal;
+            g.v[1] = g.v[2] = 0;
             if (!std::isfinite(g.v[0])) {
                 why = "a number that is not finite";
                 return false;
@@ -378,14 +382,15 @@ bool listToGroups(Drawing &d, const resbuf *list, std::vector<Group> &out, int &
             break;
         case GKind::Short:
             g.kind = GKind::Short;
+            g.v[1] = g.v[2] = 0;
             g.i = rb->resval.rint;
             break;
         case GKind::Long:
             g.kind = GKind::Long;
+            g.v[1] = g.v[2] = 0;
             g.i = rb->resval.rlong;
             break;
         }
-        out.push_back(g);
     }
     if (!haveType) {
         why = "the list has no entity type";

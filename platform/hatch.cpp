@@ -221,7 +221,7 @@ struct Made {
     int32_t block = -1;
 };
 
-// Block "*X<n>" (BLOCK 0/8/2/70/10, LINE 0/8/62/10/11, POINT 0/8/62/10,
+// Block "*X<n>" (BLOCK 0/8/2/70/10, LINE 0/8/10/11/[62], POINT 0/8/10/[62],
 // ENDBLK 0/8) and its INSERT (0/8/[62]/2/10) in model space.
 Made makeHatchBlock(Drawing &d, const hatch::HatchResult &res, double z) {
     Made m;
@@ -241,17 +241,20 @@ Made makeHatchBlock(Drawing &d, const hatch::HatchResult &res, double z) {
     uint32_t headRec = d.addRecord(head, 5, Space::Block, idx);
     std::vector<uint32_t> ents;
     ents.reserve(res.lines.size() + res.dots.size());
-    Group lineG[] = {strGroup(d, 0, "LINE"), strGroup(d, 8, "0"), intGroup(62, 0), pointGroup(10, 0, 0, 0),
-                     pointGroup(11, 0, 0, 0)};
+    // On layer 0 inside the block the pieces take the INSERT's layer; with
+    // an INSERT of its own colour they are BYBLOCK (62 0) to take that too.
+    bool byBlock = color >= 0 && color != 256;
+    Group lineG[] = {strGroup(d, 0, "LINE"), strGroup(d, 8, "0"), pointGroup(10, 0, 0, 0), pointGroup(11, 0, 0, 0),
+                     intGroup(62, 0)};
     for (const hatch::Segment &s : res.lines) {
-        lineG[3].v[0] = s.a.x, lineG[3].v[1] = s.a.y;
-        lineG[4].v[0] = s.b.x, lineG[4].v[1] = s.b.y;
-        ents.push_back(d.addRecord(lineG, 5, Space::Block, idx));
+        lineG[2].v[0] = s.a.x, lineG[2].v[1] = s.a.y;
+        lineG[3].v[0] = s.b.x, lineG[3].v[1] = s.b.y;
+        ents.push_back(d.addRecord(lineG, byBlock ? 5 : 4, Space::Block, idx));
     }
-    Group pointG[] = {strGroup(d, 0, "POINT"), strGroup(d, 8, "0"), intGroup(62, 0), pointGroup(10, 0, 0, 0)};
+    Group pointG[] = {strGroup(d, 0, "POINT"), strGroup(d, 8, "0"), pointGroup(10, 0, 0, 0), intGroup(62, 0)};
     for (const hatch::Vec2 &p : res.dots) {
-        pointG[3].v[0] = p.x, pointG[3].v[1] = p.y;
-        ents.push_back(d.addRecord(pointG, 4, Space::Block, idx));
+        pointG[2].v[0] = p.x, pointG[2].v[1] = p.y;
+        ents.push_back(d.addRecord(pointG, byBlock ? 4 : 3, Space::Block, idx));
     }
     Group end[] = {strGroup(d, 0, "ENDBLK"), strGroup(d, 8, "0")};
     uint32_t endRec = d.addRecord(end, 2, Space::Block, idx);
@@ -293,6 +296,12 @@ void makeExplodedHatch(Drawing &d, const hatch::HatchResult &res, double z) {
         d.modelSpace.push_back(d.addRecord(pointG, withColor ? 4 : 3, Space::Model, -1));
     }
     setDrawingModified(true);
+}
+
+// What object selection says about each answer: part of the command's
+// echo, silent while CMDECHO is 0.
+void selectionNote(const char *text) {
+    if (commandEcho()) hostOut(text);
 }
 
 // ---- the command ------------------------------------------------------------------
@@ -415,25 +424,25 @@ CmdResult hatchCommand(ArgSource &args) {
             if (t == "L" || t == "LAST") {
                 rec = lastEntity(d);
                 if (rec == UINT32_MAX) {
-                    hostOut("0 found\n");
+                    selectionNote("0 found\n");
                     continue;
                 }
             } else {
-                hostOut("*Invalid selection*\n");
+                selectionNote("*Invalid selection*\n");
                 continue;
             }
         }
         if (rec == UINT32_MAX) {
-            hostOut("*Invalid selection*\n");
+            selectionNote("*Invalid selection*\n");
             continue;
         }
         bool dup = false;
         for (uint32_t s : selection) dup = dup || s == rec;
         if (dup) {
-            hostOut("1 found (1 duplicate)\n");
+            selectionNote("1 found (1 duplicate)\n");
         } else {
             selection.push_back(rec);
-            hostOut("1 found\n");
+            selectionNote("1 found\n");
         }
     }
     remembered = next;

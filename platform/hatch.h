@@ -8,8 +8,9 @@
  *   Select objects:          (L, entity names; an empty answer ends)
  *
  * The hatch is kept as the host of release 12 kept it: an anonymous block
- * "*X<n>" (flag 1) of LINE and POINT entities on layer 0, colour BYBLOCK,
- * inserted in model space on the current layer with the current colour;
+ * "*X<n>" (flag 1) of LINE and POINT entities on layer 0 (BYBLOCK when
+ * the INSERT has a colour of its own), inserted in model space on the
+ * current layer with the current colour;
  * Drawing::hatches remembers the boundary and the pattern so that a newer
  * DXF can save it as a HATCH entity.  Predefined patterns come from the
  * standard pattern file acad.pat, found on the support path.

@@ -315,6 +315,7 @@ HatchStatus computeHatch(const Boundary &boundary, const std::vector<Family> &fa
     // Rotation noise: edges whose ends differ by less across the lines run
     // along them.
     double snap = diag * 1e-11;
+    double crossings = 0;         // line-edge crossings worked out so far
     std::vector<size_t> ending;   // edges ending exactly on the current line
     std::vector<double> cross, below;
     std::vector<std::pair<double, double>> spans, both;
@@ -420,6 +421,11 @@ HatchStatus computeHatch(const Boundary &boundary, const std::vector<Family> &fa
                 } else {
                     addCircleCrossings(e, v, cross);
                 }
+            }
+            crossings += (double)cross.size();
+            if (crossings > (double)limits.maxCrossings) {
+                sweep.tooMany = true;
+                break;
             }
             std::sort(cross.begin(), cross.end());
             spans.clear();

@@ -100,10 +100,13 @@ struct HatchResult {
 };
 
 // Bounds that keep one hatch from running away: the number of pattern
-// lines that cross the boundary's extent, and the number of entities made.
+// lines that cross the boundary's extent, the number of entities made, and
+// the number of line-edge crossings worked out (a boundary that runs back
+// over itself can be crossed many times and still bound nothing).
 struct HatchLimits {
     size_t maxLines = 1000000;
     size_t maxOutput = 1000000;
+    size_t maxCrossings = 50000000;
 };
 
 enum class HatchStatus {

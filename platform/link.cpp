@@ -130,6 +130,10 @@ void setAppPath(const std::string &path) {
 using namespace platform;
 
 int ads_init(int argc, char *argv[]) {
+    // A reader of the command line that goes away (meravi plot.plt | head)
+    // must not end the conversion before the drawing is saved: writes to a
+    // closed pipe just fail.
+    std::signal(SIGPIPE, SIG_IGN);
     std::string arg0 = argc > 0 && argv && argv[0] ? argv[0] : "meravi";
     CommandLine cl;
     std::string error;

@@ -26,6 +26,7 @@ namespace platform {
 
 // Defined in session.cpp: the command line's line state.
 void markLineFresh();
+void setTypedEcho(const std::string &line);
 bool dialogShown();
 bool generatedSession();
 void abortSession(int status, const std::string &why);
@@ -85,7 +86,10 @@ std::string visibleText(const std::string &text) {
     return shown;
 }
 
-void noteKeyboardLine() { markLineFresh(); }
+void noteKeyboardLine(const std::string &line) {
+    markLineFresh();
+    setTypedEcho(line);
+}
 void noteAnswerEchoed() { markLineFresh(); }
 
 void hostError(const std::string &text) {

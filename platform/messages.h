@@ -29,9 +29,11 @@ int readAnswer(const std::string &prompt, AnswerMode mode, InputItem &out);
 // command line).
 void hostError(const std::string &text);
 
-// A person typed a line at the keyboard: the terminal has shown its line
-// end, so the next output starts on a fresh line.
-void noteKeyboardLine();
+// A person typed a line at the keyboard: the terminal has shown it and its
+// line end, so the next output starts on a fresh line, and a program that
+// echoes the keys it read one by one (the insertion point drag) is not
+// shown them twice.
+void noteKeyboardLine(const std::string &line);
 // An answer was echoed and its line ended.
 void noteAnswerEchoed();
 

@@ -76,7 +76,7 @@ bool haveLine(bool wait) {
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     q.lines.push_back(line);
-    noteKeyboardLine();
+    noteKeyboardLine(line);
     return true;
 }
 

@@ -86,6 +86,10 @@ void commandPrompt() {
 } // namespace
 
 void markLineFresh() { lineFresh = true; }
+
+// What a person just typed, which the terminal has shown already.
+std::string typedEcho;
+void setTypedEcho(const std::string &line) { typedEcho = line; }
 bool dialogShown() { return dialogsShown > 0; }
 bool generatedSession() { return opts.generated; }
 
@@ -112,6 +116,13 @@ void quitSession(bool keepOutput) {
 
 void hostOut(const std::string &text) {
     if (text.empty()) return;
+    if (!typedEcho.empty()) {
+        if (typedEcho.compare(0, text.size(), text) == 0) {
+            typedEcho.erase(0, text.size());   // the program echoes keys the terminal showed
+            return;
+        }
+        typedEcho.clear();
+    }
     const char *p = text.data();
     size_t n = text.size();
     if (lineFresh && p[0] == '\n') {
@@ -150,6 +161,7 @@ bool startSession(const SessionOptions &options) {
     transcriptText.clear();
     transcriptFull = false;
     lineFresh = false;
+    typedEcho.clear();
     outputTail.clear();
     status = 0;
     ucs = Ucs();
@@ -189,6 +201,10 @@ bool startSession(const SessionOptions &options) {
     std::vector<std::string> folders = supportFolders();
     if (!folders.empty()) setSysStringValue("ACADPREFIX", folders.back());
 
+    // A terminal shows no dialog boxes: an interactive session asks at the
+    // command line, as the host does with dialogs off (--set CMDDIA=1
+    // brings the dialogs back, answered with "> tile" lines).
+    if (options.interactive) setSysShortValue("CMDDIA", 0);
     for (const auto &nv : options.setVars) {
         std::string error;
         if (!setSysVarText(nv.first, nv.second, error)) {
@@ -270,11 +286,13 @@ bool saveSessionDrawing(const std::string &path, int release, std::string &error
 
 int finishSession() {
     cancelPendingCommand(false);
-    // A generated conversion that changed nothing converted nothing: it
-    // writes no file.  Other sessions save unless they failed before they
-    // changed anything.
+    // A generated conversion that neither changed the drawing nor got as
+    // far as running host commands (which it does once it knows the file's
+    // kind) converted nothing: it writes no file.  Other sessions save
+    // unless they failed before they changed anything.
+    bool converted = drawingModified() || hostCommandsRun() > 0;
     bool save = !opts.drawingOut.empty() && !aborted && !quitting &&
-                (opts.generated ? drawingModified() : (status == 0 || drawingModified()));
+                (opts.generated ? converted : (status == 0 || drawingModified()));
     if (!opts.drawingOut.empty() && !save && !aborted && !quitting) {
         hostError("\nNothing was converted; " + opts.drawingOut + " was not written.\n");
         setExitStatus(1);

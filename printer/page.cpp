@@ -11,6 +11,7 @@
 
 #include "dialogf/convert.h"
 #include "driver/run.h"
+#include "hpgl/interp.h"
 #include "hpgl/output.h"
 #include "hpgl/state.h"
 #include "printer/pcl.h"
@@ -65,16 +66,9 @@ void formFeed() {
 }
 
 void addExtentsPoint(const ads_point point) {
-    // pointLimits moves the HPGL pen to the point it measures; printer
-    // output must not, or a relative HPGL move after a PCL part would
-    // start from the printer's position.
-    short penDown = hpglState.penDown;
-    ads_point penPos;
-    ads_point_set(hpglState.penPos, penPos);
-    hpglState.penDown = 1;
-    pointLimits(point);
-    hpglState.penDown = penDown;
-    ads_point_set(penPos, hpglState.penPos);
+    // Straight into the extents: the HPGL pen neither moves nor applies
+    // its relative mode or P1 offset to a printer position.
+    widenExtents(point);
 }
 
 short drawSegment(const ads_point a, const ads_point b, short map) {

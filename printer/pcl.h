@@ -67,6 +67,10 @@ short transferRasterRow(long count);
 void skipRasterRows(long rows);
 void emitRasterBits(double cell, const unsigned char *bytes, size_t count);
 void writeRun(ads_point a, ads_point b, short solid);
+// Bytes of the plot file after the current position, -1 when unknown.
+long plotBytesLeft();
+// Skips data that follows a sequence, never past the end of the file.
+void skipPlotData(long count);
 // Resets the raster decoder (seed row, open block) at the start of a pass.
 void resetRaster();
 

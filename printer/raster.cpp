@@ -48,14 +48,6 @@ double rasterDpi() {
     return printerState.rasterResolution > 0 ? printerState.rasterResolution : 300.0;
 }
 
-// Bytes left in the plot file after the current position; -1 when unknown.
-long bytesLeftInFile() {
-    if (!plotFile) return 0;
-    struct stat st;
-    long pos = ftell(plotFile);
-    if (pos < 0 || fstat(fileno(plotFile), &st) != 0) return -1;
-    return st.st_size > pos ? (long)(st.st_size - pos) : 0;
-}
 
 void appendBytes(std::vector<unsigned char> &row, const unsigned char *from, size_t n) {
     n = std::min(n, kMaxRowBytes - std::min(kMaxRowBytes, row.size()));
@@ -96,6 +88,25 @@ void decodeDeltaRow(const unsigned char *data, size_t count, std::vector<unsigne
 }
 
 } // namespace
+
+long plotBytesLeft() {
+    if (!plotFile) return 0;
+    struct stat st;
+    long pos = ftell(plotFile);
+    if (pos < 0 || fstat(fileno(plotFile), &st) != 0) return -1;
+    return st.st_size > pos ? (long)(st.st_size - pos) : 0;
+}
+
+void skipPlotData(long count) {
+    long left = plotBytesLeft();
+    if (left >= 0 && count > left) count = left;
+    // The file service skips at most 65535 bytes at a time.
+    while (count > 0 && plotFile) {
+        long step = count < 65535 ? count : 65535;
+        skipPlotBytes(step);
+        count -= step;
+    }
+}
 
 bool decodeRasterRow(int mode, const unsigned char *data, size_t count,
                      std::vector<unsigned char> &seed, std::vector<unsigned char> &row) {
@@ -314,10 +325,10 @@ short transferRasterRow(long count) {
     if (printerState.rasterRow < 32767) ++printerState.rasterRow;
     bool decode = settings.rasterMode == 2 && pageSelected();
     if (!decode) {
-        skipPlotBytes(count);
+        skipPlotData(count);
         return 1;
     }
-    long left = bytesLeftInFile();
+    long left = plotBytesLeft();
     if (left >= 0 && count > left) {
         // The row is cut short by the end of the file: nothing is read
         // past it and nothing of the row is drawn.  The limits pass only

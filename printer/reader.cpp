@@ -19,6 +19,7 @@
 #include <string>
 
 #include "driver/run.h"
+#include "hpgl/interp.h"
 #include "hpgl/output.h"
 #include "hpgl/parse.h"
 #include "hpgl/reader.h"
@@ -101,8 +102,25 @@ void moveCursor(char t, const GroupValue &v, bool relative) {
     *target = relative ? *target + inches : inches;
 }
 
+// Puts the HPGL pen (plotter units) where a drawing point is, so that
+// relative HPGL moves after ESC%1B start at the printer's cursor.  The
+// transform is taken from plotToDrawing itself (a scale and an offset);
+// while the extents are still empty it has no inverse and the pen stays.
+void penAtDrawingPoint(const ads_point drawing) {
+    const HpglState &hs = hpglState;
+    if (!(std::fabs(hs.extMin[X]) < 1e36 && std::fabs(hs.extMin[Y]) < 1e36)) return;
+    ads_point o = {0, 0, 0}, ex = {1, 0, 0}, ey = {0, 1, 0};
+    if (!plotToDrawing(o) || !plotToDrawing(ex) || !plotToDrawing(ey)) return;
+    double sx = ex[X] - o[X], sy = ey[Y] - o[Y];
+    if (sx == 0.0 || sy == 0.0) return;
+    double x = (drawing[X] - o[X]) / sx, y = (drawing[Y] - o[Y]) / sy;
+    if (!std::isfinite(x) || !std::isfinite(y)) return;
+    hpglState.penPos[X] = x;
+    hpglState.penPos[Y] = y;
+}
+
 // Skips the data that follows a sequence.
-void skipData(const GroupValue &v) { skipPlotBytes(dataByteCount(v.real)); }
+void skipData(const GroupValue &v) { skipPlotData(dataByteCount(v.real)); }
 
 void groupAmpersand(char p, char t, const GroupValue &v, bool relative) {
     PrinterState &ps = printerState;
@@ -261,12 +279,9 @@ short runEscapeGroup(char groupChar, char paramChar) {
         char t = (char)std::toupper((unsigned char)*readPos);
         if (t == 'A') {
             hpglState.printerMode = 1;
-            // The cursor counts in the extents as the pen stands; the
-            // HPGL pen position itself does not move.
-            ads_point penPos;
-            ads_point_set(hpglState.penPos, penPos);
-            pointLimits(ps.cursor);
-            ads_point_set(penPos, hpglState.penPos);
+            // The cursor counts in the extents while the pen is down; the
+            // HPGL pen itself does not move.
+            if (hpglState.penDown == 1) widenExtents(ps.cursor);
             if (paramChar == '1') {
                 ads_point_set(hpglState.drawPos, ps.cursor);
                 toPage(ps.cursor);
@@ -279,6 +294,7 @@ short runEscapeGroup(char groupChar, char paramChar) {
                 ads_point_set(ps.cursor, hpglState.drawPos);
                 toDrawing(hpglState.drawPos);
                 hpglState.havePosition = 1;
+                penAtDrawingPoint(hpglState.drawPos);
             }
             if (*readPos) ++readPos;
             return 1;
@@ -317,6 +333,17 @@ short runEscapeGroup(char groupChar, char paramChar) {
     if (!readPos || *readPos == '\0') return 1;
     char c = *readPos++;
     return isTerminator(c) ? 1 : 0;
+}
+
+// Job-control lines (PJL, "@PJL ..." after ESC%-12345X) that print
+// drivers put before the page: they are for the printer, not on the page.
+static std::string withoutJobCommands(const std::string &run) {
+    size_t start = 0;
+    while (run.compare(start, 4, "@PJL") == 0) {
+        size_t end = run.find('\n', start);
+        start = end == std::string::npos ? run.size() : end + 1;
+    }
+    return start == 0 ? run : run.substr(start);
 }
 
 // Sets up the parser for a sequence held in `sequence` and runs its groups.
@@ -388,7 +415,7 @@ short readPrinterInput(FILE *file) {
             if (sequence.size() == 1) break;   // a lone ESC
             executeSequence();
         } else {
-            printTextRun(sequence);
+            printTextRun(withoutJobCommands(sequence));
         }
 
         if (progressCount++ % 10 == 0) {

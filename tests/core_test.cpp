@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -528,10 +529,24 @@ TEST(CoreCmdline, UsageErrors) {
 
 namespace {
 
+// Folders made by the tests, removed when the test program ends (by the
+// process that made them: the request loop tests end forked children).
+struct TempDirs {
+    pid_t owner = getpid();
+    std::vector<std::string> dirs;
+    ~TempDirs() {
+        if (getpid() != owner) return;
+        for (const std::string &d : dirs) std::system(("rm -rf '" + d + "'").c_str());
+    }
+};
+TempDirs tempDirs;
+
 std::string tempDir() {
     char tmpl[] = "/tmp/meravi-core-XXXXXX";
     char *d = mkdtemp(tmpl);
-    return d ? std::string(d) : std::string("/tmp");
+    if (!d) return std::string("/tmp");
+    tempDirs.dirs.push_back(d);
+    return d;
 }
 
 bool exists(const std::string &path) {
@@ -767,4 +782,73 @@ TEST(CoreExecutable, ConvertsWithDialogsOrPromptsAndFailsAsDocumented) {
     r = runMeravi("--help");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("--pages FIRST-LAST"), std::string::npos);
+}
+
+TEST(CoreCommands, TypedLayerOptions) {
+    start({"LAYER N A,B C red A,B OFF B F A L CONTINUOUS B LO B S A S B \"\"",
+           "LAYER T A U B ON B S NOSUCH X \"\""});
+    platform::playInput();
+    const platform::Drawing &d = drawing();
+    uint32_t a = d.tableEntry("LAYER", "A"), b = d.tableEntry("LAYER", "B");
+    ASSERT_NE(a, UINT32_MAX);
+    ASSERT_NE(b, UINT32_MAX);
+    // After the first command: A frozen (so "S A" was refused), B off, locked, current.
+    // After the second: A thawed, B unlocked and on again.
+    EXPECT_EQ(d.intOf(a, 62), 1);
+    EXPECT_EQ(d.intOf(a, 70), 0);
+    EXPECT_EQ(d.intOf(b, 62), 1);
+    EXPECT_EQ(d.intOf(b, 70), 0);
+    EXPECT_EQ(platform::sysString("CLAYER"), "B");
+    EXPECT_NE(transcript().find("Cannot set current layer to a frozen layer."), std::string::npos);
+    EXPECT_NE(transcript().find("Cannot find layer NOSUCH."), std::string::npos);
+    EXPECT_NE(transcript().find("Invalid option keyword."), std::string::npos);
+}
+
+TEST(CoreCommands, UndoMarkBackAndControl) {
+    start({"TEST", "UNDO M", "TEST", "TEST", "UNDO B", "UNDO 1", "TEST", "UNDO C N", "U"});
+    registerTest("C:TEST", lineCommand);
+    platform::playInput();
+    // Back to the mark took two lines, "1" the first; control None turned undo off.
+    EXPECT_EQ(trace(), "LINE PEN_1 0,0 1,1\n");
+    EXPECT_EQ(platform::sysShort("UNDOCTL"), 0);
+    EXPECT_NE(transcript().find("U command disabled"), std::string::npos);
+}
+
+TEST(CoreCommands, ZoomCenterScaleAndPrevious) {
+    start({"ZOOM C 1,2 3", "ZOOM 2X", "ZOOM P"});
+    platform::playInput();
+    struct resbuf rb;
+    ASSERT_EQ(ads_getvar("VIEWCTR", &rb), RTNORM);
+    EXPECT_EQ(rb.resval.rpoint[0], 1);
+    EXPECT_EQ(rb.resval.rpoint[1], 2);
+    EXPECT_EQ(platform::sysReal("VIEWSIZE"), 3);   // back from 1.5
+    // The viewport entry follows the view.
+    const platform::Drawing &d = drawing();
+    EXPECT_EQ(d.realOf(d.tableEntry("VPORT", "*ACTIVE"), 40), 3);
+}
+
+TEST(CoreFiles, SupportFolderOfAnInstallationIsFound) {
+    std::string dir = tempDir();
+    std::string cmd = "mkdir -p " + dir + "/bin " + dir + "/share/meravi/support/fonts && touch " + dir +
+                      "/bin/meravi " + dir + "/share/meravi/support/fonts/Installed.SHX";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    platform::SessionOptions o;
+    o.quiet = true;
+    o.appPath = dir + "/bin/meravi";
+    ASSERT_TRUE(platform::startSession(o));
+    char path[512];
+    ASSERT_EQ(ads_findfile("installed.shx", path), RTNORM);   // letter case does not matter
+    EXPECT_NE(std::string(path).find("/share/meravi/support/fonts/Installed.SHX"), std::string::npos) << path;
+    EXPECT_STREQ(ads_apppath(), (dir + "/bin/meravi").c_str());
+}
+
+TEST(CoreCmdline, NamesLongerThanTheHostsPromptsAreRefused) {
+    std::string dir = tempDir() + "/" + std::string(70, 'x') + "/" + std::string(70, 'y');
+    ASSERT_EQ(std::system(("mkdir -p " + dir + " && touch " + dir + "/p.plt").c_str()), 0);
+    std::string plot = dir + "/p.plt";
+    std::vector<char *> argv{(char *)"meravi", &plot[0]};
+    platform::CommandLine cl;
+    std::string error;
+    EXPECT_EQ(platform::parseCommandLine(2, argv.data(), cl, error), 2);
+    EXPECT_NE(error.find("132 characters"), std::string::npos) << error;
 }

@@ -218,6 +218,28 @@ TEST(DxfWrite, ReleaseTwelveSkeleton) {
     EXPECT_NE(s.find("$EXTMIN\n 10\n-4.25\n"), std::string::npos);
     EXPECT_NE(s.find("$EXTMAX\n 10\n36.0\n"), std::string::npos);
     EXPECT_EQ(s.substr(s.size() - 8), "  0\nEOF\n");
+    // Every table's count is the number of its entries.
+    for (int release : {12, 2000}) {
+        std::string text = writeOrDie(d, release);
+        std::vector<std::pair<std::string, std::string>> pairs;
+        std::istringstream in(text);
+        std::string code, value;
+        while (std::getline(in, code) && std::getline(in, value)) pairs.emplace_back(code, value);
+        int tables = 0;
+        for (size_t k = 0; k + 2 < pairs.size(); k++) {
+            if (pairs[k].second != "TABLE" || pairs[k].first != "  0") continue;
+            tables++;
+            std::string name = pairs[k + 1].second;
+            long declared = -1, entries = 0;
+            size_t j = k + 2;
+            for (; j < pairs.size() && pairs[j].first != "  0"; j++)
+                if (pairs[j].first == " 70") declared = std::stol(pairs[j].second);
+            for (; j < pairs.size() && pairs[j].second != "ENDTAB"; j++)
+                if (pairs[j].first == "  0") entries++;
+            EXPECT_EQ(declared, entries) << name << " release " << release;
+        }
+        EXPECT_EQ(tables, release == 12 ? 8 : 9);
+    }
 }
 
 // An independent reader reads both releases and its audit finds nothing.
@@ -395,6 +417,8 @@ TEST(DxfLoad, ForeignFileSurvivesLoadAndSave) {
     EXPECT_NE(s.find("  2\nDWGMGR\n 70\n1\n  0\nDWGMGR\n"), std::string::npos);
     EXPECT_NE(s.find("  2\nACME_DATA\n  1\nkept ^ as it was\n 70\n5\n  0\nENDSEC\n"), std::string::npos);
     EXPECT_NE(s.find("$LTSCALE\n 40\n2.5\n"), std::string::npos);
+    // The application of the extended data is registered.
+    EXPECT_NE(s.find("  2\nACME\n 70\n0\n"), std::string::npos);
     EXPECT_NE(s.find("$CLAYER\n  8\nWALLS\n"), std::string::npos);
     EXPECT_NE(s.find("  2\nPEN_2\n 70\n0\n 62\n5\n"), std::string::npos);
     EXPECT_NE(s.find(" 50\n12.5\n"), std::string::npos);   // the style's oblique angle
@@ -528,6 +552,14 @@ TEST(DxfSave, FailedWriteKeepsTheOldFileAndLeavesNoHalfFile) {
     struct stat st;
     ASSERT_EQ(stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);   // the mode the drawing had
+    // Saved through a symbolic link, the drawing it points to is replaced.
+    std::string link = dir + "/link.dxf";
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    ASSERT_TRUE(saveDxf(d, link, 12, err)) << err;
+    struct stat lst;
+    ASSERT_EQ(lstat(link.c_str(), &lst), 0);
+    EXPECT_TRUE(S_ISLNK(lst.st_mode));
+    EXPECT_NE(readFile(target).find("AC1009"), std::string::npos);
 }
 
 // Damaged files never crash or hang the reader; what it accepts, the
@@ -598,4 +630,45 @@ TEST(DxfLoad, DamagedFilesAreRefusedOrReadCleanly) {
     endBlock(d, b);
     Rec(d, "INSERT").s(8, "0").s(2, "LOOP").p(10, 0, 0).model();
     EXPECT_FALSE(writeOrDie(d, 12).empty());
+}
+
+// Inputs the fuzzer found: each is refused with its line or read, and
+// what is read is written and read again.
+TEST(DxfLoad, DamagedFixturesFromTheFuzzer) {
+    std::string dir = std::string(MERAVI_SOURCE_DIR) + "/tests/fixtures/dxf/damaged";
+    int files = 0;
+    for (const auto &e : std::filesystem::directory_iterator(dir)) {
+        files++;
+        Drawing d;
+        std::string err;
+        if (!loadDxf(d, e.path().string(), err)) {
+            EXPECT_EQ(err.rfind("line ", 0), 0u) << e.path() << ": " << err;
+            continue;
+        }
+        for (int release : {12, 2000}) {
+            std::string out;
+            ASSERT_TRUE(writeDxf(d, release, headerValuesOf(d), out, err));
+            Drawing again;
+            EXPECT_TRUE(readDxf(again, out, err)) << e.path() << " release " << release << ": " << err;
+        }
+    }
+    EXPECT_GT(files, 0);
+}
+
+// Files of release 2007 and later are UTF-8: their text comes into the
+// drawing's ANSI_1252, characters outside it as \U+XXXX, and goes out so.
+TEST(DxfLoad, Utf8FileTextInTheDrawingsCodePage) {
+    const std::string file =
+        "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1021\n  0\nENDSEC\n"
+        "  0\nSECTION\n  2\nENTITIES\n  0\nTEXT\n  5\n2A\n  8\nCAF\xC3\x89\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+        " 40\n1.0\n  1\ncaf\xC3\xA9 \xE2\x82\xAC \xE4\xB8\xAD \\U+00E8\n  0\nENDSEC\n  0\nEOF\n";
+    Drawing d;
+    std::string err;
+    ASSERT_TRUE(readDxf(d, file, err)) << err;
+    ASSERT_EQ(d.modelSpace.size(), 1u);
+    EXPECT_EQ(d.stringOf(d.modelSpace[0], 1), "caf\xE9 \x80 \\U+4E2D \xE8");
+    EXPECT_EQ(d.stringOf(d.modelSpace[0], 8), "CAF\xC9");
+    EXPECT_EQ(d.records[d.modelSpace[0]].handle, 0x2Au);
+    std::string s = writeOrDie(d, 2000);
+    EXPECT_NE(s.find("\ncaf\xE9 \x80 \\U+4E2D \xE8\n"), std::string::npos);
 }

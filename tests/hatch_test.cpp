@@ -2,6 +2,7 @@
 // and the command run through the session.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -244,6 +245,17 @@ TEST(HatchGeometry, RunawayHatchesAreRefused) {
     fams = userFamilies(0, 0.5, false, {0, 0});
     fams[0].dashes = {0, -1e-20};
     EXPECT_EQ(computeHatch(far, fams, lim, r), HatchStatus::TooDense);
+    // A boundary that runs back over itself: every line crosses it many
+    // times, nothing is inside; the work is bounded too.
+    Loop retrace;
+    for (int k = 0; k <= 2000; k++) retrace.push_back({(double)k, k % 2 ? 1000.0 : 0.0});
+    for (int k = 1999; k > 0; k--) retrace.push_back({(double)k, k % 2 ? 1000.0 : 0.0});
+    Boundary back{{retrace}, {}};
+    lim.maxCrossings = 100000;
+    EXPECT_EQ(computeHatch(back, userFamilies(0, 2, false, {0, 0.5}), lim, r), HatchStatus::TooDense);
+    lim.maxCrossings = 100000000;
+    EXPECT_EQ(computeHatch(back, userFamilies(0, 2, false, {0, 0.5}), lim, r), HatchStatus::Ok);
+    EXPECT_TRUE(r.lines.empty());
     // Very far origin: few lines still computed from the boundary's extent.
     lim.maxLines = 2000;
     EXPECT_EQ(computeHatch(b, userFamilies(0, 1, false, {1e9, -3e9}), lim, r), HatchStatus::Ok);
@@ -315,12 +327,14 @@ const platform::BlockDef &blockOfInsert(uint32_t insert) {
 }
 
 // The pieces of a hatch block, as LINE segments and POINTs.
-HatchResult piecesOf(const platform::BlockDef &b) {
+// Pieces of an INSERT with a colour of its own are BYBLOCK (62 0), the
+// others BYLAYER: on layer 0 in a block both show as the INSERT shows.
+HatchResult piecesOf(const platform::BlockDef &b, int color = 256) {
     const platform::Drawing &d = drawing();
     HatchResult r;
     for (uint32_t rec : b.entities) {
         EXPECT_EQ(d.stringOf(rec, 8), "0");
-        EXPECT_EQ(d.intOf(rec, 62, 256), 0);   // BYBLOCK: the INSERT's colour
+        EXPECT_EQ(d.intOf(rec, 62, 256), color == 256 ? 256 : 0);
         const platform::Group *p = d.find(rec, 10);
         if (d.typeOf(rec) == "LINE") {
             const platform::Group *q = d.find(rec, 11);
@@ -361,7 +375,7 @@ TEST(HatchCommand, UserHatchOfTheLastPolylineIsAnInsertedAnonymousBlock) {
     EXPECT_EQ(d.intOf(b.header, 70) & 1, 1);
     EXPECT_NE(b.endblk, UINT32_MAX);
 
-    HatchResult r = piecesOf(b);
+    HatchResult r = piecesOf(b, 3);
     Boundary sb{{square}, {}};
     expectInside(sb, r);
     EXPECT_NEAR(totalLength(r), 4 / 0.1, 0.4);
@@ -388,7 +402,7 @@ TEST(HatchCommand, UserHatchOfTheLastPolylineIsAnInsertedAnonymousBlock) {
     EXPECT_TRUE(d.hatches[1].doubleHatch);
     EXPECT_EQ(d.hatches[1].spacing, 0.1);
     EXPECT_NE(d.stringOf(d.hatches[1].insert, 2), d.stringOf(ins, 2));
-    EXPECT_NEAR(totalLength(piecesOf(blockOfInsert(d.hatches[1].insert))), 2 * 9 * 1, 1e-9);
+    EXPECT_NEAR(totalLength(piecesOf(blockOfInsert(d.hatches[1].insert), 3)), 2 * 9 * 1, 1e-9);
     const std::string &t = platform::transcript();
     EXPECT_NE(t.find("Pattern (? or name/U,style) <U>: "), std::string::npos) << t;
     EXPECT_NE(t.find("Angle for crosshatch lines <45>: "), std::string::npos) << t;
@@ -487,8 +501,63 @@ TEST(HatchCommand, AnswersOverSeveralCallsAndFromTheScript) {
     // Typed at the Command: prompt, exploded ("*U"): lines on the current layer.
     startSession({"HATCH *U 90 0.5 N L \"\""});
     makePolyline(rect(0, 0, 1, 1), 1);
-    ads_link(RSRSLT);   // load request
-    ads_link(RSRSLT);   // plays the script
+    platform::playInput();
     EXPECT_EQ(modelOf("LINE").size(), 1u) << platform::transcript();   // x = 0.5
     EXPECT_TRUE(drawing().hatches.empty());
+
+    // "?" lists the patterns of the pattern file; a style after the name is
+    // taken (every style hatches by the even-odd rule).
+    startSession({"HATCH ? ansi31,o 2 0 L \"\""});
+    makePolyline(rect(0, 0, 1, 1), 1);
+    platform::playInput();
+    EXPECT_NE(platform::transcript().find("DOTS - Rows of dots"), std::string::npos) << platform::transcript();
+    ASSERT_EQ(drawing().hatches.size(), 1u);
+    EXPECT_EQ(drawing().hatches[0].pattern, "ANSI31");
+    EXPECT_EQ(drawing().hatches[0].scale, 2);
+}
+
+TEST(HatchCommand, PatternIsLaidOutInTheCurrentUcs) {
+    startSession();
+    makePolyline(rect(0, 0, 2, 2), 1);
+    platform::currentUcs().origin[0] = 0.25;
+    platform::currentUcs().angle = kPi / 2;
+    // Angle 0 in a UCS turned by 90 degrees: vertical lines through the
+    // UCS origin, every 0.5.
+    ASSERT_EQ(ads_command(RTSTR, "_.HATCH", RTSTR, "U", RTREAL, 0.0, RTREAL, 0.5, RTSTR, "N", RTSTR, "L", RTSTR, "",
+                          RTNONE),
+              RTNORM);
+    const platform::Drawing &d = drawing();
+    ASSERT_EQ(d.hatches.size(), 1u);
+    EXPECT_NEAR(d.hatches[0].angle, kPi / 2, 1e-15);
+    HatchResult r = piecesOf(blockOfInsert(d.hatches[0].insert));
+    ASSERT_EQ(r.lines.size(), 4u);
+    std::vector<double> xs;
+    for (const Segment &s : r.lines) {
+        EXPECT_EQ(s.a.x, s.b.x);
+        EXPECT_NEAR(std::fabs(s.b.y - s.a.y), 2, 1e-12);
+        xs.push_back(s.a.x);
+    }
+    std::sort(xs.begin(), xs.end());
+    EXPECT_EQ(xs, (std::vector<double>{0.25, 0.75, 1.25, 1.75}));
+}
+
+TEST(HatchCommand, UndoTakesTheHatchBack) {
+    startSession();
+    makePolyline(rect(0, 0, 2, 2), 1);
+    ASSERT_EQ(ads_command(RTSTR, "_.HATCH", RTSTR, "U", RTREAL, 0.0, RTREAL, 0.5, RTSTR, "N", RTSTR, "L", RTSTR, "",
+                          RTNONE),
+              RTNORM);
+    ASSERT_EQ(drawing().hatches.size(), 1u);
+    std::string name = drawing().stringOf(drawing().hatches[0].insert, 2);
+    ASSERT_EQ(ads_command(RTSTR, "._U", RTNONE), RTNORM);
+    EXPECT_TRUE(drawing().hatches.empty());
+    EXPECT_TRUE(modelOf("INSERT").empty());
+    EXPECT_EQ(modelOf("POLYLINE").size(), 1u);
+    EXPECT_EQ(drawing().blockByName.count(name), 0u);
+    // The next hatch is whole again.
+    ASSERT_EQ(ads_command(RTSTR, "_.HATCH", RTSTR, "U", RTREAL, 0.0, RTREAL, 0.5, RTSTR, "N", RTSTR, "L", RTSTR, "",
+                          RTNONE),
+              RTNORM);
+    ASSERT_EQ(drawing().hatches.size(), 1u);
+    EXPECT_EQ(piecesOf(blockOfInsert(drawing().hatches[0].insert)).lines.size(), 3u);
 }

@@ -73,6 +73,16 @@ TEST(HpglStatements, LongStatementsSplitAtALetterAfterADigit) {
     EXPECT_GT(stmtCap, 16384u);
 }
 
+TEST(HpglStatements, StatementsBeyondSixtyFourKilobytesKeepAllTheirPairs) {
+    std::string s = "IN;PA0,0;PD";
+    for (int i = 1; i <= 10000; ++i) s += std::to_string(1000 + i % 2) + "," + std::to_string(1000 + i) + ",";
+    s += "0,0;";
+    ASSERT_GT(s.size(), 70000u);
+    convert(s, unitScale("0,11000"));
+    EXPECT_EQ(hpgltest::count("LINE"), 10001);
+    EXPECT_GT(stmtCap, 70000u);
+}
+
 TEST(HpglStatements, PeDataRunsOverLineFeedsUpToItsSemicolon) {
     using hpgltest::peEncode;
     // Real HP-GL/2 writers put a line feed after every encoded pair.

@@ -96,11 +96,18 @@ TEST(Labels, APlotOfLabelsAloneIsPlacedByItsLabels) {
     // plot is as wide as the longest label runs.
     Options o;
     o.insertion = "5,5";
-    EXPECT_EQ(convert("IN;PA1016,2032;LBABC\x03;PA2032,1016;LBDEFGH\x03;", o),
-              "TEXT PEN_1 COURIER 5,5 h=0.1597 'ABC'\n"
-              "TEXT PEN_1 COURIER 6,4 h=0.1597 'DEFGH'\n");
-    EXPECT_NEAR(hpglState.plotWidth, 1 + 5 * 11.5 / 72, 1e-9);
-    EXPECT_NEAR(hpglState.plotHeight, 1, 1e-9);
+    // The same plot in absolute coordinates, after moving P1, and in
+    // relative coordinates.
+    for (const char *hpgl : {"IN;PA1016,2032;LBABC\x03;PA2032,1016;LBDEFGH\x03;",
+                             "IN;IP1016,1016;PA2032,3048;LBABC\x03;PA3048,2032;LBDEFGH\x03;",
+                             "IN;PA1016,2032;PR;LBABC\x03;PR1016,-1016;LBDEFGH\x03;"}) {
+        EXPECT_EQ(convert(hpgl, o),
+                  "TEXT PEN_1 COURIER 5,5 h=0.1597 'ABC'\n"
+                  "TEXT PEN_1 COURIER 6,4 h=0.1597 'DEFGH'\n")
+            << hpgl;
+        EXPECT_NEAR(hpglState.plotWidth, 1 + 5 * 11.5 / 72, 1e-9) << hpgl;
+        EXPECT_NEAR(hpglState.plotHeight, 1, 1e-9) << hpgl;
+    }
     // The pen did not move along with the text.
     EXPECT_NEAR(hpglState.penPos[X], 2032, 1e-9);
 }

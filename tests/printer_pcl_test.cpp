@@ -44,7 +44,7 @@ TEST_F(PrinterPcl, TextWithCursorMovesFontsAndPages) {
 TEST_F(PrinterPcl, EscapeSequenceSyntax) {
     struct Case {
         const char *name;
-        const char *input;   // "~" is ESC
+        std::string input;   // "~" is ESC
         const char *expected;
     } cases[] = {
         {"groups of one family", "~&a2r3CX", "TEXT 0 COURIER 0.3,-0.3333 h=0.1111 'X'\n"},
@@ -67,6 +67,15 @@ TEST_F(PrinterPcl, EscapeSequenceSyntax) {
          "TEXT 0 COURIER 0,0 h=0.1111 rot=45 'X'\n"},
         {"transparency off gives the opaque colour", "~*v1NX",
          "TEXT 0 COURIER 0,0 h=0.1111 c=8 'X'\n"},
+        {"downloads longer than 64 KB are skipped whole",
+         "~(s70000W" + std::string(70000, 'Q') + "X", "TEXT 0 COURIER 0,0 h=0.1111 'X'\n"},
+        {"colour planes and configuration data are skipped",
+         "~*v6W\x01\x02\x03\x04\x05\x06X~*b3V\x01\x02\x03Y~*g2W\x01\x02Z",
+         "TEXT 0 COURIER 0,0 h=0.1111 'X'\nTEXT 0 COURIER 0.1,0 h=0.1111 'Y'\n"
+         "TEXT 0 COURIER 0.2,0 h=0.1111 'Z'\n"},
+        {"job control lines are not printed",
+         "~%-12345X@PJL JOB\r\n@PJL ENTER LANGUAGE=PCL\n~EText\n~%-12345X@PJL EOJ\n",
+         "TEXT 0 COURIER 0,0 h=0.1111 'Text'\n"},
         {"downloads are skipped", "~(s5W\x01\x02\x03\x04\x05X~)s2W\x01\x02Y~*c1W\x01Z",
          "TEXT 0 COURIER 0,0 h=0.1111 'X'\nTEXT 0 COURIER 0.1,0 h=0.1111 'Y'\n"
          "TEXT 0 COURIER 0.2,0 h=0.1111 'Z'\n"},
@@ -124,15 +133,24 @@ TEST_F(PrinterPcl, LongLinesKeepAllTheirText) {
 }
 
 TEST_F(PrinterPcl, HpglFileWithEmbeddedPcl) {
-    // PCL between ESC%0A and ESC%0B: text on the page, then HPGL goes on
-    // from where its pen stood.
-    std::string t = convertFile(fixture("hpgl_embedded.plt"));
-    EXPECT_NE(t.find("TEXT 0 COURIER"), std::string::npos) << t;
-    EXPECT_NE(t.find("'PCL text'"), std::string::npos) << t;
-    EXPECT_EQ(count("LINE"), 2) << t;
+    // PCL between ESC%0A and ESC%0B: text on the page, whose top-left
+    // corner is the plot's insertion point; then HPGL goes on with its own
+    // pen and layer.
+    EXPECT_EQ(convertFile(fixture("hpgl_embedded.plt")),
+              "LINE PEN_1 0,-1 1,-1\n"
+              "TEXT 0 COURIER 1,-1 h=0.1111 'PCL text'\n"
+              "LINE PEN_1 0,0 1,0\n");
 }
 
 TEST_F(PrinterPcl, TextOfTheFileIsNeverAFormat) {
     std::string t = convert("%s%n%x %d\n");
     EXPECT_EQ(t, "TEXT 0 COURIER 0,0 h=0.1111 '%s%n%x %d'\n");
+}
+
+TEST_F(PrinterPcl, Hpgl2EnteredAtTheCursorDrawsFromIt) {
+    // ESC%1B puts the HPGL pen at the printer's cursor: a relative move
+    // then starts there (as typesetters draw their rules).
+    EXPECT_EQ(convert(esc("~*p300x300Y~%1BPR;PD1016,0;~%1A~*p300x600YAfter\n")),
+              "LINE PEN_1 1,-1 2,-1\n"
+              "TEXT 0 COURIER 1,-2 h=0.1111 'After'\n");
 }

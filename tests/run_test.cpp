@@ -114,6 +114,14 @@ TEST(RunConversion, CancelAtTheInsertionPointLeavesNoFileOpen) {
     EXPECT_NE(platform::drawing().tableEntry("LAYER", "PEN_2"), UINT32_MAX);
 }
 
+TEST(RunConversion, ReleaseTwelvePlacesThePlotWithTheDrag) {
+    hpgltest::Options o;
+    o.vars = {{"ACADVER", "12"}};
+    o.insertion = "> pick 5,5";
+    o.scale = "1016";
+    EXPECT_EQ(convert("IN;PA0,0;PD10,10;", o), "LINE PEN_1 5,-5 15,5\n");
+}
+
 TEST(RunConversion, EmptyAnswerPlacesThePlotAtTheOrigin) {
     hpgltest::Options o;
     o.insertion = "";

@@ -1,0 +1,101 @@
+// End-to-end runs of the meravi executable over every real file of the
+// shared corpus (../shared/corpus beside the source tree, or the
+// folder the build was configured with as MERAVI_CORPUS_DIR): each converts
+// with exit status 0, or is refused with status 1 and no drawing written,
+// within a time limit, and every DXF written passes the audit of an
+// independent reader (Debian's ezdxf).
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path corpusDir() { return fs::path(MERAVI_CORPUS_DIR); }
+
+struct CorpusFile {
+    std::string kind;   // corpus folder
+    std::string name;
+};
+
+std::vector<CorpusFile> corpusFiles() {
+    std::vector<CorpusFile> files;
+    for (const char *kind : {"hpgl", "pcl", "pclxl", "text", "hp2xx-tests"}) {
+        fs::path dir = corpusDir() / kind;
+        if (!fs::is_directory(dir)) continue;
+        for (const auto &e : fs::directory_iterator(dir)) {
+            std::string n = e.path().filename().string();
+            if (n.size() > 13 && n.compare(n.size() - 13, 13, ".expected.txt") == 0) continue;
+            files.push_back({kind, n});
+        }
+    }
+    std::sort(files.begin(), files.end(), [](const CorpusFile &a, const CorpusFile &b) {
+        return a.kind + a.name < b.kind + b.name;
+    });
+    if (files.empty()) files.push_back({"", ""});   // one skipped case when there is no corpus
+    return files;
+}
+
+int run(const std::string &cmd) {
+    int st = std::system(cmd.c_str());
+    return WIFEXITED(st) ? WEXITSTATUS(st) : 128;
+}
+
+std::string shellQuote(const std::string &s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+class Corpus : public ::testing::TestWithParam<CorpusFile> {};
+
+TEST_P(Corpus, ConvertsOrIsRefusedCleanly) {
+    const CorpusFile &f = GetParam();
+    if (f.name.empty()) GTEST_SKIP() << "no shared corpus beside the source tree";
+    fs::path in = corpusDir() / f.kind / f.name;
+    fs::path dir = fs::temp_directory_path() / ("meravi-corpus-" + f.kind + "-" + f.name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::path out = dir / "out.dxf";
+    std::string cmd = "timeout 120 " + shellQuote(MERAVI_BINARY) + " " + shellQuote(in.string()) +
+                      " -o " + shellQuote(out.string()) + " -q > " + shellQuote((dir / "log").string()) +
+                      " 2>&1";
+    int status = run(cmd);
+    ASSERT_TRUE(status == 0 || status == 1) << f.name << ": exit status " << status;
+    if (f.kind == "pclxl") {
+        EXPECT_EQ(status, 1) << "PCL XL is not a format meravi reads";
+        EXPECT_FALSE(fs::exists(out));
+        return;
+    }
+    EXPECT_EQ(status, 0) << f.name << " was not converted";
+    if (!fs::exists(out)) return;
+    std::string audit = "/usr/bin/python3 -c " +
+                        shellQuote("import sys, ezdxf\n"
+                                   "doc = ezdxf.readfile(sys.argv[1])\n"
+                                   "a = doc.audit()\n"
+                                   "[print(e.message) for e in a.errors]\n"
+                                   "sys.exit(1 if a.has_errors else 0)\n") +
+                        " " + shellQuote(out.string()) + " >> " + shellQuote((dir / "log").string()) + " 2>&1";
+    EXPECT_EQ(run(audit), 0) << f.name << ": the audit rejects the drawing, see " << (dir / "log");
+}
+
+std::string caseName(const ::testing::TestParamInfo<CorpusFile> &info) {
+    std::string n = info.param.kind + "_" + info.param.name;
+    for (char &c : n)
+        if (!isalnum((unsigned char)c)) c = '_';
+    return n.empty() || n == "_" ? "none" : n;
+}
+
+INSTANTIATE_TEST_SUITE_P(RealFiles, Corpus, ::testing::ValuesIn(corpusFiles()), caseName);
+
+} // namespace
