@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace platform {
@@ -102,6 +103,20 @@ static uint32_t drawingSerials = 0;
 #endif
 #endif
 
+#ifndef MERAVI_NO_RESERVE
+static void adviseHugePages(void *p, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    const uintptr_t huge = 2u << 20;
+    uintptr_t start = ((uintptr_t)p + huge - 1) & ~(huge - 1);
+    uintptr_t end = ((uintptr_t)p + bytes) & ~(huge - 1);
+    if (end > start) madvise((void *)start, end - start, MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
+#endif
+
 Drawing::Drawing() {
     intern("");
     for (int k = 0; k < 3; k++) subTypeIds_[k] = intern(k == 0 ? "VERTEX" : k == 1 ? "SEQEND" : "ATTRIB");
@@ -121,6 +136,11 @@ Drawing::Drawing() {
             arena.reserve(groups);
             records.reserve(groups / 4);
             modelSpace.reserve(groups / 4);
+            // Large pages for the big arrays: a million entities then cost
+            // a few hundred page faults instead of tens of thousands.
+            adviseHugePages(arena.data(), arena.capacity() * sizeof(Group));
+            adviseHugePages(records.data(), records.capacity() * sizeof(Record));
+            adviseHugePages(modelSpace.data(), modelSpace.capacity() * sizeof(uint32_t));
         } catch (const std::bad_alloc &) {
             std::vector<Group>().swap(arena);
             std::vector<Record>().swap(records);

@@ -80,7 +80,10 @@ void printTextRun(const char *text, size_t length) {
             break;
         default:
             piece.resize(writePos);
-            piece.push_back(c >= 32 && c <= 126 ? (char)c : ' ');
+            // Control bytes and DEL print nothing and hold a blank's place;
+            // bytes from 128 up are characters of the printer's symbol set
+            // and are kept (the drawing's writer stores any byte safely).
+            piece.push_back((c >= 32 && c != 127) ? (char)c : ' ');
             ++writePos;
             // A full buffer goes out as one piece; the run goes on in the
             // next, so no text is lost.

@@ -501,10 +501,19 @@ TEST(HatchCommand, AnswersOverSeveralCallsAndFromTheScript) {
     // Typed at the Command: prompt, exploded ("*U"): lines on the current layer.
     startSession({"HATCH *U 90 0.5 N L \"\""});
     makePolyline(rect(0, 0, 1, 1), 1);
-    ads_link(RSRSLT);   // load request
-    ads_link(RSRSLT);   // plays the script
+    platform::playInput();
     EXPECT_EQ(modelOf("LINE").size(), 1u) << platform::transcript();   // x = 0.5
     EXPECT_TRUE(drawing().hatches.empty());
+
+    // "?" lists the patterns of the pattern file; a style after the name is
+    // taken (every style hatches by the even-odd rule).
+    startSession({"HATCH ? ansi31,o 2 0 L \"\""});
+    makePolyline(rect(0, 0, 1, 1), 1);
+    platform::playInput();
+    EXPECT_NE(platform::transcript().find("DOTS - Rows of dots"), std::string::npos) << platform::transcript();
+    ASSERT_EQ(drawing().hatches.size(), 1u);
+    EXPECT_EQ(drawing().hatches[0].pattern, "ANSI31");
+    EXPECT_EQ(drawing().hatches[0].scale, 2);
 }
 
 TEST(HatchCommand, PatternIsLaidOutInTheCurrentUcs) {
