@@ -335,6 +335,17 @@ short runEscapeGroup(char groupChar, char paramChar) {
     return isTerminator(c) ? 1 : 0;
 }
 
+// Job-control lines (PJL, "@PJL ..." after ESC%-12345X) that print
+// drivers put before the page: they are for the printer, not on the page.
+static std::string withoutJobCommands(const std::string &run) {
+    size_t start = 0;
+    while (run.compare(start, 4, "@PJL") == 0) {
+        size_t end = run.find('\n', start);
+        start = end == std::string::npos ? run.size() : end + 1;
+    }
+    return start == 0 ? run : run.substr(start);
+}
+
 // Sets up the parser for a sequence held in `sequence` and runs its groups.
 static void executeSequence() {
     char g = sequence[1];
@@ -404,7 +415,7 @@ short readPrinterInput(FILE *file) {
             if (sequence.size() == 1) break;   // a lone ESC
             executeSequence();
         } else {
-            printTextRun(sequence);
+            printTextRun(withoutJobCommands(sequence));
         }
 
         if (progressCount++ % 10 == 0) {

@@ -73,6 +73,9 @@ TEST_F(PrinterPcl, EscapeSequenceSyntax) {
          "~*v6W\x01\x02\x03\x04\x05\x06X~*b3V\x01\x02\x03Y~*g2W\x01\x02Z",
          "TEXT 0 COURIER 0,0 h=0.1111 'X'\nTEXT 0 COURIER 0.1,0 h=0.1111 'Y'\n"
          "TEXT 0 COURIER 0.2,0 h=0.1111 'Z'\n"},
+        {"job control lines are not printed",
+         "~%-12345X@PJL JOB\r\n@PJL ENTER LANGUAGE=PCL\n~EText\n~%-12345X@PJL EOJ\n",
+         "TEXT 0 COURIER 0,0 h=0.1111 'Text'\n"},
         {"downloads are skipped", "~(s5W\x01\x02\x03\x04\x05X~)s2W\x01\x02Y~*c1W\x01Z",
          "TEXT 0 COURIER 0,0 h=0.1111 'X'\nTEXT 0 COURIER 0.1,0 h=0.1111 'Y'\n"
          "TEXT 0 COURIER 0.2,0 h=0.1111 'Z'\n"},
