@@ -159,6 +159,7 @@ int ads_grvecs(const struct resbuf *vlist, ads_matrix mat);
 int ads_osnap(const ads_point point, const char *mode, ads_point result);
 int ads_prompt(const char *text);
 int ads_usrbrk(void);
+/* result holds at least 512 bytes; a path that does not fit is not found. */
 int ads_findfile(const char *name, char *result);
 int ads_distof(const char *text, int units, ads_real *result);
 int ads_rtos(ads_real value, int units, int precision, char *result);

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <climits>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -343,6 +344,19 @@ int parseCommandLine(int argc, char *argv[], CommandLine &out, std::string &erro
             error = file + " is a folder";
             return 1;
         }
+    }
+    // The host's prompts and edit boxes take 132 characters: a longer name
+    // is given relative to the current folder, or refused with a reason
+    // rather than cut short into the name of some other file.
+    if (file.size() > 132) {
+        char real[PATH_MAX], cwd[PATH_MAX];
+        if (realpath(file.c_str(), real) && getcwd(cwd, sizeof cwd)) {
+            std::string r = real, c = std::string(cwd) + "/";
+            if (r.compare(0, c.size(), c) == 0) r = r.substr(c.size());
+            if (r.size() < file.size()) file = r;
+        }
+        if (file.size() > 132)
+            return fail("the file name is longer than the 132 characters the host's prompts take: " + file);
     }
     req.plotFile = file;
     req.dialogs = dialogs;

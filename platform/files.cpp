@@ -173,16 +173,16 @@ int ads_findfile(const char *name, char *result) {
     }
     if (!ok) return RTERROR;
     found = absolute(found);
-    // The host's result buffer: 80 bytes for the programs of this release;
-    // a longer path cannot be handed out whole.
-    if (found.size() >= 80) {
+    // The host's result buffer holds 512 bytes (ads.h); a longer path
+    // cannot be handed out whole.
+    if (found.size() >= 512) {
         // Try the path relative to the current folder, which may be short.
         char cwd[PATH_MAX];
         if (getcwd(cwd, sizeof cwd)) {
             std::string c = withSlash(cwd);
             if (found.compare(0, c.size(), c) == 0) found = found.substr(c.size());
         }
-        if (found.size() >= 80) return RTERROR;
+        if (found.size() >= 512) return RTERROR;
     }
     std::memcpy(result, found.c_str(), found.size() + 1);
     return RTNORM;

@@ -841,3 +841,14 @@ TEST(CoreFiles, SupportFolderOfAnInstallationIsFound) {
     EXPECT_NE(std::string(path).find("/share/meravi/support/fonts/Installed.SHX"), std::string::npos) << path;
     EXPECT_STREQ(ads_apppath(), (dir + "/bin/meravi").c_str());
 }
+
+TEST(CoreCmdline, NamesLongerThanTheHostsPromptsAreRefused) {
+    std::string dir = tempDir() + "/" + std::string(70, 'x') + "/" + std::string(70, 'y');
+    ASSERT_EQ(std::system(("mkdir -p " + dir + " && touch " + dir + "/p.plt").c_str()), 0);
+    std::string plot = dir + "/p.plt";
+    std::vector<char *> argv{(char *)"meravi", &plot[0]};
+    platform::CommandLine cl;
+    std::string error;
+    EXPECT_EQ(platform::parseCommandLine(2, argv.data(), cl, error), 2);
+    EXPECT_NE(error.find("132 characters"), std::string::npos) << error;
+}
