@@ -50,6 +50,11 @@ short truncatedShort(double value) {
 // drawing pass puts them back.  (Only the instructions here change them.)
 bool lastCallInLimitsPass = false;
 
+// CP moves gathered in the limits pass since the pen stood at cpAnchor.
+bool cpMoved = false;
+ads_point cpAnchor = {0, 0, 0};   // plotter units
+ads_point cpOffset = {0, 0, 0};   // plotter units
+
 void beginLabelCall() {
     bool limits = inLimitsPass();
     if (!limits && lastCallInLimitsPass) {
@@ -71,7 +76,34 @@ void beginLabelCall() {
         hs.sdTypeface = d.sdTypeface;
         hs.labelOrigin = d.labelOrigin;
     }
+    if (limits && !lastCallInLimitsPass) cpMoved = false;
     lastCallInLimitsPass = limits;
+}
+
+// Where the next label starts in the limits pass, plotter units: the pen
+// position, moved by the CP instructions since the pen last moved (CP
+// moves only drawPos, which the limits pass does not keep).
+void labelStart(ads_point p) {
+    ads_point_set(hpglState.penPos, p);
+    if (cpMoved && p[X] == cpAnchor[X] && p[Y] == cpAnchor[Y]) {
+        p[X] += cpOffset[X];
+        p[Y] += cpOffset[Y];
+    }
+}
+
+// Adds a CP move of the given length (drawing units) at the given angle
+// to the limits pass's label start.
+void addCpMove(double angle, double distance) {
+    const HpglState &hs = hpglState;
+    if (hs.drawingScale == 0.0) return;
+    if (!cpMoved || hs.penPos[X] != cpAnchor[X] || hs.penPos[Y] != cpAnchor[Y]) {
+        ads_point_set(hs.penPos, cpAnchor);
+        cpOffset[X] = cpOffset[Y] = 0.0;
+        cpMoved = true;
+    }
+    double units = distance / hs.drawingScale;
+    cpOffset[X] += units * std::cos(angle);
+    cpOffset[Y] += units * std::sin(angle);
 }
 
 } // namespace
@@ -87,10 +119,10 @@ short labelLimits(const char *text) {
     else width *= 1016.0;
     if (!std::isfinite(width)) width = 0.0;
 
-    // penPos is already relative to P1; the pen does not move along with
-    // the text.
+    // penPos is already relative to P1 (CP moves added); the pen does not
+    // move along with the text.
     ads_point p;
-    ads_point_set(hs.penPos, p);
+    labelStart(p);
     widenExtents(p);
     p[X] += width;
     widenExtents(p);
@@ -238,18 +270,22 @@ short instrCP() {
     double spaces = 0.0, lines = 0.0;
     readReal(parsePtr, spaces);
     readReal(parsePtr, lines);
+    bool limits = inLimitsPass();
     if (spaces != 0.0) {
+        double distance = spaces * hs.charWidth * userScale;   // drawing units
         ads_point from;
         ads_point_set(hs.drawPos, from);
-        ads_polar(from, hs.labelAngle, spaces * hs.charWidth * userScale, hs.drawPos);
+        ads_polar(from, hs.labelAngle, distance, hs.drawPos);
         hs.drawPos[Z] = from[Z];
+        if (limits) addCpMove(hs.labelAngle, distance);
     }
     if (lines != 0.0) {
+        double distance = 2.0 * lines * hs.charHeight * userScale;   // drawing units
         ads_point from;
         ads_point_set(hs.drawPos, from);
-        ads_polar(from, hs.labelAngle + kPi / 2, 2.0 * lines * hs.charHeight * userScale,
-                  hs.drawPos);
+        ads_polar(from, hs.labelAngle + kPi / 2, distance, hs.drawPos);
         hs.drawPos[Z] = from[Z];
+        if (limits) addCpMove(hs.labelAngle + kPi / 2, distance);
     }
     return 1;
 }

@@ -112,6 +112,16 @@ TEST(Labels, APlotOfLabelsAloneIsPlacedByItsLabels) {
     EXPECT_NEAR(hpglState.penPos[X], 2032, 1e-9);
 }
 
+TEST(Labels, CharacterPlotMovesCountInThePlotsExtents) {
+    // Lines of a label block written with CP: the last line's start is
+    // part of the plot, so the plot is placed and measured with it.
+    EXPECT_EQ(convert("IN;PA0,1016;LBFirst\x03;CP0,-5;LBSixth line\x03;"),
+              "TEXT PEN_1 COURIER 0,0 h=0.1597 'First'\n"
+              "TEXT PEN_1 COURIER 0,-1.597 h=0.1597 'Sixth line'\n");
+    EXPECT_NEAR(hpglState.plotHeight, 10 * 11.5 / 72, 1e-9);
+    EXPECT_NEAR(hpglState.plotWidth, 10 * 11.5 / 72, 1e-9);
+}
+
 TEST(Labels, UserUnitsAfterScaling) {
     // SC makes one user unit one plotted inch: the label width is
     // converted into user units (charWidth inches = charWidth units).
