@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -460,6 +461,16 @@ TEST(Preview, TextAlignmentWidthRotationAndOblique) {
     EXPECT_GE(b.x1 - b.x0, 19);
 }
 
+TEST(Preview, TextTooSmallToReadIsABar) {
+    Drawing d;
+    style(d, "STANDARD", "romans");
+    text(d, "HELLO WORLD", 10, 50, 1);   // one pixel high
+    Box b = inkBox(render(d, unitFrame(), "tiny"), kBlack);
+    ASSERT_FALSE(b.empty());
+    EXPECT_LE(b.y1 - b.y0, 2);
+    EXPECT_GT(b.x1 - b.x0, 8);
+}
+
 TEST(Preview, TextInTheFontOfItsStyle) {
     // The same text in romans and in gothice differs; monotxt cells are even.
     auto ink = [](const char *font, const char *s) {
@@ -643,6 +654,8 @@ TEST(Preview, FormatsByExtension) {
         in.read(&head[0], 8);
         if (ext[1] == 's') {
             EXPECT_NE(head.find("<?xml"), std::string::npos) << head;
+            std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_NE(all.find("<path"), std::string::npos);   // the line is there
         } else if (ext[2] == 'D') {
             EXPECT_EQ(head.substr(0, 5), "%PDF-");
         } else {
