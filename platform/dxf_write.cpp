@@ -425,6 +425,8 @@ private:
     void writeBlock(int32_t b, const std::string &nameOut, uint64_t owner);
     void writeLayoutBlock(bool paper);
     void writeEntities();
+    uint64_t ownerInSequence(uint32_t rec, uint64_t blockOwner, uint64_t &sequenceOwner,
+                             std::string_view &parent);
     void writeObjects();
 
     // Records.
@@ -1344,10 +1346,10 @@ void Writer::writeBlock(int32_t b, const std::string &nameOut, uint64_t owner) {
         o_.lit(1, "");
     }
     std::string_view parent;
+    uint64_t sequenceOwner = 0;
     for (uint32_t rec : bd.entities) {
         if (d_.records[rec].erased) continue;
-        if (kindOf(rec) == EKind::Polyline) parent = layerOf(rec);
-        writeEntity(rec, owner, parent);
+        writeEntity(rec, ownerInSequence(rec, owner, sequenceOwner, parent), parent);
     }
     writeEntity(bd.endblk, owner, layer);
 }
@@ -1640,10 +1642,32 @@ void Writer::writeHatch(const HatchInfo &h, uint32_t insertRec, uint64_t owner) 
     o_.integer(98, 0);
 }
 
+// The owner of an entity in a sequence: a POLYLINE owns its VERTEX and
+// SEQEND records, an INSERT with attributes its ATTRIB and SEQEND records;
+// everything else belongs to the block (layout) it is in.  parent gets the
+// layer those sub-entities inherit.
+uint64_t Writer::ownerInSequence(uint32_t rec, uint64_t blockOwner, uint64_t &sequenceOwner,
+                                 std::string_view &parent) {
+    EKind k = kindOf(rec);
+    if (k == EKind::Polyline || k == EKind::Insert) {
+        parent = layerOf(rec);
+        sequenceOwner = k == EKind::Polyline || d_.intOf(rec, 66, 0) == 1 ? d_.records[rec].handle : 0;
+        return blockOwner;
+    }
+    if (k == EKind::Vertex || k == EKind::Attrib || k == EKind::Seqend) {
+        uint64_t o = sequenceOwner ? sequenceOwner : blockOwner;
+        if (k == EKind::Seqend) sequenceOwner = 0;
+        return o;
+    }
+    sequenceOwner = 0;
+    return blockOwner;
+}
+
 void Writer::writeEntities() {
     o_.lit(0, "SECTION");
     o_.lit(2, "ENTITIES");
     std::string_view parent;
+    uint64_t sequenceOwner = 0;
     for (uint32_t rec : d_.modelSpace) {
         if (d_.records[rec].erased) continue;
         uint64_t owner = paperSpace(rec) ? psRecord_ : msRecord_;
@@ -1655,9 +1679,7 @@ void Writer::writeEntities() {
                 continue;
             }
         }
-        EKind k = kindOf(rec);
-        if (k == EKind::Polyline || k == EKind::Insert) parent = layerOf(rec);
-        writeEntity(rec, owner, parent);
+        writeEntity(rec, ownerInSequence(rec, owner, sequenceOwner, parent), parent);
     }
     o_.lit(0, "ENDSEC");
 }
