@@ -8,13 +8,15 @@
  * dots - handed to a Sink in the sink's own coordinates: world coordinates
  * for the extents, picture coordinates (pixels, y down) for drawing.
  *
- * The drawing sink feeds cairo in batches: consecutive primitives of one
- * colour and kind go into one path, joined where one segment starts at the
- * previous one's end, and the path is stroked or filled when the colour
- * changes or the batch is full.  Segments outside the picture are culled,
- * chains of segments shorter than a pixel are thinned, and anything that
- * would land far outside the picture is clipped before it reaches cairo
- * (whose fixed-point coordinates would overflow).
+ * The drawing sink works in batches: consecutive primitives of one colour
+ * and kind.  For a PNG it draws into the picture's pixels itself (one-pixel
+ * antialiased lines, and areas through a coverage mask that is blended in
+ * when the batch ends); for SVG and PDF it builds cairo paths, joined where
+ * one segment starts at the previous one's end, stroked or filled when the
+ * batch ends.  Segments and inserts outside the picture are culled, chains
+ * of segments shorter than a pixel are thinned, and anything that would
+ * land far outside the picture is clipped first (cairo's fixed-point
+ * coordinates would overflow).
  */
 #include "platform/preview.h"
 
@@ -137,9 +139,13 @@ public:
 };
 
 // Draws into a cairo context whose units are picture pixels, y down.
-// For a PNG (an image surface) one-pixel lines are drawn straight into the
-// pixels, antialiased, which is many times faster than stroking them with
-// cairo; areas and dots are always filled by cairo.
+// For a PNG (an image surface) everything is drawn straight into the
+// pixels, which is many times faster than cairo's stroking and filling of
+// millions of small pieces: one-pixel lines antialiased (Wu's method), dots
+// as pixels, areas through a coverage mask (four sub-rows a pixel, exact
+// coverage across) that collects one batch - one colour - so that pieces
+// sharing an edge join without a seam, then is blended in.  SVG and PDF
+// get cairo paths.
 class CairoSink : public Sink {
 public:
     CairoSink(cairo_t *cr, cairo_surface_t *image, double width, double height, bool light)
@@ -224,18 +230,28 @@ public:
         if (!(x1 >= 0 && x0 <= w_ && y1 >= 0 && y0 <= h_)) return;
         // Smaller than a pixel both ways: the host still lights the pixel.
         if (x1 - x0 < 1 && y1 - y0 < 1) {
-            dot({(x0 + x1) / 2, (y0 + y1) / 2});
+            if (pixels_) {
+                begin(Fill);
+                maskPixel((int)std::floor((x0 + x1) / 2), (int)std::floor((y0 + y1) / 2));
+            } else {
+                dot({(x0 + x1) / 2, (y0 + y1) / 2});
+            }
             return;
         }
         const Pt *pts = p;
         std::vector<Pt> clipped;
-        if (x0 < -kGuard || x1 > kGuard || y0 < -kGuard || y1 > kGuard) {
-            clipPolygon(p, n, clipped);
+        double g = pixels_ ? 2 : kGuard;
+        if (x0 < -g || x1 > w_ + g || y0 < -g || y1 > h_ + g) {
+            clipPolygon(p, n, clipped, -g, -g, w_ + g, h_ + g);
             if (clipped.size() < 3) return;
             pts = clipped.data();
             n = clipped.size();
         }
         begin(Fill);
+        if (pixels_) {
+            maskPolygon(pts, n);
+            return;
+        }
         // Every polygon of a batch goes in counter-clockwise (in picture
         // coordinates) so that the nonzero rule gives their union.
         double area = 0;
@@ -284,11 +300,11 @@ public:
 
     void flush() {
         if (mode_ == Stroke) breakChain();
+        if (pixels_ && mode_ == Fill) compositeMask();
         if (pending_) {
             cairoColor();
             if (mode_ == Stroke) cairo_stroke(cr_);
             else cairo_fill(cr_);
-            cairoDrew_ = true;
         }
         cairo_new_path(cr_);
         pending_ = 0;
@@ -306,20 +322,10 @@ private:
             flush();
             mode_ = m;
             pathColor_ = color_;
-            if (m == Stroke && pixels_) {
+            if (pixels_) {
                 aciColor(pathColor_, rgb_);
                 if (pathColor_ == 7 && light_) rgb_[0] = rgb_[1] = rgb_[2] = 0;
                 ink_ = (uint32_t)rgb_[0] << 16 | (uint32_t)rgb_[1] << 8 | rgb_[2];
-            }
-        }
-        // Hand the pixels over between cairo and the direct line drawing.
-        if (pixels_) {
-            if (m == Stroke && cairoDrew_) {
-                cairo_surface_flush(image_);
-                cairoDrew_ = false;
-            } else if (m != Stroke && directDrew_) {
-                cairo_surface_mark_dirty(image_);
-                directDrew_ = false;
             }
         }
     }
@@ -460,40 +466,167 @@ private:
         }
         return true;
     }
-    // Sutherland-Hodgman clip of a polygon to the guard square.
-    static void clipPolygon(const Pt *p, size_t n, std::vector<Pt> &out) {
+    // Sutherland-Hodgman clip of a polygon to a box.
+    static void clipPolygon(const Pt *p, size_t n, std::vector<Pt> &out, double bx0, double by0, double bx1,
+                            double by1) {
         std::vector<Pt> cur(p, p + n), next;
         for (int edge = 0; edge < 4; edge++) {
             next.clear();
-            auto inside = [edge](const Pt &q) {
+            double limit = edge == 0 ? bx0 : edge == 1 ? bx1 : edge == 2 ? by0 : by1;
+            auto inside = [edge, limit](const Pt &q) {
                 switch (edge) {
-                case 0: return q.x >= -kGuard;
-                case 1: return q.x <= kGuard;
-                case 2: return q.y >= -kGuard;
-                default: return q.y <= kGuard;
+                case 0: return q.x >= limit;
+                case 1: return q.x <= limit;
+                case 2: return q.y >= limit;
+                default: return q.y <= limit;
                 }
             };
-            auto cross = [edge](const Pt &u, const Pt &v) {
-                double t;
-                if (edge < 2) {
-                    double x = edge == 0 ? -kGuard : kGuard;
-                    t = (x - u.x) / (v.x - u.x);
-                    return Pt{x, u.y + t * (v.y - u.y)};
-                }
-                double y = edge == 2 ? -kGuard : kGuard;
-                t = (y - u.y) / (v.y - u.y);
-                return Pt{u.x + t * (v.x - u.x), y};
+            auto cross = [edge, limit](const Pt &u, const Pt &v) {
+                if (edge < 2) return Pt{limit, u.y + (limit - u.x) * ((v.y - u.y) / (v.x - u.x))};
+                return Pt{u.x + (limit - u.y) * ((v.x - u.x) / (v.y - u.y)), limit};
             };
             for (size_t i = 0; i < cur.size(); i++) {
                 const Pt &u = cur[i], &v = cur[(i + 1) % cur.size()];
                 bool iu = inside(u), iv = inside(v);
                 if (iu) next.push_back(u);
-                if (iu != iv) next.push_back(cross(u, v));
+                if (iu != iv) next.push_back(iu ? cross(u, v) : cross(v, u));
             }
             cur.swap(next);
             if (cur.empty()) break;
         }
         out.swap(cur);
+    }
+
+    // Adds a polygon's coverage to the mask: each pixel row is sampled on
+    // four sub-rows, each sub-row's spans (nonzero winding) counted
+    // exactly across.  Coverage of one pixel adds up to 256.
+    void maskPolygon(const Pt *p, size_t n) {
+        if (mask_.empty()) {
+            mask_.assign((size_t)pw_ * ph_, 0);
+            rowMin_.assign(ph_, INT32_MAX);
+            rowMax_.assign(ph_, -1);
+        }
+        // Edges top to bottom with their slopes; horizontal ones cross no sub-row.
+        struct Edge {
+            double y0, y1, x0, slope;
+            int dir;
+        };
+        Edge es[16];
+        std::vector<Edge> manyEdges;
+        Edge *edges = es;
+        if (n > 16) {
+            manyEdges.resize(n);
+            edges = manyEdges.data();
+        }
+        size_t ne = 0;
+        double ymin = HUGE_VAL, ymax = -HUGE_VAL;
+        for (size_t i = 0; i < n; i++) {
+            const Pt &a = p[i], &b = p[(i + 1) % n];
+            if (a.y == b.y) continue;
+            Edge e;
+            e.dir = b.y > a.y ? 1 : -1;
+            const Pt &t = e.dir > 0 ? a : b, &u = e.dir > 0 ? b : a;
+            e.y0 = t.y;
+            e.y1 = u.y;
+            e.x0 = t.x;
+            e.slope = (u.x - t.x) / (u.y - t.y);
+            edges[ne++] = e;
+            ymin = std::min(ymin, t.y);
+            ymax = std::max(ymax, u.y);
+        }
+        if (ne < 2) return;
+        // Sub-row s samples y = (s + 0.5) / 4.
+        int s0 = std::max(0, (int)std::ceil(ymin * 4 - 0.5));
+        int s1 = std::min(ph_ * 4 - 1, (int)std::floor(ymax * 4 - 0.5));
+        struct Crossing {
+            double x;
+            int dir;
+        };
+        Crossing xs[16];
+        std::vector<Crossing> many;
+        Crossing *cs = xs;
+        if (ne > 16) {
+            many.resize(ne);
+            cs = many.data();
+        }
+        for (int sub = s0; sub <= s1; sub++) {
+            double y = (sub + 0.5) * 0.25;
+            size_t k = 0;
+            for (size_t i = 0; i < ne; i++) {
+                const Edge &e = edges[i];
+                if (y >= e.y0 && y < e.y1) cs[k++] = {e.x0 + (y - e.y0) * e.slope, e.dir};
+            }
+            if (k < 2) continue;
+            if (k == 2) {
+                // The common case of a convex piece: one span.
+                if (cs[0].x > cs[1].x) std::swap(cs[0], cs[1]);
+                if (cs[0].dir + cs[1].dir == 0) addSpan(sub >> 2, cs[0].x, cs[1].x);
+                continue;
+            }
+            for (size_t i = 1; i < k; i++)   // few crossings: insertion sort
+                for (size_t j = i; j > 0 && cs[j].x < cs[j - 1].x; j--) std::swap(cs[j], cs[j - 1]);
+            int winding = 0;
+            for (size_t i = 0; i + 1 < k; i++) {
+                winding += cs[i].dir;
+                if (winding != 0) addSpan(sub >> 2, cs[i].x, cs[i + 1].x);
+            }
+        }
+    }
+
+    // A whole pixel into the mask (pieces smaller than a pixel).
+    void maskPixel(int x, int y) {
+        if ((unsigned)x >= (unsigned)pw_ || (unsigned)y >= (unsigned)ph_) return;
+        if (mask_.empty()) {
+            mask_.assign((size_t)pw_ * ph_, 0);
+            rowMin_.assign(ph_, INT32_MAX);
+            rowMax_.assign(ph_, -1);
+        }
+        mask_[(size_t)y * pw_ + x] = 256;
+        rowMin_[y] = std::min(rowMin_[y], x);
+        rowMax_[y] = std::max(rowMax_[y], x);
+        maskRows0_ = std::min(maskRows0_, y);
+        maskRows1_ = std::max(maskRows1_, y);
+    }
+
+    // One sub-row's span [xa, xb) of row y: a quarter of a pixel's coverage
+    // for every pixel it crosses whole, the part it covers at either end.
+    void addSpan(int y, double xa, double xb) {
+        xa = std::max(xa, 0.0);
+        xb = std::min(xb, (double)pw_);
+        if (!(xb > xa)) return;
+        int i0 = (int)xa, i1 = (int)xb;
+        uint16_t *m = mask_.data() + (size_t)y * pw_;
+        // Saturating at a whole pixel, however many pieces overlap.
+        auto add = [](uint16_t &v, int c) { v = (uint16_t)std::min(256, v + c); };
+        if (i0 == i1) {
+            add(m[i0], (int)((xb - xa) * 64 + 0.5));
+        } else {
+            add(m[i0], (int)((i0 + 1 - xa) * 64 + 0.5));
+            for (int i = i0 + 1; i < i1; i++) add(m[i], 64);
+            if (i1 < pw_) add(m[i1], (int)((xb - i1) * 64 + 0.5));
+        }
+        rowMin_[y] = std::min(rowMin_[y], i0);
+        rowMax_[y] = std::max(rowMax_[y], std::min(i1, pw_ - 1));
+        maskRows0_ = std::min(maskRows0_, y);
+        maskRows1_ = std::max(maskRows1_, y);
+    }
+
+    // Blends the mask's coverage in the batch colour and clears it.
+    void compositeMask() {
+        for (int y = maskRows0_; y <= maskRows1_; y++) {
+            if (rowMin_[y] > rowMax_[y]) continue;
+            uint16_t *m = mask_.data() + (size_t)y * pw_;
+            for (int x = rowMin_[y]; x <= rowMax_[y]; x++) {
+                if (m[x]) {
+                    plot(x, y, m[x]);
+                    m[x] = 0;
+                }
+            }
+            rowMin_[y] = INT32_MAX;
+            rowMax_[y] = -1;
+        }
+        maskRows0_ = INT32_MAX;
+        maskRows1_ = -1;
     }
 
     cairo_t *cr_;
@@ -502,7 +635,10 @@ private:
     int stride_ = 0, pw_ = 0, ph_ = 0;
     unsigned char rgb_[3] = {255, 255, 255};   // colour of direct lines
     uint32_t ink_ = 0xFFFFFF;                  // the same as a pixel
-    bool cairoDrew_ = false, directDrew_ = false;
+    bool directDrew_ = false;       // pixels changed behind cairo's back
+    std::vector<uint16_t> mask_;    // coverage of the batch being filled, 256 = whole pixel
+    std::vector<int> rowMin_, rowMax_;   // columns of the mask in use, by row
+    int maskRows0_ = INT32_MAX, maskRows1_ = -1;
     double w_, h_;
     bool light_;
     int color_ = 7, pathColor_ = 7;
