@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "dialogf/convert.h"
 #include "driver/run.h"
@@ -108,24 +109,42 @@ void addCpMove(double angle, double distance) {
 
 } // namespace
 
+// The lines of a label: a label that reaches over line ends (CR LF in
+// its text) is written line below line, two character heights apart, as
+// CP would move; carriage returns only go back to the label's start.
+std::vector<std::string> labelLines(const char *text) {
+    std::vector<std::string> lines(1);
+    for (const char *c = text; *c; ++c) {
+        if (*c == '\n') lines.emplace_back();
+        else if (*c != '\r') lines.back().push_back(*c);
+    }
+    return lines;
+}
+
 short labelLimits(const char *text) {
     beginLabelCall();
     if (skipLabel(text)) return 0;
     HpglState &hs = hpglState;
-    // The label's width: characters x charWidth plot inches, in the
-    // plotter (or user) units that penPos and the extents are kept in.
-    double width = (double)std::strlen(text) * hs.charWidth;
-    if (hs.drawingScale != 0.0) width = width * userScale / hs.drawingScale;
-    else width *= 1016.0;
-    if (!std::isfinite(width)) width = 0.0;
+    // Plotter (or user) units per plot inch, the units of penPos and the
+    // extents.
+    double perInch = hs.drawingScale != 0.0 ? userScale / hs.drawingScale : 1016.0;
+    if (!std::isfinite(perInch)) perInch = 0.0;
+    double lineStep = 2.0 * hs.charHeight * perInch;
 
     // penPos is already relative to P1 (CP moves added); the pen does not
     // move along with the text.
-    ads_point p;
-    labelStart(p);
-    widenExtents(p);
-    p[X] += width;
-    widenExtents(p);
+    ads_point start;
+    labelStart(start);
+    std::vector<std::string> lines = labelLines(text);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].empty()) continue;
+        // The line's width: characters x charWidth plot inches.
+        double width = (double)lines[i].size() * hs.charWidth * perInch;
+        ads_point p = {start[X], start[Y] - (double)i * lineStep, start[Z]};
+        widenExtents(p);
+        p[X] += width;
+        widenExtents(p);
+    }
     return 1;
 }
 
@@ -150,16 +169,23 @@ short labelDraw(const char *text) {
     hs.textStyle[n] = '\0';
     if (!row.stylesMade) makeTypefaceStyles(index);
 
-    ads_point at;
-    ads_point_set(hs.drawPos, at);
-    convertPoint(at, 1);
-
-    struct resbuf *list = ads_buildlist(RTDXF0, "TEXT", 1, text, 7, hs.textStyle, 8, hs.layer, 10,
-                                        at, 11, at, 40, hs.charHeight * userScale, 50,
-                                        hs.labelAngle, 51, hs.labelSlant, 41, widthFactor, RTNONE);
-    if (!list) return RTERROR;
-    int rc = ads_entmake(list);
-    ads_relrb(list);
+    std::vector<std::string> lines = labelLines(text);
+    double lineStep = 2.0 * hs.charHeight * userScale;   // drawing units
+    int rc = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].empty()) continue;
+        ads_point at;
+        ads_polar(hs.drawPos, hs.labelAngle - kPi / 2, (double)i * lineStep, at);
+        at[Z] = hs.drawPos[Z];
+        convertPoint(at, 1);
+        struct resbuf *list = ads_buildlist(
+            RTDXF0, "TEXT", 1, lines[i].c_str(), 7, hs.textStyle, 8, hs.layer, 10, at, 11, at, 40,
+            hs.charHeight * userScale, 50, hs.labelAngle, 51, hs.labelSlant, 41, widthFactor,
+            RTNONE);
+        if (!list) return RTERROR;
+        rc = ads_entmake(list);
+        ads_relrb(list);
+    }
     return (short)rc;
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "hpgl/labels.h"
 #include "hpgl/state.h"
 #include "platform/session.h"
 #include "printer/state.h"
@@ -120,6 +121,32 @@ TEST(Labels, CharacterPlotMovesCountInThePlotsExtents) {
               "TEXT PEN_1 COURIER 0,-1.597 h=0.1597 'Sixth line'\n");
     EXPECT_NEAR(hpglState.plotHeight, 10 * 11.5 / 72, 1e-9);
     EXPECT_NEAR(hpglState.plotWidth, 10 * 11.5 / 72, 1e-9);
+}
+
+TEST(Labels, LabelsOverLineEndsAreWrittenLineBelowLine) {
+    // Given a label whose text holds CR LF (as plotters take it), each line
+    // becomes a TEXT two character heights below the one before, in the
+    // label's direction, and each counts in the extents.
+    convert("IN;SI0.254,0.254;PA0,0;");
+    hpglState.drawPos[X] = 1;
+    hpglState.drawPos[Y] = 1;
+    hpglState.drawPos[Z] = 0;
+    hpglState.labelAngle = M_PI / 2;
+    labelDraw("ONE\r\nTWO\r\n\r\nFOUR");
+    EXPECT_EQ(trace(),
+              "TEXT PEN_1 COURIER 1,1 h=0.1 rot=90 'ONE'\n"
+              "TEXT PEN_1 COURIER 1.2,1 h=0.1 rot=90 'TWO'\n"
+              "TEXT PEN_1 COURIER 1.6,1 h=0.1 rot=90 'FOUR'\n");
+    // In the limits pass: 0.1 inch characters, 1016 plotter units an inch.
+    hpglState.drawingScale = 1.0 / 1016;
+    hpglState.penPos[X] = hpglState.penPos[Y] = 0;
+    hpglState.extMin[X] = hpglState.extMin[Y] = 1e37;
+    hpglState.extMax[X] = hpglState.extMax[Y] = -1e37;
+    labelLimits("AB\r\nCDEF");
+    EXPECT_NEAR(hpglState.extMin[X], 0, 1e-9);
+    EXPECT_NEAR(hpglState.extMin[Y], -203.2, 1e-9);
+    EXPECT_NEAR(hpglState.extMax[X], 406.4, 1e-9);
+    EXPECT_NEAR(hpglState.extMax[Y], 0, 1e-9);
 }
 
 TEST(Labels, UserUnitsAfterScaling) {
