@@ -416,6 +416,10 @@ private:
         const int64_t offset = 16;
         int64_t y = std::llround((y0 + grad * (i0 - x0) + offset) * 65536.0);
         int64_t step = std::llround(grad * 65536.0);
+        // A one-pixel line crossing a column at a slant covers more than a
+        // pixel of it; the ink grows with the slant so that lines look as
+        // heavy at any angle (8.8 fixed point).
+        const int weight = (int)std::lround(std::sqrt(1 + grad * grad) * 256);
         for (int i = i0; i <= i1; i++, y += step) {
             int cover = 256;
             if (i == i0 || i == i1) {
@@ -425,7 +429,8 @@ private:
             }
             int yi = (int)(y >> 16) - (int)offset;
             int f = (int)((y >> 8) & 255);
-            int c1 = (cover * f) >> 8, c0 = cover - c1;
+            int ink = (cover * weight) >> 8;
+            int c1 = std::min(256, (ink * f) >> 8), c0 = std::min(256, ink - ((ink * f) >> 8));
             if (steep) {
                 plot(yi, i, c0);
                 plot(yi + 1, i, c1);
