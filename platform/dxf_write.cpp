@@ -1449,7 +1449,7 @@ void Writer::writeEntity(uint32_t rec, uint64_t owner, std::string_view parentLa
         return;
     }
     o_.hex(330, owner);
-    if (markers || !isModelledType(type)) {
+    if (markers || k == EKind::Kept || k == EKind::Lwpolyline) {
         // As the file had it; a record without markers gets the common part.
         if (!markers) {
             o_.lit(100, "AcDbEntity");
@@ -1459,7 +1459,7 @@ void Writer::writeEntity(uint32_t rec, uint64_t owner, std::string_view parentLa
         return;
     }
     long flags = d_.intOf(rec, 70, 0);
-    if (type == "POLYLINE") polylineFlags_ = flags;
+    if (k == EKind::Polyline) polylineFlags_ = flags;
     const Subclasses &subs = subclassesOf(type, polylineFlags_, flags);
     // AcDbEntity: the common groups.
     o_.lit(100, "AcDbEntity");
@@ -1483,8 +1483,8 @@ void Writer::writeEntity(uint32_t rec, uint64_t owner, std::string_view parentLa
             if (entityCommonCode(c) || c >= 1000 || c == 999 || c == 5 || c == 330) continue;
             if (owning(c) == (int)s) writeGroup(st, gs[i]);
         }
-        if (type == "POLYLINE" && s == 0 && !d_.find(rec, 66)) o_.integer(66, 1);
-        if (type == "POLYLINE" && s == 0 && !d_.find(rec, 10)) o_.point(10, 0, 0, 0);
+        if (k == EKind::Polyline && s == 0 && !d_.find(rec, 66)) o_.integer(66, 1);
+        if (k == EKind::Polyline && s == 0 && !d_.find(rec, 10)) o_.point(10, 0, 0, 0);
     }
     for (uint32_t i = 1; i < r.count; i++)
         if (gs[i].code >= 1000) writeGroup(st, gs[i]);

@@ -8,13 +8,15 @@
  * dots - handed to a Sink in the sink's own coordinates: world coordinates
  * for the extents, picture coordinates (pixels, y down) for drawing.
  *
- * The drawing sink feeds cairo in batches: consecutive primitives of one
- * colour and kind go into one path, joined where one segment starts at the
- * previous one's end, and the path is stroked or filled when the colour
- * changes or the batch is full.  Segments outside the picture are culled,
- * chains of segments shorter than a pixel are thinned, and anything that
- * would land far outside the picture is clipped before it reaches cairo
- * (whose fixed-point coordinates would overflow).
+ * The drawing sink works in batches: consecutive primitives of one colour
+ * and kind.  For a PNG it draws into the picture's pixels itself (one-pixel
+ * antialiased lines, and areas through a coverage mask that is blended in
+ * when the batch ends); for SVG and PDF it builds cairo paths, joined where
+ * one segment starts at the previous one's end, stroked or filled when the
+ * batch ends.  Segments and inserts outside the picture are culled, chains
+ * of segments shorter than a pixel are thinned, and anything that would
+ * land far outside the picture is clipped first (cairo's fixed-point
+ * coordinates would overflow).
  */
 #include "platform/preview.h"
 

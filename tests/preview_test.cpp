@@ -249,6 +249,20 @@ TEST(Preview, SolidCoversExactlyItsPixels) {
     EXPECT_EQ(pic.world(68, 28), kBlack);   // beyond the hypotenuse
 }
 
+TEST(Preview, AreasOfOneColourJoinWithoutSeamsAndOverlapsSaturate) {
+    Drawing d;
+    // A square cut along its diagonal into two triangles: no seam on the cut.
+    solid(d, "0", {{{10, 10}}, {{40, 10}}, {{10, 40}}}, 1);
+    solid(d, "0", {{{40, 10}}, {{40, 40}}, {{10, 40}}}, 1);
+    // The same square 400 times over: still the plain colour.
+    for (int k = 0; k < 400; k++) solid(d, "0", {{{60, 10}}, {{90, 10}}, {{60, 40}}, {{90, 40}}}, 3);
+    Picture pic = render(d, unitFrame(), "seams");
+    for (int y = 10; y < 40; y++)
+        for (int x = 10; x < 40; x++) ASSERT_EQ(pic.world(x + 0.5, y + 0.5), kRed) << x << "," << y;
+    EXPECT_EQ(pic.count(kRed), 900);
+    EXPECT_EQ(pic.count(kGreen), 900);
+}
+
 TEST(Preview, SolidGivenRoundTheEdgeIsABowTie) {
     Drawing d;
     // 10, 11, 12, 13 = lower left, lower right, upper right, upper left: the
