@@ -374,11 +374,11 @@ short readPrinterInput(FILE *file) {
     if (passStart) {
         hpglState.printerMode = 1;
         resetRaster();
+        progressCount = 0;
     } else {
         unreadPlotChar(ESC);
     }
 
-    short result = 1;
     for (;;) {
         sequence.clear();
         bool failed = false;
@@ -424,6 +424,7 @@ short readPrinterInput(FILE *file) {
             if (ads_usrbrk()) {
                 userCancelled = 1;
                 ads_printf("\nCancelled\n");
+                endRasterBlock();   // what was drawn of a picture stays whole
                 break;
             }
         }
@@ -434,6 +435,7 @@ short readPrinterInput(FILE *file) {
         if (hpglState.printerMode != 1) break;
     }
 
+    // The rest of the HPGL statement that led here is dropped.
     if (parsePtr && stmtBuf && parsePtr >= stmtBuf && parsePtr < stmtBuf + stmtCap) *parsePtr = '\0';
-    return result;
+    return 1;
 }
