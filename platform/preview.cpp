@@ -684,6 +684,7 @@ struct Ent {
     uint32_t style = kNoString;   // 7
     int color = 256;              // 62
     bool invisible = false;       // 60
+    bool paperSpace = false;      // 67: drawn on the paper-space layout, not in model space
     Pt p[4] = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};   // 10..13
     bool has[4] = {false, false, false, false};
     double r[10] = {0};           // 40..49
@@ -712,6 +713,7 @@ struct Ent {
             case 7: if (x.kind == GKind::Str) style = x.s; break;
             case 8: if (x.kind == GKind::Str) layer = x.s; break;
             case 60: invisible = integer(x) == 1; break;
+            case 67: paperSpace = integer(x) == 1; break;
             case 62: color = (int)integer(x); break;
             case 66: i66 = (int)integer(x); break;
             case 70: i70 = (int)integer(x); break;
@@ -791,7 +793,7 @@ public:
             if (kind == kUnknown || kind == kVertex || kind == kSeqend) continue;
             Ent e;
             e.read(d_, rec);
-            if (e.invisible) continue;
+            if (e.invisible || (e.paperSpace && !ctx.inBlock)) continue;
             uint32_t layer = effectiveLayer(e, ctx);
             const LayerInfo &li = layerInfo(layer);
             if (kind == kPolyline) {

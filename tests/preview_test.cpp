@@ -587,6 +587,11 @@ TEST(Preview, HiddenAndFrozenLayersAreNotDrawn) {
     layer(d, "SHOWN", 3);
     line(d, "OFF", 10, 10.5, 90, 10.5);
     line(d, "FROZEN", 10, 20.5, 90, 20.5);
+    // Invisible (60) and paper-space (67) entities are not in the model view either.
+    entity(d, {strGroup(d, 0, "LINE"), strGroup(d, 8, "SHOWN"), intGroup(60, 1), pointGroup(10, 10, 90.5, 0),
+               pointGroup(11, 90, 90.5, 0)});
+    entity(d, {strGroup(d, 0, "LINE"), strGroup(d, 8, "SHOWN"), intGroup(67, 1), pointGroup(10, 10, 95.5, 0),
+               pointGroup(11, 90, 95.5, 0)});
     solid(d, "OFF", {{{10, 30}}, {{20, 30}}, {{10, 40}}, {{20, 40}}});
     int32_t b = block(d, "B", 0, 0);
     line(d, "0", 0, 0.5, 80, 0.5, 256, b);          // follows the insert's layer
@@ -598,6 +603,8 @@ TEST(Preview, HiddenAndFrozenLayersAreNotDrawn) {
     EXPECT_EQ(pic.world(50, 55.5), kGreen);
     for (const Rgb &p : pic.px) EXPECT_TRUE(p.r == 0 && p.b == 0) << p;   // black or green only
     EXPECT_EQ(pic.world(50, 75.5), kBlack);
+    EXPECT_EQ(pic.world(50, 90.5), kBlack);
+    EXPECT_EQ(pic.world(50, 95.5), kBlack);
 }
 
 // ---- frames, formats, errors
