@@ -534,6 +534,36 @@ TEST(Preview, InsertsAcrossTheFrameEdgeShowTheirPart) {
     EXPECT_EQ(pic.count(kRed), 60 + 50);
 }
 
+TEST(Preview, BlocksNestingIntoTooManyEntitiesFailWithAMessage) {
+    // Five levels of ten inserts each: 100000 lines.
+    Drawing d;
+    int32_t prev = block(d, "L0", 0, 0);
+    line(d, "0", 0, 0, 1, 1, 1, prev);
+    endBlock(d, prev);
+    for (int level = 1; level <= 5; level++) {
+        std::string name = "L" + std::to_string(level);
+        int32_t b = block(d, name.c_str(), 0, 0);
+        std::string inner = "L" + std::to_string(level - 1);
+        for (int k = 0; k < 10; k++) insert(d, "0", inner.c_str(), k * 0.01, 0, 1, 1, 0, 256, b);
+        endBlock(d, b);
+        prev = b;
+    }
+    insert(d, "0", "L5", 10, 10, 1, 1, 0);
+    // A MINSERT of a billion copies.
+    entity(d, {strGroup(d, 0, "INSERT"), strGroup(d, 8, "0"), strGroup(d, 2, "L0"), pointGroup(10, 0, 0, 0),
+               intGroup(70, 30000), intGroup(71, 30000), realGroup(44, 1), realGroup(45, 1)});
+    for (PreviewFrame frame : {PreviewFrame::Extents, PreviewFrame::View}) {
+        PreviewOptions o = unitFrame();
+        o.frame = frame;
+        o.entityLimit = 50000;
+        std::string error, path = tempPath("nested.png");
+        EXPECT_FALSE(writePreview(d, path, o, error));
+        EXPECT_NE(error.find("too complex"), std::string::npos) << error;
+        std::ifstream in(path);
+        EXPECT_FALSE(in.good());   // nothing written
+    }
+}
+
 TEST(Preview, InsertOfBlockThatInsertsItselfEnds) {
     Drawing d;
     int32_t a = block(d, "LOOP", 0, 0);
