@@ -270,6 +270,31 @@ short findInstruction(const char *mnemonic) {
 
 namespace {
 
+// Whether an upper-cased statement reads as a run of known instructions:
+// each a mnemonic of the table followed by parameter characters, up to the
+// end.  Instructions whose parameters are free text or data (a label, PE
+// data, a terminator or symbol character, a quoted title) take the rest.
+// A line of plain text such as "FIRST LINE" or "PAGE 2" begins with a known
+// mnemonic but does not read on as instructions, so a text file is not
+// taken for a plot and its text is not lost.
+bool readsAsInstructions(const char *text) {
+    const char *p = text;
+    bool any = false;
+    while (*p) {
+        while (*p == ' ' || *p == '\t' || *p == ',') ++p;
+        if (!*p) break;
+        if (*p == 3) { ++p; continue; }   // a label terminator before the next instruction
+        if (!isLetter((unsigned char)p[0]) || !isLetter((unsigned char)p[1])) return false;
+        char mnemonic[3] = {p[0], p[1], '\0'};
+        if (findInstruction(mnemonic) < 0) return false;
+        any = true;
+        p += 2;
+        if (std::strstr("LB PE DT SM BP", mnemonic)) return true;
+        while (*p && std::strchr(" \t,+-.0123456789\"", *p)) ++p;
+    }
+    return any;
+}
+
 // How a detection statement counts.
 enum StatementKind { KIND_UNKNOWN, KIND_HPGL, KIND_ESCAPE, KIND_NEUTRAL };
 
@@ -283,8 +308,7 @@ StatementKind classifyStatement(const char *text) {
     }
     // Printer job language lines of wrapped HP-GL/2 files.
     if (std::strncmp(text, "@PJL", 4) == 0) return KIND_NEUTRAL;
-    char mnemonic[3] = {text[0], n > 1 ? text[1] : '\0', '\0'};
-    return findInstruction(mnemonic) >= 0 ? KIND_HPGL : KIND_UNKNOWN;
+    return readsAsInstructions(text) ? KIND_HPGL : KIND_UNKNOWN;
 }
 
 }  // namespace
