@@ -119,6 +119,9 @@ void readStatement() {
 // test looks at the first ten), the rest is read and dropped.
 const size_t DETECT_KEEP = 4096;
 
+// How far a label is followed over line ends to find its terminator.
+const size_t LABEL_LOOKAHEAD = 4096;
+
 }  // namespace
 
 short extendStatement() {
@@ -141,6 +144,46 @@ short extendStatement() {
     stmtBuf[stmtLen] = '\0';
     if (stmtEnd == END_EOF && ferror_unlocked(plotFile)) return 0;   // runPass reports it
     return stmtLen > before;
+}
+
+short extendLabel(char terminator) {
+    if (!plotFile || stmtEnd != END_LINEFEED || !stmtBuf) return 0;
+    FILE *f = plotFile;
+    long resume = ftell(f);
+    if (resume < 0) return 0;
+    // Look ahead for the terminator, a few lines at most and not past a
+    // ";": a label that has one there spans those lines; one that has none
+    // ends at its line feed, and reading goes back to where it was.
+    std::string more;
+    bool found = false;
+    int c = EOF;
+    while (more.size() < LABEL_LOOKAHEAD) {
+        c = getc_unlocked(f);
+        if (c == EOF || c == ESC || c == ';') break;
+        if (c == '\r') continue;
+        more.push_back((char)c);
+        if (c == terminator) { found = true; break; }
+    }
+    if (!found) {
+        clearerr(f);
+        fseek(f, resume, SEEK_SET);
+        return 0;
+    }
+    store('\n');
+    for (char ch : more) store((unsigned char)ch);
+    // The rest of the line after the terminator is read as instructions.
+    for (;;) {
+        c = getc_unlocked(f);
+        if (c == EOF) { stmtEnd = END_EOF; break; }
+        if (c == ESC) { store(c); stmtEnd = END_ESC; break; }
+        if (c == ';') { stmtEnd = END_TERMINATOR; break; }
+        if (c == '\n') { stmtEnd = END_LINEFEED; break; }
+        if (c == '\r') continue;
+        store(c);
+    }
+    lastChar = c;
+    stmtBuf[stmtLen] = '\0';
+    return 1;
 }
 
 void runPass() {

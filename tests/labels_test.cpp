@@ -149,6 +149,18 @@ TEST(Labels, LabelsOverLineEndsAreWrittenLineBelowLine) {
     EXPECT_NEAR(hpglState.extMax[Y], 0, 1e-9);
 }
 
+TEST(Labels, LabelsInTheFileRunOverLineEndsToTheirTerminator) {
+    // cp.hp of the hp2xx samples writes labels with embedded CR LF: the
+    // label runs to its terminator, and the rest of that line is read as
+    // instructions.  A label without a terminator in the next lines still
+    // ends at its line feed.
+    EXPECT_EQ(convert("IN;SI0.254,0.254;PA0,0;\r\nLBONE\r\nTWO\x03PA0,-1016;\nLBTHREE\nPA1016,0;LBFOUR\x03;\n"),
+              "TEXT PEN_1 COURIER 0,0 h=0.1 'ONE'\n"
+              "TEXT PEN_1 COURIER 0,-0.2 h=0.1 'TWO'\n"
+              "TEXT PEN_1 COURIER 0,-1 h=0.1 'THREE'\n"
+              "TEXT PEN_1 COURIER 1,0 h=0.1 'FOUR'\n");
+}
+
 TEST(Labels, UserUnitsAfterScaling) {
     // SC makes one user unit one plotted inch: the label width is
     // converted into user units (charWidth inches = charWidth units).
