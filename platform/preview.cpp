@@ -684,6 +684,7 @@ struct Ent {
     uint32_t style = kNoString;   // 7
     int color = 256;              // 62
     bool invisible = false;       // 60
+    bool paperSpace = false;      // 67: drawn on the paper-space layout, not in model space
     Pt p[4] = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};   // 10..13
     bool has[4] = {false, false, false, false};
     double r[10] = {0};           // 40..49
@@ -712,6 +713,7 @@ struct Ent {
             case 7: if (x.kind == GKind::Str) style = x.s; break;
             case 8: if (x.kind == GKind::Str) layer = x.s; break;
             case 60: invisible = integer(x) == 1; break;
+            case 67: paperSpace = integer(x) == 1; break;
             case 62: color = (int)integer(x); break;
             case 66: i66 = (int)integer(x); break;
             case 70: i70 = (int)integer(x); break;
@@ -774,13 +776,12 @@ struct Vertex {
 
 class Walker {
 public:
-    Walker(const Drawing &d, Sink &sink) : d_(d), sink_(sink) {}
+    // limit: entities (and insert copies) visited before the walk stops, so
+    // that a drawing whose blocks nest into billions of copies cannot hang
+    // the preview; the caller reports it.
+    Walker(const Drawing &d, Sink &sink, uint64_t limit) : d_(d), sink_(sink), limit_(limit) {}
 
-    // Entities drawn through inserts are counted; past the limit the walk
-    // stops and reports it, so a drawing whose blocks nest into billions of
-    // copies cannot hang the preview.
-    static constexpr uint64_t kVisitLimit = 400000000;
-    bool overLimit() const { return visits_ > kVisitLimit; }
+    bool overLimit() const { return visits_ > limit_; }
 
     void walk(const std::vector<uint32_t> &list, const Ctx &ctx) {
         for (size_t i = 0; i < list.size() && !overLimit(); i++) {
@@ -791,7 +792,7 @@ public:
             if (kind == kUnknown || kind == kVertex || kind == kSeqend) continue;
             Ent e;
             e.read(d_, rec);
-            if (e.invisible) continue;
+            if (e.invisible || (e.paperSpace && !ctx.inBlock)) continue;
             uint32_t layer = effectiveLayer(e, ctx);
             const LayerInfo &li = layerInfo(layer);
             if (kind == kPolyline) {
@@ -1004,12 +1005,9 @@ private:
         double sx = e.hasR[1] ? e.r[1] : 1, sy = e.hasR[2] ? e.r[2] : 1;
         if (!std::isfinite(sx) || !std::isfinite(sy) || sx == 0 || sy == 0) return;
         double rot = e.hasAngle[0] ? e.angle[0] : 0;
+        // MINSERT: rows and columns of copies; each copy counts towards the
+        // walk's limit, so a huge array ends the walk with a message.
         int columns = std::max(1, e.i70), rows = std::max(1, e.i71);
-        if ((int64_t)columns * rows > kMaxCopies) {
-            // More copies than anyone could see; draw the first row and column only.
-            columns = std::min(columns, kMaxCopies);
-            rows = std::max(1, std::min(rows, kMaxCopies / columns));
-        }
         double colSpace = e.r[4], rowSpace = e.r[5];   // 44, 45
 
         Ctx inner;
@@ -1022,6 +1020,7 @@ private:
         for (int r = 0; r < rows && !overLimit(); r++) {
             for (int c = 0; c < columns && !overLimit(); c++) {
                 inner.m = place.times(translation(c * colSpace, r * rowSpace)).times(shape);
+                visits_++;
                 if (box) {
                     Pt q[4] = {inner.m.apply(box->x0, box->y0), inner.m.apply(box->x1, box->y0),
                                inner.m.apply(box->x0, box->y1), inner.m.apply(box->x1, box->y1)};
@@ -1049,7 +1048,7 @@ private:
         auto it = blockBoxes_.find(index);
         if (it != blockBoxes_.end()) return it->second;
         ExtentsSink ext;
-        Walker w(d_, ext);
+        Walker w(d_, ext, limit_ > visits_ ? limit_ - visits_ : 0);
         w.allLayers_ = true;
         Ctx c;
         c.inBlock = true;
@@ -1307,7 +1306,6 @@ private:
     }
 
     static constexpr int kMaxDepth = 32;
-    static constexpr int kMaxCopies = 1 << 20;
 
     const Drawing &d_;
     Sink &sink_;
@@ -1318,11 +1316,17 @@ private:
     const LayerInfo *lastInfo_ = nullptr;
     TextShape shape_;
     uint64_t visits_ = 0;
+    uint64_t limit_;
     bool allLayers_ = false;   // draw whatever the layers say (for block boxes)
     std::unordered_map<uint32_t, Box> blockBoxes_;
 };
 
 // ---- the picture's frame and size
+
+std::string tooComplex(const PreviewOptions &o) {
+    return "drawing too complex to preview (its inserts make more than " + std::to_string(o.entityLimit) +
+           " entities)";
+}
 
 struct Frame {
     double x0, y0, x1, y1;   // drawing units
@@ -1350,11 +1354,10 @@ bool computeFrame(const Drawing &d, const PreviewOptions &o, Frame &f, std::stri
         fw = fh * aspect;
     } else {
         ExtentsSink ext;
-        Walker w(d, ext);
+        Walker w(d, ext, o.entityLimit);
         w.walk(d.modelSpace, Ctx());
         if (w.overLimit()) {
-            error = "drawing too complex to preview (its blocks nest into more than " +
-                    std::to_string(Walker::kVisitLimit) + " entities)";
+            error = tooComplex(o);
             return false;
         }
         if (ext.empty()) {
@@ -1416,7 +1419,8 @@ bool makeTempName(const std::string &path, std::string &tmp, std::string &error)
     return false;
 }
 
-void draw(const Drawing &d, cairo_t *cr, cairo_surface_t *image, const Frame &f, const PreviewOptions &o) {
+// Draws the picture; false when the walk stopped at the entity limit.
+bool draw(const Drawing &d, cairo_t *cr, cairo_surface_t *image, const Frame &f, const PreviewOptions &o) {
     bool light = o.background == PreviewBackground::Light;
     cairo_set_source_rgb(cr, light ? 1 : 0, light ? 1 : 0, light ? 1 : 0);
     cairo_paint(cr);
@@ -1434,9 +1438,10 @@ void draw(const Drawing &d, cairo_t *cr, cairo_surface_t *image, const Frame &f,
     ctx.m.e = -f.x0 * s;
     ctx.m.f = f.y1 * s;
     CairoSink sink(cr, image, f.width, f.height, light);
-    Walker w(d, sink);
+    Walker w(d, sink, o.entityLimit);
     w.walk(d.modelSpace, ctx);
     sink.finish();
+    return !w.overLimit();
 }
 
 } // namespace
@@ -1465,11 +1470,18 @@ bool writePreview(const Drawing &d, const std::string &path, const PreviewOption
     else
         surface = cairo_pdf_surface_create(tmp.c_str(), f.width, f.height);
     cairo_status_t status = cairo_surface_status(surface);
+    bool complete = true;
     if (status == CAIRO_STATUS_SUCCESS) {
         cairo_t *cr = cairo_create(surface);
-        draw(d, cr, ext == ".png" ? surface : nullptr, f, options);
+        complete = draw(d, cr, ext == ".png" ? surface : nullptr, f, options);
         status = cairo_status(cr);
         cairo_destroy(cr);
+    }
+    if (!complete) {
+        cairo_surface_destroy(surface);
+        std::remove(tmp.c_str());
+        error = tooComplex(options);
+        return false;
     }
     if (status == CAIRO_STATUS_SUCCESS) {
         if (ext == ".png") {

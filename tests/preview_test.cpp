@@ -534,6 +534,36 @@ TEST(Preview, InsertsAcrossTheFrameEdgeShowTheirPart) {
     EXPECT_EQ(pic.count(kRed), 60 + 50);
 }
 
+TEST(Preview, BlocksNestingIntoTooManyEntitiesFailWithAMessage) {
+    // Five levels of ten inserts each: 100000 lines.
+    Drawing d;
+    int32_t prev = block(d, "L0", 0, 0);
+    line(d, "0", 0, 0, 1, 1, 1, prev);
+    endBlock(d, prev);
+    for (int level = 1; level <= 5; level++) {
+        std::string name = "L" + std::to_string(level);
+        int32_t b = block(d, name.c_str(), 0, 0);
+        std::string inner = "L" + std::to_string(level - 1);
+        for (int k = 0; k < 10; k++) insert(d, "0", inner.c_str(), k * 0.01, 0, 1, 1, 0, 256, b);
+        endBlock(d, b);
+        prev = b;
+    }
+    insert(d, "0", "L5", 10, 10, 1, 1, 0);
+    // A MINSERT of a billion copies.
+    entity(d, {strGroup(d, 0, "INSERT"), strGroup(d, 8, "0"), strGroup(d, 2, "L0"), pointGroup(10, 0, 0, 0),
+               intGroup(70, 30000), intGroup(71, 30000), realGroup(44, 1), realGroup(45, 1)});
+    for (PreviewFrame frame : {PreviewFrame::Extents, PreviewFrame::View}) {
+        PreviewOptions o = unitFrame();
+        o.frame = frame;
+        o.entityLimit = 50000;
+        std::string error, path = tempPath("nested.png");
+        EXPECT_FALSE(writePreview(d, path, o, error));
+        EXPECT_NE(error.find("too complex"), std::string::npos) << error;
+        std::ifstream in(path);
+        EXPECT_FALSE(in.good());   // nothing written
+    }
+}
+
 TEST(Preview, InsertOfBlockThatInsertsItselfEnds) {
     Drawing d;
     int32_t a = block(d, "LOOP", 0, 0);
@@ -587,6 +617,11 @@ TEST(Preview, HiddenAndFrozenLayersAreNotDrawn) {
     layer(d, "SHOWN", 3);
     line(d, "OFF", 10, 10.5, 90, 10.5);
     line(d, "FROZEN", 10, 20.5, 90, 20.5);
+    // Invisible (60) and paper-space (67) entities are not in the model view either.
+    entity(d, {strGroup(d, 0, "LINE"), strGroup(d, 8, "SHOWN"), intGroup(60, 1), pointGroup(10, 10, 90.5, 0),
+               pointGroup(11, 90, 90.5, 0)});
+    entity(d, {strGroup(d, 0, "LINE"), strGroup(d, 8, "SHOWN"), intGroup(67, 1), pointGroup(10, 10, 95.5, 0),
+               pointGroup(11, 90, 95.5, 0)});
     solid(d, "OFF", {{{10, 30}}, {{20, 30}}, {{10, 40}}, {{20, 40}}});
     int32_t b = block(d, "B", 0, 0);
     line(d, "0", 0, 0.5, 80, 0.5, 256, b);          // follows the insert's layer
@@ -598,6 +633,8 @@ TEST(Preview, HiddenAndFrozenLayersAreNotDrawn) {
     EXPECT_EQ(pic.world(50, 55.5), kGreen);
     for (const Rgb &p : pic.px) EXPECT_TRUE(p.r == 0 && p.b == 0) << p;   // black or green only
     EXPECT_EQ(pic.world(50, 75.5), kBlack);
+    EXPECT_EQ(pic.world(50, 90.5), kBlack);
+    EXPECT_EQ(pic.world(50, 95.5), kBlack);
 }
 
 // ---- frames, formats, errors
