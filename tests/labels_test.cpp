@@ -76,6 +76,15 @@ TEST(Labels, TextStylesAndWidths) {
     }
 }
 
+TEST(Labels, ItalicStylesAreSlantedByTheirTypefacesAngle) {
+    convert("IN;SD5,1;PA0,0;LBA\x03;");
+    const platform::Drawing &d = platform::drawing();
+    uint32_t style = d.tableEntry("STYLE", "COURIER_ITALIC");
+    ASSERT_NE(style, UINT32_MAX);
+    // The database keeps angles in radians, as entity lists do.
+    EXPECT_NEAR(d.realOf(style, 50), 15 * M_PI / 180, 1e-12);
+}
+
 TEST(Labels, PlaceholdersAndEmptyLabels) {
     // With the terminator "~" a lone "." is no label; with ETX it is one.
     EXPECT_EQ(convert("IN;DT~;LB.~LB~;PA0,0;"), "");
