@@ -197,6 +197,14 @@ short instrLB() {
     char terminator = hpglState.labelTerminator;
     char *end = p;
     while (*end && *end != terminator) ++end;
+    // Labels with embedded carriage returns span lines up to their terminator.
+    while (!*end) {
+        size_t at = size_t(p - stmtBuf), upto = size_t(end - stmtBuf);
+        if (!extendLabel(terminator)) break;
+        p = stmtBuf + at;   // the statement buffer may have moved
+        end = stmtBuf + upto;
+        while (*end && *end != terminator) ++end;
+    }
     if (end > p) {
         std::string text(p, end);
         if (labelSink) labelSink(text.c_str());

@@ -108,7 +108,7 @@ void moveCursor(char t, const GroupValue &v, bool relative) {
 // while the extents are still empty it has no inverse and the pen stays.
 void penAtDrawingPoint(const ads_point drawing) {
     const HpglState &hs = hpglState;
-    if (!(std::fabs(hs.extMin[X]) < 1e36 && std::fabs(hs.extMin[Y]) < 1e36)) return;
+    if (hs.plainTextFile != 1 && !(std::fabs(hs.extMin[X]) < 1e36 && std::fabs(hs.extMin[Y]) < 1e36)) return;
     ads_point o = {0, 0, 0}, ex = {1, 0, 0}, ey = {0, 1, 0};
     if (!plotToDrawing(o) || !plotToDrawing(ex) || !plotToDrawing(ey)) return;
     double sx = ex[X] - o[X], sy = ey[Y] - o[Y];

@@ -76,6 +76,15 @@ TEST(Labels, TextStylesAndWidths) {
     }
 }
 
+TEST(Labels, ItalicStylesAreSlantedByTheirTypefacesAngle) {
+    convert("IN;SD5,1;PA0,0;LBA\x03;");
+    const platform::Drawing &d = platform::drawing();
+    uint32_t style = d.tableEntry("STYLE", "COURIER_ITALIC");
+    ASSERT_NE(style, UINT32_MAX);
+    // The database keeps angles in radians, as entity lists do.
+    EXPECT_NEAR(d.realOf(style, 50), 15 * M_PI / 180, 1e-12);
+}
+
 TEST(Labels, PlaceholdersAndEmptyLabels) {
     // With the terminator "~" a lone "." is no label; with ETX it is one.
     EXPECT_EQ(convert("IN;DT~;LB.~LB~;PA0,0;"), "");
@@ -147,6 +156,18 @@ TEST(Labels, LabelsOverLineEndsAreWrittenLineBelowLine) {
     EXPECT_NEAR(hpglState.extMin[Y], -203.2, 1e-9);
     EXPECT_NEAR(hpglState.extMax[X], 406.4, 1e-9);
     EXPECT_NEAR(hpglState.extMax[Y], 0, 1e-9);
+}
+
+TEST(Labels, LabelsInTheFileRunOverLineEndsToTheirTerminator) {
+    // cp.hp of the hp2xx samples writes labels with embedded CR LF: the
+    // label runs to its terminator, and the rest of that line is read as
+    // instructions.  A label without a terminator in the next lines still
+    // ends at its line feed.
+    EXPECT_EQ(convert("IN;SI0.254,0.254;PA0,0;\r\nLBONE\r\nTWO\x03PA0,-1016;\nLBTHREE\nPA1016,0;LBFOUR\x03;\n"),
+              "TEXT PEN_1 COURIER 0,0 h=0.1 'ONE'\n"
+              "TEXT PEN_1 COURIER 0,-0.2 h=0.1 'TWO'\n"
+              "TEXT PEN_1 COURIER 0,-1 h=0.1 'THREE'\n"
+              "TEXT PEN_1 COURIER 1,0 h=0.1 'FOUR'\n");
 }
 
 TEST(Labels, UserUnitsAfterScaling) {
