@@ -273,8 +273,10 @@ void measurePlot(double &height, double &width) {
     if (high[Y] <= -1e37) high[Y] = 0.0;
     plotToDrawing(low);
     plotToDrawing(high);
-    height = high[Y] - low[Y];
-    width = high[X] - low[X];
+    // An axis that SC's point factors turned round maps the low extent
+    // above (or right of) the high one: the size is the same.
+    height = s.flipY ? low[Y] - high[Y] : high[Y] - low[Y];
+    width = s.flipX ? low[X] - high[X] : high[X] - low[X];
 }
 
 short readAcadVersion() {

@@ -7,6 +7,7 @@
  * plot's extents lands on the insertion point.  No rotation, one scale.
  */
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -45,12 +46,33 @@ std::string squeezed(const char *text) {
 short plotToDrawing(ads_point point) {
     HpglState &s = hpglState;
     if (s.drawingScale == 0.0 || s.printerMode == 1) return 0;
+    // HP-GL/2 inside a printer file is placed on the page, not by the
+    // plot's extents (which are the pages' own): plotter (0, 0) is the
+    // page corner at the insertion point, and ESC%1B puts the pen at the
+    // printer's cursor through this same mapping.
+    if (s.plainTextFile == 1) {
+        point[X] = (s.flipX ? -point[X] : point[X]) * s.drawingScale + s.insertionPoint[X];
+        point[Y] = (s.flipY ? -point[Y] : point[Y]) * s.drawingScale + s.insertionPoint[Y];
+        return 1;
+    }
     // Without any pen-down position the extents are empty: take 0, as the
     // plot-size measure does.
     double minX = s.extMin[X] >= 1e37 ? 0.0 : s.extMin[X];
     double minY = s.extMin[Y] >= 1e37 ? 0.0 : s.extMin[Y];
-    point[X] = (point[X] - minX) * s.drawingScale + s.insertionPoint[X];
-    point[Y] = (point[Y] - minY) * s.drawingScale + s.insertionPoint[Y] - s.plotHeight;
+    // An axis that SC's point factors turned round runs from the other
+    // extent, so the plot still fills the same outline.
+    if (s.flipX) {
+        double maxX = s.extMax[X] <= -1e37 ? 0.0 : s.extMax[X];
+        point[X] = (maxX - point[X]) * s.drawingScale + s.insertionPoint[X];
+    } else {
+        point[X] = (point[X] - minX) * s.drawingScale + s.insertionPoint[X];
+    }
+    if (s.flipY) {
+        double maxY = s.extMax[Y] <= -1e37 ? 0.0 : s.extMax[Y];
+        point[Y] = (maxY - point[Y]) * s.drawingScale + s.insertionPoint[Y] - s.plotHeight;
+    } else {
+        point[Y] = (point[Y] - minY) * s.drawingScale + s.insertionPoint[Y] - s.plotHeight;
+    }
     return 1;
 }
 
@@ -89,6 +111,7 @@ short instrSC() {
     const double plotterUnitsPerInch = (float)1016.0;
     if (tokens.empty()) {
         s.drawingScale = userScale * 1.0 / plotterUnitsPerInch;
+        s.flipX = s.flipY = 0;
         return 1;
     }
     if (tokens.size() == 1) return 0;
@@ -96,9 +119,16 @@ short instrSC() {
     for (size_t i = 0; i < 4 && i < tokens.size(); ++i) v[i] = std::atof(tokens[i].c_str());
     if (tokens.size() >= 5 && std::atol(tokens[4].c_str()) == 2) {
         // Point-factor scaling: x origin, x factor, y origin, y factor.
+        // A negative factor turns its axis round (groff writes a y factor
+        // of -0.8467 so that y runs down the page): the scale is the mean
+        // of the factors' sizes, and the axis is flipped in the transform.
+        // The plain mean would be 0 there and leave every point unplaced.
         s.p1[X] = v[0];
         s.p1[Y] = v[2];
-        s.drawingScale = userScale * 1.0 / plotterUnitsPerInch * ((v[1] + v[3]) / (float)2.0);
+        s.flipX = v[1] < 0;
+        s.flipY = v[3] < 0;
+        s.drawingScale = userScale * 1.0 / plotterUnitsPerInch *
+                         ((std::fabs(v[1]) + std::fabs(v[3])) / (float)2.0);
         return 1;
     }
     // Range form: the ranges move the origin; one user unit is one inch.
@@ -109,6 +139,7 @@ short instrSC() {
         s.p2[Y] = v[3];
     }
     s.drawingScale = userScale;
+    s.flipX = s.flipY = 0;
     return 1;
 }
 

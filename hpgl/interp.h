@@ -51,6 +51,11 @@ void widenExtents(const ads_point plotPoint);
 // carriage returns), appends it to the statement and moves parsePtr
 // along if the buffer moved.  Returns 1 when characters were added.
 short extendStatement();
+// A label statement that ended at a line feed before its terminator: when
+// the terminator follows within a few lines (before any ";"), the label
+// runs over those line ends (kept as line feeds) and 1 is returned; else
+// nothing is read and 0 is returned.
+short extendLabel(char terminator);
 
 // atof of a number text made of numberChars, exact, with a fast path for
 // plain decimals.

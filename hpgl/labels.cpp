@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "dialogf/convert.h"
 #include "driver/run.h"
@@ -50,6 +51,11 @@ short truncatedShort(double value) {
 // drawing pass puts them back.  (Only the instructions here change them.)
 bool lastCallInLimitsPass = false;
 
+// CP moves gathered in the limits pass since the pen stood at cpAnchor.
+bool cpMoved = false;
+ads_point cpAnchor = {0, 0, 0};   // plotter units
+ads_point cpOffset = {0, 0, 0};   // plotter units
+
 void beginLabelCall() {
     bool limits = inLimitsPass();
     if (!limits && lastCallInLimitsPass) {
@@ -71,29 +77,74 @@ void beginLabelCall() {
         hs.sdTypeface = d.sdTypeface;
         hs.labelOrigin = d.labelOrigin;
     }
+    if (limits && !lastCallInLimitsPass) cpMoved = false;
     lastCallInLimitsPass = limits;
 }
 
+// Where the next label starts in the limits pass, plotter units: the pen
+// position, moved by the CP instructions since the pen last moved (CP
+// moves only drawPos, which the limits pass does not keep).
+void labelStart(ads_point p) {
+    ads_point_set(hpglState.penPos, p);
+    if (cpMoved && p[X] == cpAnchor[X] && p[Y] == cpAnchor[Y]) {
+        p[X] += cpOffset[X];
+        p[Y] += cpOffset[Y];
+    }
+}
+
+// Adds a CP move of the given length (drawing units) at the given angle
+// to the limits pass's label start.
+void addCpMove(double angle, double distance) {
+    const HpglState &hs = hpglState;
+    if (hs.drawingScale == 0.0) return;
+    if (!cpMoved || hs.penPos[X] != cpAnchor[X] || hs.penPos[Y] != cpAnchor[Y]) {
+        ads_point_set(hs.penPos, cpAnchor);
+        cpOffset[X] = cpOffset[Y] = 0.0;
+        cpMoved = true;
+    }
+    double units = distance / hs.drawingScale;
+    cpOffset[X] += units * std::cos(angle);
+    cpOffset[Y] += units * std::sin(angle);
+}
+
 } // namespace
+
+// The lines of a label: a label that reaches over line ends (CR LF in
+// its text) is written line below line, two character heights apart, as
+// CP would move; carriage returns only go back to the label's start.
+std::vector<std::string> labelLines(const char *text) {
+    std::vector<std::string> lines(1);
+    for (const char *c = text; *c; ++c) {
+        if (*c == '\n') lines.emplace_back();
+        else if (*c != '\r') lines.back().push_back(*c);
+    }
+    return lines;
+}
 
 short labelLimits(const char *text) {
     beginLabelCall();
     if (skipLabel(text)) return 0;
     HpglState &hs = hpglState;
-    // The label's width: characters x charWidth plot inches, in the
-    // plotter (or user) units that penPos and the extents are kept in.
-    double width = (double)std::strlen(text) * hs.charWidth;
-    if (hs.drawingScale != 0.0) width = width * userScale / hs.drawingScale;
-    else width *= 1016.0;
-    if (!std::isfinite(width)) width = 0.0;
+    // Plotter (or user) units per plot inch, the units of penPos and the
+    // extents.
+    double perInch = hs.drawingScale != 0.0 ? userScale / hs.drawingScale : 1016.0;
+    if (!std::isfinite(perInch)) perInch = 0.0;
+    double lineStep = 2.0 * hs.charHeight * perInch;
 
-    // penPos is already relative to P1; the pen does not move along with
-    // the text.
-    ads_point p;
-    ads_point_set(hs.penPos, p);
-    widenExtents(p);
-    p[X] += width;
-    widenExtents(p);
+    // penPos is already relative to P1 (CP moves added); the pen does not
+    // move along with the text.
+    ads_point start;
+    labelStart(start);
+    std::vector<std::string> lines = labelLines(text);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].empty()) continue;
+        // The line's width: characters x charWidth plot inches.
+        double width = (double)lines[i].size() * hs.charWidth * perInch;
+        ads_point p = {start[X], start[Y] - (double)i * lineStep, start[Z]};
+        widenExtents(p);
+        p[X] += width;
+        widenExtents(p);
+    }
     return 1;
 }
 
@@ -118,16 +169,23 @@ short labelDraw(const char *text) {
     hs.textStyle[n] = '\0';
     if (!row.stylesMade) makeTypefaceStyles(index);
 
-    ads_point at;
-    ads_point_set(hs.drawPos, at);
-    convertPoint(at, 1);
-
-    struct resbuf *list = ads_buildlist(RTDXF0, "TEXT", 1, text, 7, hs.textStyle, 8, hs.layer, 10,
-                                        at, 11, at, 40, hs.charHeight * userScale, 50,
-                                        hs.labelAngle, 51, hs.labelSlant, 41, widthFactor, RTNONE);
-    if (!list) return RTERROR;
-    int rc = ads_entmake(list);
-    ads_relrb(list);
+    std::vector<std::string> lines = labelLines(text);
+    double lineStep = 2.0 * hs.charHeight * userScale;   // drawing units
+    int rc = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].empty()) continue;
+        ads_point at;
+        ads_polar(hs.drawPos, hs.labelAngle - kPi / 2, (double)i * lineStep, at);
+        at[Z] = hs.drawPos[Z];
+        convertPoint(at, 1);
+        struct resbuf *list = ads_buildlist(
+            RTDXF0, "TEXT", 1, lines[i].c_str(), 7, hs.textStyle, 8, hs.layer, 10, at, 11, at, 40,
+            hs.charHeight * userScale, 50, hs.labelAngle, 51, hs.labelSlant, 41, widthFactor,
+            RTNONE);
+        if (!list) return RTERROR;
+        rc = ads_entmake(list);
+        ads_relrb(list);
+    }
     return (short)rc;
 }
 
@@ -139,6 +197,14 @@ short instrLB() {
     char terminator = hpglState.labelTerminator;
     char *end = p;
     while (*end && *end != terminator) ++end;
+    // Labels with embedded carriage returns span lines up to their terminator.
+    while (!*end) {
+        size_t at = size_t(p - stmtBuf), upto = size_t(end - stmtBuf);
+        if (!extendLabel(terminator)) break;
+        p = stmtBuf + at;   // the statement buffer may have moved
+        end = stmtBuf + upto;
+        while (*end && *end != terminator) ++end;
+    }
     if (end > p) {
         std::string text(p, end);
         if (labelSink) labelSink(text.c_str());
@@ -238,18 +304,22 @@ short instrCP() {
     double spaces = 0.0, lines = 0.0;
     readReal(parsePtr, spaces);
     readReal(parsePtr, lines);
+    bool limits = inLimitsPass();
     if (spaces != 0.0) {
+        double distance = spaces * hs.charWidth * userScale;   // drawing units
         ads_point from;
         ads_point_set(hs.drawPos, from);
-        ads_polar(from, hs.labelAngle, spaces * hs.charWidth * userScale, hs.drawPos);
+        ads_polar(from, hs.labelAngle, distance, hs.drawPos);
         hs.drawPos[Z] = from[Z];
+        if (limits) addCpMove(hs.labelAngle, distance);
     }
     if (lines != 0.0) {
+        double distance = 2.0 * lines * hs.charHeight * userScale;   // drawing units
         ads_point from;
         ads_point_set(hs.drawPos, from);
-        ads_polar(from, hs.labelAngle + kPi / 2, 2.0 * lines * hs.charHeight * userScale,
-                  hs.drawPos);
+        ads_polar(from, hs.labelAngle + kPi / 2, distance, hs.drawPos);
         hs.drawPos[Z] = from[Z];
+        if (limits) addCpMove(hs.labelAngle + kPi / 2, distance);
     }
     return 1;
 }

@@ -54,8 +54,12 @@ short takePosition(const ads_point given, ads_point out) {
 
 }  // namespace
 
-void widenExtents(const ads_point p) {
+void widenExtents(const ads_point point) {
     HpglState &s = hpglState;
+    ads_point p = {point[X], point[Y], point[Z]};
+    // A printer file measures its pages in drawing units: the HP-GL/2
+    // sections it holds are measured where they are drawn.
+    if (s.plainTextFile == 1 && s.printerMode == 0) plotToDrawing(p);
     if (p[X] < s.extMin[X]) s.extMin[X] = p[X];
     if (p[Y] < s.extMin[Y]) s.extMin[Y] = p[Y];
     if (p[X] > s.extMax[X]) s.extMax[X] = p[X];

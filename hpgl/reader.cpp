@@ -119,6 +119,9 @@ void readStatement() {
 // test looks at the first ten), the rest is read and dropped.
 const size_t DETECT_KEEP = 4096;
 
+// How far a label is followed over line ends to find its terminator.
+const size_t LABEL_LOOKAHEAD = 4096;
+
 }  // namespace
 
 short extendStatement() {
@@ -141,6 +144,46 @@ short extendStatement() {
     stmtBuf[stmtLen] = '\0';
     if (stmtEnd == END_EOF && ferror_unlocked(plotFile)) return 0;   // runPass reports it
     return stmtLen > before;
+}
+
+short extendLabel(char terminator) {
+    if (!plotFile || stmtEnd != END_LINEFEED || !stmtBuf) return 0;
+    FILE *f = plotFile;
+    long resume = ftell(f);
+    if (resume < 0) return 0;
+    // Look ahead for the terminator, a few lines at most and not past a
+    // ";": a label that has one there spans those lines; one that has none
+    // ends at its line feed, and reading goes back to where it was.
+    std::string more;
+    bool found = false;
+    int c = EOF;
+    while (more.size() < LABEL_LOOKAHEAD) {
+        c = getc_unlocked(f);
+        if (c == EOF || c == ESC || c == ';') break;
+        if (c == '\r') continue;
+        more.push_back((char)c);
+        if (c == terminator) { found = true; break; }
+    }
+    if (!found) {
+        clearerr(f);
+        fseek(f, resume, SEEK_SET);
+        return 0;
+    }
+    store('\n');
+    for (char ch : more) store((unsigned char)ch);
+    // The rest of the line after the terminator is read as instructions.
+    for (;;) {
+        c = getc_unlocked(f);
+        if (c == EOF) { stmtEnd = END_EOF; break; }
+        if (c == ESC) { store(c); stmtEnd = END_ESC; break; }
+        if (c == ';') { stmtEnd = END_TERMINATOR; break; }
+        if (c == '\n') { stmtEnd = END_LINEFEED; break; }
+        if (c == '\r') continue;
+        store(c);
+    }
+    lastChar = c;
+    stmtBuf[stmtLen] = '\0';
+    return 1;
 }
 
 void runPass() {
@@ -270,6 +313,31 @@ short findInstruction(const char *mnemonic) {
 
 namespace {
 
+// Whether an upper-cased statement reads as a run of known instructions:
+// each a mnemonic of the table followed by parameter characters, up to the
+// end.  Instructions whose parameters are free text or data (a label, PE
+// data, a terminator or symbol character, a quoted title) take the rest.
+// A line of plain text such as "FIRST LINE" or "PAGE 2" begins with a known
+// mnemonic but does not read on as instructions, so a text file is not
+// taken for a plot and its text is not lost.
+bool readsAsInstructions(const char *text) {
+    const char *p = text;
+    bool any = false;
+    while (*p) {
+        while (*p == ' ' || *p == '\t' || *p == ',') ++p;
+        if (!*p) break;
+        if (*p == 3) { ++p; continue; }   // a label terminator before the next instruction
+        if (!isLetter((unsigned char)p[0]) || !isLetter((unsigned char)p[1])) return false;
+        char mnemonic[3] = {p[0], p[1], '\0'};
+        if (findInstruction(mnemonic) < 0) return false;
+        any = true;
+        p += 2;
+        if (std::strstr("LB PE DT SM BP", mnemonic)) return true;
+        while (*p && std::strchr(" \t,+-.0123456789\"", *p)) ++p;
+    }
+    return any;
+}
+
 // How a detection statement counts.
 enum StatementKind { KIND_UNKNOWN, KIND_HPGL, KIND_ESCAPE, KIND_NEUTRAL };
 
@@ -283,8 +351,7 @@ StatementKind classifyStatement(const char *text) {
     }
     // Printer job language lines of wrapped HP-GL/2 files.
     if (std::strncmp(text, "@PJL", 4) == 0) return KIND_NEUTRAL;
-    char mnemonic[3] = {text[0], n > 1 ? text[1] : '\0', '\0'};
-    return findInstruction(mnemonic) >= 0 ? KIND_HPGL : KIND_UNKNOWN;
+    return readsAsInstructions(text) ? KIND_HPGL : KIND_UNKNOWN;
 }
 
 }  // namespace

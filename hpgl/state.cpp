@@ -37,6 +37,7 @@ const HpglState hpglDefaults = {
     1.0,               // drawingScale
     0.0, 0.0,          // plotHeight, plotWidth
     {7, 1, 2, 3, 4, 5, 6, 7}, // penColors
+    0, 0,              // flipX, flipY
 };
 
 HpglState hpglState = hpglDefaults;

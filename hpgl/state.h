@@ -66,6 +66,8 @@ struct HpglState {
     double plotHeight;        // plot height, drawing units
     double plotWidth;         // plot width, drawing units
     short penColors[8];       // colour numbers of pens 0 to 7
+    short flipX;              // 1 when SC's x factor is negative: x runs leftwards
+    short flipY;              // 1 when SC's y factor is negative: y runs downwards
 };
 
 extern HpglState hpglState;

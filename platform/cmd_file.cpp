@@ -22,7 +22,7 @@
 
 namespace platform {
 
-void quitSession(bool keepOutput);   // session.cpp
+void quitSession();   // session.cpp: the input is over, nothing more is saved
 
 namespace {
 
@@ -78,14 +78,14 @@ CmdResult quitCommand(ArgSource &args) {
             break;
         }
     }
-    quitSession(false);
+    quitSession();
     return CmdResult::Done;
 }
 
 CmdResult endCommand(ArgSource &args) {
     (void)args;
     if (!saveTo(asDxfName(defaultName()))) return CmdResult::Failed;
-    quitSession(false);
+    quitSession();
     return CmdResult::Done;
 }
 

@@ -318,7 +318,6 @@ int parseCommandLine(int argc, char *argv[], CommandLine &out, std::string &erro
             if (!line.empty()) o.scriptLines.push_back(line);
         }
         o.drawingOut = output;
-        if (!o.drawingOut.empty() && !o.drawingIn.empty() && false) {}
         return 0;
     }
 

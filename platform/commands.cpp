@@ -131,9 +131,6 @@ int runArgs(std::vector<Arg> args) {
         cancelPendingCommand(commandEcho());
         return RTNORM;
     }
-    if (commandDepth > 0 && !pending.active) {
-        // A command that runs a command: keep the outer state apart.
-    }
     if (pending.active && commandDepth == 0) {
         pending.args.insert(pending.args.end(), args.begin(), args.end());
         return runListed(pending);
@@ -154,6 +151,7 @@ int runArgs(std::vector<Arg> args) {
         noteAnswerEchoed();
     }
     if (!isUndoCommand(name)) undoBeginStep(name, false);
+    // A command that runs a command keeps its own waiting state apart.
     Pending local;
     Pending &p = commandDepth == 0 ? pending : local;
     p = Pending();

@@ -2,9 +2,11 @@
  * commands_undo.h - the undo log behind UNDO and U.
  *
  * The log is a list of steps.  A step begins with each command typed at
- * the Command: prompt and with each host command a program runs through
- * ads_command; while an undo group is open (UNDO Group ... UNDO End)
- * nothing begins a new step, so the whole group is taken back at once.
+ * the Command: prompt (a registered function such as MERAVI is one step
+ * with everything it does) and with each host command a program runs
+ * through ads_command outside such a function; while an undo group is
+ * open (UNDO Group ... UNDO End) nothing begins a new step, so the whole
+ * group is taken back at once.
  * A step remembers the first record made after it began (everything
  * added later is taken back by erasing it), the old groups of records
  * changed in place (entmod, LAYER Color ...), entities erased or

@@ -425,6 +425,8 @@ private:
     void writeBlock(int32_t b, const std::string &nameOut, uint64_t owner);
     void writeLayoutBlock(bool paper);
     void writeEntities();
+    uint64_t ownerInSequence(uint32_t rec, uint64_t blockOwner, uint64_t &sequenceOwner,
+                             std::string_view &parent);
     void writeObjects();
 
     // Records.
@@ -1344,10 +1346,10 @@ void Writer::writeBlock(int32_t b, const std::string &nameOut, uint64_t owner) {
         o_.lit(1, "");
     }
     std::string_view parent;
+    uint64_t sequenceOwner = 0;
     for (uint32_t rec : bd.entities) {
         if (d_.records[rec].erased) continue;
-        if (kindOf(rec) == EKind::Polyline) parent = layerOf(rec);
-        writeEntity(rec, owner, parent);
+        writeEntity(rec, ownerInSequence(rec, owner, sequenceOwner, parent), parent);
     }
     writeEntity(bd.endblk, owner, layer);
 }
@@ -1447,7 +1449,7 @@ void Writer::writeEntity(uint32_t rec, uint64_t owner, std::string_view parentLa
         return;
     }
     o_.hex(330, owner);
-    if (markers || !isModelledType(type)) {
+    if (markers || k == EKind::Kept || k == EKind::Lwpolyline) {
         // As the file had it; a record without markers gets the common part.
         if (!markers) {
             o_.lit(100, "AcDbEntity");
@@ -1457,7 +1459,7 @@ void Writer::writeEntity(uint32_t rec, uint64_t owner, std::string_view parentLa
         return;
     }
     long flags = d_.intOf(rec, 70, 0);
-    if (type == "POLYLINE") polylineFlags_ = flags;
+    if (k == EKind::Polyline) polylineFlags_ = flags;
     const Subclasses &subs = subclassesOf(type, polylineFlags_, flags);
     // AcDbEntity: the common groups.
     o_.lit(100, "AcDbEntity");
@@ -1481,8 +1483,8 @@ void Writer::writeEntity(uint32_t rec, uint64_t owner, std::string_view parentLa
             if (entityCommonCode(c) || c >= 1000 || c == 999 || c == 5 || c == 330) continue;
             if (owning(c) == (int)s) writeGroup(st, gs[i]);
         }
-        if (type == "POLYLINE" && s == 0 && !d_.find(rec, 66)) o_.integer(66, 1);
-        if (type == "POLYLINE" && s == 0 && !d_.find(rec, 10)) o_.point(10, 0, 0, 0);
+        if (k == EKind::Polyline && s == 0 && !d_.find(rec, 66)) o_.integer(66, 1);
+        if (k == EKind::Polyline && s == 0 && !d_.find(rec, 10)) o_.point(10, 0, 0, 0);
     }
     for (uint32_t i = 1; i < r.count; i++)
         if (gs[i].code >= 1000) writeGroup(st, gs[i]);
@@ -1640,10 +1642,32 @@ void Writer::writeHatch(const HatchInfo &h, uint32_t insertRec, uint64_t owner) 
     o_.integer(98, 0);
 }
 
+// The owner of an entity in a sequence: a POLYLINE owns its VERTEX and
+// SEQEND records, an INSERT with attributes its ATTRIB and SEQEND records;
+// everything else belongs to the block (layout) it is in.  parent gets the
+// layer those sub-entities inherit.
+uint64_t Writer::ownerInSequence(uint32_t rec, uint64_t blockOwner, uint64_t &sequenceOwner,
+                                 std::string_view &parent) {
+    EKind k = kindOf(rec);
+    if (k == EKind::Polyline || k == EKind::Insert) {
+        parent = layerOf(rec);
+        sequenceOwner = k == EKind::Polyline || d_.intOf(rec, 66, 0) == 1 ? d_.records[rec].handle : 0;
+        return blockOwner;
+    }
+    if (k == EKind::Vertex || k == EKind::Attrib || k == EKind::Seqend) {
+        uint64_t o = sequenceOwner ? sequenceOwner : blockOwner;
+        if (k == EKind::Seqend) sequenceOwner = 0;
+        return o;
+    }
+    sequenceOwner = 0;
+    return blockOwner;
+}
+
 void Writer::writeEntities() {
     o_.lit(0, "SECTION");
     o_.lit(2, "ENTITIES");
     std::string_view parent;
+    uint64_t sequenceOwner = 0;
     for (uint32_t rec : d_.modelSpace) {
         if (d_.records[rec].erased) continue;
         uint64_t owner = paperSpace(rec) ? psRecord_ : msRecord_;
@@ -1655,9 +1679,7 @@ void Writer::writeEntities() {
                 continue;
             }
         }
-        EKind k = kindOf(rec);
-        if (k == EKind::Polyline || k == EKind::Insert) parent = layerOf(rec);
-        writeEntity(rec, owner, parent);
+        writeEntity(rec, ownerInSequence(rec, owner, sequenceOwner, parent), parent);
     }
     o_.lit(0, "ENDSEC");
 }

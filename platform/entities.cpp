@@ -253,7 +253,9 @@ const Required requiredGroups[T_COUNT] = {
 struct EntState {
     uint32_t drawingSerial = 0;
     uint32_t typeIds[T_COUNT] = {};
-    std::vector<uint8_t> layerKnown;    // by interned string id: 1 the layer exists
+    // By interned string id: the id of the layer's name as its table
+    // entry spells it, UINT32_MAX when not known to exist.
+    std::vector<uint32_t> layerKnown;
     // An open complex entity: its records (header first), not yet placed.
     std::vector<uint32_t> complex;
     int complexType = T_UNKNOWN;        // T_POLYLINE or T_INSERT
@@ -399,12 +401,26 @@ bool listToGroups(Drawing &d, const resbuf *list, std::vector<Group> &out, int &
     return true;
 }
 
-bool layerExists(Drawing &d, uint32_t strId) {
-    if (strId < st.layerKnown.size() && st.layerKnown[strId]) return true;
-    if (d.tableEntry("LAYER", d.str(strId)) == UINT32_MAX) return false;
-    if (strId >= st.layerKnown.size()) st.layerKnown.resize(strId + 64, 0);
-    st.layerKnown[strId] = 1;
-    return true;
+// The layer's name as the LAYER table spells it, or UINT32_MAX when there
+// is no such layer.
+uint32_t knownLayer(Drawing &d, uint32_t strId) {
+    if (strId < st.layerKnown.size() && st.layerKnown[strId] != UINT32_MAX) return st.layerKnown[strId];
+    uint32_t rec = d.tableEntry("LAYER", d.str(strId));
+    if (rec == UINT32_MAX) return UINT32_MAX;
+    const Group *name = d.find(rec, 2);
+    uint32_t canonical = name && name->kind == GKind::Str ? name->s : strId;
+    if (strId >= st.layerKnown.size()) st.layerKnown.resize(strId + 64, UINT32_MAX);
+    st.layerKnown[strId] = canonical;
+    return canonical;
+}
+
+// Entities name a symbol as its table spells it ("pen_1" is kept as the
+// layer's own "PEN_1").
+uint32_t tableSpelling(Drawing &d, const char *table, uint32_t strId) {
+    uint32_t rec = d.tableEntry(table, d.str(strId));
+    if (rec == UINT32_MAX) return strId;
+    const Group *name = d.find(rec, 2);
+    return name && name->kind == GKind::Str ? name->s : strId;
 }
 
 // Checks the groups of a type and completes them as the host does (the
@@ -434,11 +450,22 @@ bool checkGroups(Drawing &d, int type, std::vector<Group> &g, uint32_t complexHe
         g[1].s = id;
         layer = &g[1];
     }
-    if (!layerExists(d, layer->s)) {
-        if (layerOrCreate(d, d.str(layer->s)) == UINT32_MAX) {
-            why = "not a valid layer name";
-            return false;
+    {
+        Group *lg = nullptr;
+        for (Group &x : g)
+            if (x.code == 8) {
+                lg = &x;
+                break;
+            }
+        uint32_t canonical = knownLayer(d, lg->s);
+        if (canonical == UINT32_MAX) {
+            if (layerOrCreate(d, d.str(lg->s)) == UINT32_MAX) {
+                why = "not a valid layer name";
+                return false;
+            }
+            canonical = knownLayer(d, lg->s);
         }
+        if (canonical != UINT32_MAX) lg->s = canonical;
     }
     for (const Group &x : g) {
         switch (x.code) {
@@ -468,12 +495,15 @@ bool checkGroups(Drawing &d, int type, std::vector<Group> &g, uint32_t complexHe
         }
     }
     if (type == T_TEXT || type == T_ATTDEF || type == T_ATTRIB) {
-        const Group *style = findIn(g, 7);
-        const std::string &name = style ? d.str(style->s) : std::string("STANDARD");
+        Group *style = nullptr;
+        for (Group &x : g)
+            if (x.code == 7) style = &x;
+        const std::string name = style ? d.str(style->s) : std::string("STANDARD");
         if (d.tableEntry("STYLE", name) == UINT32_MAX) {
             why = "a text style that does not exist";
             return false;
         }
+        if (style) style->s = tableSpelling(d, "STYLE", style->s);
     }
     if (type == T_SOLID || type == T_3DFACE) {
         if (!findIn(g, 13)) {
@@ -493,6 +523,8 @@ bool checkGroups(Drawing &d, int type, std::vector<Group> &g, uint32_t complexHe
             why = "a block cannot insert itself";
             return false;
         }
+        for (Group &x : g)
+            if (x.code == 2) x.s = d.intern(d.blocks[it->second].name);
     }
     if (type == T_POLYLINE && !findIn(g, 66)) g.push_back(intGroup(66, 1));
     return true;

@@ -357,8 +357,9 @@ CmdResult hatchCommand(ArgSource &args) {
             typed = remembered.pattern;
         }
         if (typed != "?") break;
+        const std::vector<hatch::Pattern> &all = standardPatterns();
         std::string list = "\nPatterns in " + (patternFile.path.empty() ? std::string("acad.pat") : patternFile.path) + ":";
-        for (const hatch::Pattern &p : standardPatterns()) list += "\n" + p.name + " - " + p.description;
+        for (const hatch::Pattern &p : all) list += "\n" + p.name + " - " + p.description;
         hostOut(list + "\n");
     }
     // "name,style": N (normal), O (outermost), I (ignore).

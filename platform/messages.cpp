@@ -24,13 +24,6 @@
 
 namespace platform {
 
-// Defined in session.cpp: the command line's line state.
-void markLineFresh();
-void setTypedEcho(const std::string &line);
-bool dialogShown();
-bool generatedSession();
-void abortSession(int status, const std::string &why);
-
 namespace {
 
 std::string lastKeyword;

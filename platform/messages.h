@@ -43,6 +43,15 @@ void noteAnswerEchoed();
 bool hasControlCharacters(const char *p, size_t n);
 std::string visibleText(const std::string &text);
 
+// The command line's state, kept by session.cpp.
+void markLineFresh();                       // an answer's line has ended
+void setTypedEcho(const std::string &line); // what the terminal just showed
+bool dialogShown();                         // a dialog is on screen
+bool generatedSession();                    // input made from the meravi command line
+// Ends the session early with the status: the rest of the input is
+// dropped and nothing is saved.
+void abortSession(int status, const std::string &why);
+
 // The name ads_getinput gives (the anonymous block just named, a keyword).
 void setLastKeyword(const std::string &word);
 

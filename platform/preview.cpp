@@ -8,13 +8,15 @@
  * dots - handed to a Sink in the sink's own coordinates: world coordinates
  * for the extents, picture coordinates (pixels, y down) for drawing.
  *
- * The drawing sink feeds cairo in batches: consecutive primitives of one
- * colour and kind go into one path, joined where one segment starts at the
- * previous one's end, and the path is stroked or filled when the colour
- * changes or the batch is full.  Segments outside the picture are culled,
- * chains of segments shorter than a pixel are thinned, and anything that
- * would land far outside the picture is clipped before it reaches cairo
- * (whose fixed-point coordinates would overflow).
+ * The drawing sink works in batches: consecutive primitives of one colour
+ * and kind.  For a PNG it draws into the picture's pixels itself (one-pixel
+ * antialiased lines, and areas through a coverage mask that is blended in
+ * when the batch ends); for SVG and PDF it builds cairo paths, joined where
+ * one segment starts at the previous one's end, stroked or filled when the
+ * batch ends.  Segments and inserts outside the picture are culled, chains
+ * of segments shorter than a pixel are thinned, and anything that would
+ * land far outside the picture is clipped first (cairo's fixed-point
+ * coordinates would overflow).
  */
 #include "platform/preview.h"
 
@@ -106,6 +108,12 @@ public:
     virtual double pixel() const = 0;
     // Whether anything inside the box (sink units) can show.
     virtual bool mayShow(double, double, double, double) const { return true; }
+    // Narrow wide segments (up to kNarrow pixels) drawn directly: p to q
+    // with widths w0 and w1 (sink units); ext0 and ext1 stretch an end by
+    // half its width, to close the corner where it meets another segment.
+    // Sinks that cannot say false to wideLines and get quadrilaterals.
+    virtual bool wideLines() const { return false; }
+    virtual void wideLine(const Pt &, const Pt &, double, double, bool, bool) {}
 };
 
 // Collects the bounding box of everything drawn, world units.
@@ -137,9 +145,13 @@ public:
 };
 
 // Draws into a cairo context whose units are picture pixels, y down.
-// For a PNG (an image surface) one-pixel lines are drawn straight into the
-// pixels, antialiased, which is many times faster than stroking them with
-// cairo; areas and dots are always filled by cairo.
+// For a PNG (an image surface) everything is drawn straight into the
+// pixels, which is many times faster than cairo's stroking and filling of
+// millions of small pieces: one-pixel lines antialiased (Wu's method), dots
+// as pixels, areas through a coverage mask (four sub-rows a pixel, exact
+// coverage across) that collects one batch - one colour - so that pieces
+// sharing an edge join without a seam, then is blended in.  SVG and PDF
+// get cairo paths.
 class CairoSink : public Sink {
 public:
     CairoSink(cairo_t *cr, cairo_surface_t *image, double width, double height, bool light)
@@ -224,18 +236,28 @@ public:
         if (!(x1 >= 0 && x0 <= w_ && y1 >= 0 && y0 <= h_)) return;
         // Smaller than a pixel both ways: the host still lights the pixel.
         if (x1 - x0 < 1 && y1 - y0 < 1) {
-            dot({(x0 + x1) / 2, (y0 + y1) / 2});
+            if (pixels_) {
+                begin(Fill);
+                maskPixel((int)std::floor((x0 + x1) / 2), (int)std::floor((y0 + y1) / 2));
+            } else {
+                dot({(x0 + x1) / 2, (y0 + y1) / 2});
+            }
             return;
         }
         const Pt *pts = p;
         std::vector<Pt> clipped;
-        if (x0 < -kGuard || x1 > kGuard || y0 < -kGuard || y1 > kGuard) {
-            clipPolygon(p, n, clipped);
+        double g = pixels_ ? 2 : kGuard;
+        if (x0 < -g || x1 > w_ + g || y0 < -g || y1 > h_ + g) {
+            clipPolygon(p, n, clipped, -g, -g, w_ + g, h_ + g);
             if (clipped.size() < 3) return;
             pts = clipped.data();
             n = clipped.size();
         }
         begin(Fill);
+        if (pixels_) {
+            maskPolygon(pts, n);
+            return;
+        }
         // Every polygon of a batch goes in counter-clockwise (in picture
         // coordinates) so that the nonzero rule gives their union.
         double area = 0;
@@ -278,17 +300,40 @@ public:
         return std::min(std::max(n, 2), 4096);
     }
     double pixel() const override { return 1; }
+    bool wideLines() const override { return pixels_ != nullptr; }
+
+    void wideLine(const Pt &p, const Pt &q, double w0, double w1, bool ext0, bool ext1) override {
+        double dx = q.x - p.x, dy = q.y - p.y, len = std::hypot(dx, dy);
+        if (!(len > 0)) return;
+        double ux = dx / len, uy = dy / len;
+        Pt a = p, b = q;
+        if (ext0) a = {a.x - ux * w0 / 2, a.y - uy * w0 / 2};
+        if (ext1) b = {b.x + ux * w1 / 2, b.y + uy * w1 / 2};
+        const double m = 2 + std::max(w0, w1);
+        if (!(std::max(a.x, b.x) >= -m && std::min(a.x, b.x) <= w_ + m &&
+              std::max(a.y, b.y) >= -m && std::min(a.y, b.y) <= h_ + m))
+            return;
+        // Clipping would move the ends and with them the widths; the caller
+        // keeps these segments short (a few pixels wide and on the picture),
+        // so only wholly unreasonable ones are dropped.
+        if (std::fabs(a.x) > 1e6 || std::fabs(a.y) > 1e6 || std::fabs(b.x) > 1e6 || std::fabs(b.y) > 1e6)
+            return;
+        begin(Stroke);
+        breakChain();
+        spanLine(a.x, a.y, b.x, b.y, w0, w1);
+    }
+
     bool mayShow(double x0, double y0, double x1, double y1) const override {
         return x1 >= -2 && x0 <= w_ + 2 && y1 >= -2 && y0 <= h_ + 2;
     }
 
     void flush() {
         if (mode_ == Stroke) breakChain();
+        if (pixels_ && mode_ == Fill) compositeMask();
         if (pending_) {
             cairoColor();
             if (mode_ == Stroke) cairo_stroke(cr_);
             else cairo_fill(cr_);
-            cairoDrew_ = true;
         }
         cairo_new_path(cr_);
         pending_ = 0;
@@ -306,20 +351,10 @@ private:
             flush();
             mode_ = m;
             pathColor_ = color_;
-            if (m == Stroke && pixels_) {
+            if (pixels_) {
                 aciColor(pathColor_, rgb_);
                 if (pathColor_ == 7 && light_) rgb_[0] = rgb_[1] = rgb_[2] = 0;
                 ink_ = (uint32_t)rgb_[0] << 16 | (uint32_t)rgb_[1] << 8 | rgb_[2];
-            }
-        }
-        // Hand the pixels over between cairo and the direct line drawing.
-        if (pixels_) {
-            if (m == Stroke && cairoDrew_) {
-                cairo_surface_flush(image_);
-                cairoDrew_ = false;
-            } else if (m != Stroke && directDrew_) {
-                cairo_surface_mark_dirty(image_);
-                directDrew_ = false;
             }
         }
     }
@@ -410,6 +445,10 @@ private:
         const int64_t offset = 16;
         int64_t y = std::llround((y0 + grad * (i0 - x0) + offset) * 65536.0);
         int64_t step = std::llround(grad * 65536.0);
+        // A one-pixel line crossing a column at a slant covers more than a
+        // pixel of it; the ink grows with the slant so that lines look as
+        // heavy at any angle (8.8 fixed point).
+        const int weight = (int)std::lround(std::sqrt(1 + grad * grad) * 256);
         for (int i = i0; i <= i1; i++, y += step) {
             int cover = 256;
             if (i == i0 || i == i1) {
@@ -419,13 +458,54 @@ private:
             }
             int yi = (int)(y >> 16) - (int)offset;
             int f = (int)((y >> 8) & 255);
-            int c1 = (cover * f) >> 8, c0 = cover - c1;
+            int ink = (cover * weight) >> 8;
+            int c1 = std::min(256, (ink * f) >> 8), c0 = std::min(256, ink - ((ink * f) >> 8));
             if (steep) {
                 plot(yi, i, c0);
                 plot(yi + 1, i, c1);
             } else {
                 plot(i, yi, c0);
                 plot(i, yi + 1, c1);
+            }
+        }
+    }
+
+    // A line a few pixels wide, straight into the pixels: along the major
+    // axis each pixel column gets the rows the line's cross-section covers
+    // (its width over the cosine of the slant), each in the part it covers,
+    // the end columns in the part of them the segment reaches.
+    void spanLine(double x0, double y0, double x1, double y1, double w0, double w1) {
+        x0 -= 0.5;
+        y0 -= 0.5;
+        x1 -= 0.5;
+        y1 -= 0.5;
+        bool steep = std::fabs(y1 - y0) > std::fabs(x1 - x0);
+        if (steep) {
+            std::swap(x0, y0);
+            std::swap(x1, y1);
+        }
+        if (x0 > x1) {
+            std::swap(x0, x1);
+            std::swap(y0, y1);
+            std::swap(w0, w1);
+        }
+        double dx = x1 - x0, grad = dx > 0 ? (y1 - y0) / dx : 0;
+        double secant = std::sqrt(1 + grad * grad);
+        int i0 = (int)std::floor(x0 + 0.5), i1 = (int)std::floor(x1 + 0.5);
+        for (int i = i0; i <= i1; i++) {
+            double cover = std::min(x1, i + 0.5) - std::max(x0, i - 0.5);
+            if (cover <= 0) continue;
+            cover = std::min(1.0, cover);
+            double t = dx > 0 ? std::min(1.0, std::max(0.0, (i - x0) / dx)) : 0;
+            double half = (w0 + (w1 - w0) * t) * secant / 2;
+            double yc = y0 + grad * (i - x0), top = yc - half, bottom = yc + half;
+            int r0 = (int)std::floor(top + 0.5), r1 = (int)std::floor(bottom + 0.5);
+            for (int r = r0; r <= r1; r++) {
+                double part = std::min(bottom, r + 0.5) - std::max(top, r - 0.5);
+                if (part <= 0) continue;
+                int c = (int)(cover * std::min(1.0, part) * 256 + 0.5);
+                if (steep) plot(r, i, c);
+                else plot(i, r, c);
             }
         }
     }
@@ -460,40 +540,167 @@ private:
         }
         return true;
     }
-    // Sutherland-Hodgman clip of a polygon to the guard square.
-    static void clipPolygon(const Pt *p, size_t n, std::vector<Pt> &out) {
+    // Sutherland-Hodgman clip of a polygon to a box.
+    static void clipPolygon(const Pt *p, size_t n, std::vector<Pt> &out, double bx0, double by0, double bx1,
+                            double by1) {
         std::vector<Pt> cur(p, p + n), next;
         for (int edge = 0; edge < 4; edge++) {
             next.clear();
-            auto inside = [edge](const Pt &q) {
+            double limit = edge == 0 ? bx0 : edge == 1 ? bx1 : edge == 2 ? by0 : by1;
+            auto inside = [edge, limit](const Pt &q) {
                 switch (edge) {
-                case 0: return q.x >= -kGuard;
-                case 1: return q.x <= kGuard;
-                case 2: return q.y >= -kGuard;
-                default: return q.y <= kGuard;
+                case 0: return q.x >= limit;
+                case 1: return q.x <= limit;
+                case 2: return q.y >= limit;
+                default: return q.y <= limit;
                 }
             };
-            auto cross = [edge](const Pt &u, const Pt &v) {
-                double t;
-                if (edge < 2) {
-                    double x = edge == 0 ? -kGuard : kGuard;
-                    t = (x - u.x) / (v.x - u.x);
-                    return Pt{x, u.y + t * (v.y - u.y)};
-                }
-                double y = edge == 2 ? -kGuard : kGuard;
-                t = (y - u.y) / (v.y - u.y);
-                return Pt{u.x + t * (v.x - u.x), y};
+            auto cross = [edge, limit](const Pt &u, const Pt &v) {
+                if (edge < 2) return Pt{limit, u.y + (limit - u.x) * ((v.y - u.y) / (v.x - u.x))};
+                return Pt{u.x + (limit - u.y) * ((v.x - u.x) / (v.y - u.y)), limit};
             };
             for (size_t i = 0; i < cur.size(); i++) {
                 const Pt &u = cur[i], &v = cur[(i + 1) % cur.size()];
                 bool iu = inside(u), iv = inside(v);
                 if (iu) next.push_back(u);
-                if (iu != iv) next.push_back(cross(u, v));
+                if (iu != iv) next.push_back(iu ? cross(u, v) : cross(v, u));
             }
             cur.swap(next);
             if (cur.empty()) break;
         }
         out.swap(cur);
+    }
+
+    // Adds a polygon's coverage to the mask: each pixel row is sampled on
+    // four sub-rows, each sub-row's spans (nonzero winding) counted
+    // exactly across.  Coverage of one pixel adds up to 256.
+    void maskPolygon(const Pt *p, size_t n) {
+        if (mask_.empty()) {
+            mask_.assign((size_t)pw_ * ph_, 0);
+            rowMin_.assign(ph_, INT32_MAX);
+            rowMax_.assign(ph_, -1);
+        }
+        // Edges top to bottom with their slopes; horizontal ones cross no sub-row.
+        struct Edge {
+            double y0, y1, x0, slope;
+            int dir;
+        };
+        Edge es[16];
+        std::vector<Edge> manyEdges;
+        Edge *edges = es;
+        if (n > 16) {
+            manyEdges.resize(n);
+            edges = manyEdges.data();
+        }
+        size_t ne = 0;
+        double ymin = HUGE_VAL, ymax = -HUGE_VAL;
+        for (size_t i = 0; i < n; i++) {
+            const Pt &a = p[i], &b = p[(i + 1) % n];
+            if (a.y == b.y) continue;
+            Edge e;
+            e.dir = b.y > a.y ? 1 : -1;
+            const Pt &t = e.dir > 0 ? a : b, &u = e.dir > 0 ? b : a;
+            e.y0 = t.y;
+            e.y1 = u.y;
+            e.x0 = t.x;
+            e.slope = (u.x - t.x) / (u.y - t.y);
+            edges[ne++] = e;
+            ymin = std::min(ymin, t.y);
+            ymax = std::max(ymax, u.y);
+        }
+        if (ne < 2) return;
+        // Sub-row s samples y = (s + 0.5) / 4.
+        int s0 = std::max(0, (int)std::ceil(ymin * 4 - 0.5));
+        int s1 = std::min(ph_ * 4 - 1, (int)std::floor(ymax * 4 - 0.5));
+        struct Crossing {
+            double x;
+            int dir;
+        };
+        Crossing xs[16];
+        std::vector<Crossing> many;
+        Crossing *cs = xs;
+        if (ne > 16) {
+            many.resize(ne);
+            cs = many.data();
+        }
+        for (int sub = s0; sub <= s1; sub++) {
+            double y = (sub + 0.5) * 0.25;
+            size_t k = 0;
+            for (size_t i = 0; i < ne; i++) {
+                const Edge &e = edges[i];
+                if (y >= e.y0 && y < e.y1) cs[k++] = {e.x0 + (y - e.y0) * e.slope, e.dir};
+            }
+            if (k < 2) continue;
+            if (k == 2) {
+                // The common case of a convex piece: one span.
+                if (cs[0].x > cs[1].x) std::swap(cs[0], cs[1]);
+                if (cs[0].dir + cs[1].dir == 0) addSpan(sub >> 2, cs[0].x, cs[1].x);
+                continue;
+            }
+            for (size_t i = 1; i < k; i++)   // few crossings: insertion sort
+                for (size_t j = i; j > 0 && cs[j].x < cs[j - 1].x; j--) std::swap(cs[j], cs[j - 1]);
+            int winding = 0;
+            for (size_t i = 0; i + 1 < k; i++) {
+                winding += cs[i].dir;
+                if (winding != 0) addSpan(sub >> 2, cs[i].x, cs[i + 1].x);
+            }
+        }
+    }
+
+    // A whole pixel into the mask (pieces smaller than a pixel).
+    void maskPixel(int x, int y) {
+        if ((unsigned)x >= (unsigned)pw_ || (unsigned)y >= (unsigned)ph_) return;
+        if (mask_.empty()) {
+            mask_.assign((size_t)pw_ * ph_, 0);
+            rowMin_.assign(ph_, INT32_MAX);
+            rowMax_.assign(ph_, -1);
+        }
+        mask_[(size_t)y * pw_ + x] = 256;
+        rowMin_[y] = std::min(rowMin_[y], x);
+        rowMax_[y] = std::max(rowMax_[y], x);
+        maskRows0_ = std::min(maskRows0_, y);
+        maskRows1_ = std::max(maskRows1_, y);
+    }
+
+    // One sub-row's span [xa, xb) of row y: a quarter of a pixel's coverage
+    // for every pixel it crosses whole, the part it covers at either end.
+    void addSpan(int y, double xa, double xb) {
+        xa = std::max(xa, 0.0);
+        xb = std::min(xb, (double)pw_);
+        if (!(xb > xa)) return;
+        int i0 = (int)xa, i1 = (int)xb;
+        uint16_t *m = mask_.data() + (size_t)y * pw_;
+        // Saturating at a whole pixel, however many pieces overlap.
+        auto add = [](uint16_t &v, int c) { v = (uint16_t)std::min(256, v + c); };
+        if (i0 == i1) {
+            add(m[i0], (int)((xb - xa) * 64 + 0.5));
+        } else {
+            add(m[i0], (int)((i0 + 1 - xa) * 64 + 0.5));
+            for (int i = i0 + 1; i < i1; i++) add(m[i], 64);
+            if (i1 < pw_) add(m[i1], (int)((xb - i1) * 64 + 0.5));
+        }
+        rowMin_[y] = std::min(rowMin_[y], i0);
+        rowMax_[y] = std::max(rowMax_[y], std::min(i1, pw_ - 1));
+        maskRows0_ = std::min(maskRows0_, y);
+        maskRows1_ = std::max(maskRows1_, y);
+    }
+
+    // Blends the mask's coverage in the batch colour and clears it.
+    void compositeMask() {
+        for (int y = maskRows0_; y <= maskRows1_; y++) {
+            if (rowMin_[y] > rowMax_[y]) continue;
+            uint16_t *m = mask_.data() + (size_t)y * pw_;
+            for (int x = rowMin_[y]; x <= rowMax_[y]; x++) {
+                if (m[x]) {
+                    plot(x, y, m[x]);
+                    m[x] = 0;
+                }
+            }
+            rowMin_[y] = INT32_MAX;
+            rowMax_[y] = -1;
+        }
+        maskRows0_ = INT32_MAX;
+        maskRows1_ = -1;
     }
 
     cairo_t *cr_;
@@ -502,7 +709,10 @@ private:
     int stride_ = 0, pw_ = 0, ph_ = 0;
     unsigned char rgb_[3] = {255, 255, 255};   // colour of direct lines
     uint32_t ink_ = 0xFFFFFF;                  // the same as a pixel
-    bool cairoDrew_ = false, directDrew_ = false;
+    bool directDrew_ = false;       // pixels changed behind cairo's back
+    std::vector<uint16_t> mask_;    // coverage of the batch being filled, 256 = whole pixel
+    std::vector<int> rowMin_, rowMax_;   // columns of the mask in use, by row
+    int maskRows0_ = INT32_MAX, maskRows1_ = -1;
     double w_, h_;
     bool light_;
     int color_ = 7, pathColor_ = 7;
@@ -543,6 +753,7 @@ struct Ent {
     uint32_t style = kNoString;   // 7
     int color = 256;              // 62
     bool invisible = false;       // 60
+    bool paperSpace = false;      // 67: drawn on the paper-space layout, not in model space
     Pt p[4] = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};   // 10..13
     bool has[4] = {false, false, false, false};
     double r[10] = {0};           // 40..49
@@ -571,6 +782,7 @@ struct Ent {
             case 7: if (x.kind == GKind::Str) style = x.s; break;
             case 8: if (x.kind == GKind::Str) layer = x.s; break;
             case 60: invisible = integer(x) == 1; break;
+            case 67: paperSpace = integer(x) == 1; break;
             case 62: color = (int)integer(x); break;
             case 66: i66 = (int)integer(x); break;
             case 70: i70 = (int)integer(x); break;
@@ -633,13 +845,12 @@ struct Vertex {
 
 class Walker {
 public:
-    Walker(const Drawing &d, Sink &sink) : d_(d), sink_(sink) {}
+    // limit: entities (and insert copies) visited before the walk stops, so
+    // that a drawing whose blocks nest into billions of copies cannot hang
+    // the preview; the caller reports it.
+    Walker(const Drawing &d, Sink &sink, uint64_t limit) : d_(d), sink_(sink), limit_(limit) {}
 
-    // Entities drawn through inserts are counted; past the limit the walk
-    // stops and reports it, so a drawing whose blocks nest into billions of
-    // copies cannot hang the preview.
-    static constexpr uint64_t kVisitLimit = 400000000;
-    bool overLimit() const { return visits_ > kVisitLimit; }
+    bool overLimit() const { return visits_ > limit_; }
 
     void walk(const std::vector<uint32_t> &list, const Ctx &ctx) {
         for (size_t i = 0; i < list.size() && !overLimit(); i++) {
@@ -650,7 +861,7 @@ public:
             if (kind == kUnknown || kind == kVertex || kind == kSeqend) continue;
             Ent e;
             e.read(d_, rec);
-            if (e.invisible) continue;
+            if (e.invisible || (e.paperSpace && !ctx.inBlock)) continue;
             uint32_t layer = effectiveLayer(e, ctx);
             const LayerInfo &li = layerInfo(layer);
             if (kind == kPolyline) {
@@ -863,12 +1074,9 @@ private:
         double sx = e.hasR[1] ? e.r[1] : 1, sy = e.hasR[2] ? e.r[2] : 1;
         if (!std::isfinite(sx) || !std::isfinite(sy) || sx == 0 || sy == 0) return;
         double rot = e.hasAngle[0] ? e.angle[0] : 0;
+        // MINSERT: rows and columns of copies; each copy counts towards the
+        // walk's limit, so a huge array ends the walk with a message.
         int columns = std::max(1, e.i70), rows = std::max(1, e.i71);
-        if ((int64_t)columns * rows > kMaxCopies) {
-            // More copies than anyone could see; draw the first row and column only.
-            columns = std::min(columns, kMaxCopies);
-            rows = std::max(1, std::min(rows, kMaxCopies / columns));
-        }
         double colSpace = e.r[4], rowSpace = e.r[5];   // 44, 45
 
         Ctx inner;
@@ -881,6 +1089,7 @@ private:
         for (int r = 0; r < rows && !overLimit(); r++) {
             for (int c = 0; c < columns && !overLimit(); c++) {
                 inner.m = place.times(translation(c * colSpace, r * rowSpace)).times(shape);
+                visits_++;
                 if (box) {
                     Pt q[4] = {inner.m.apply(box->x0, box->y0), inner.m.apply(box->x1, box->y0),
                                inner.m.apply(box->x0, box->y1), inner.m.apply(box->x1, box->y1)};
@@ -908,7 +1117,7 @@ private:
         auto it = blockBoxes_.find(index);
         if (it != blockBoxes_.end()) return it->second;
         ExtentsSink ext;
-        Walker w(d_, ext);
+        Walker w(d_, ext, limit_ > visits_ ? limit_ - visits_ : 0);
         w.allLayers_ = true;
         Ctx c;
         c.inBlock = true;
@@ -1025,6 +1234,12 @@ private:
             if (!samePt(p.p0, p.p1)) pieces.push_back(p);
         size_t n = pieces.size();
         if (n == 0) return;
+        double scale = ctx.m.meanScale(), widest = 0;
+        for (const Piece &p : pieces) widest = std::max(widest, std::max(p.w0, p.w1) * scale);
+        if (sink_.wideLines() && widest <= kNarrow) {
+            narrowPieces(pieces, closed, ctx, scale);
+            return;
+        }
         struct Outline {
             Pt l0, l1, r0, r1;   // left and right corners at the start and the end
             Pt dir, normal;
@@ -1075,6 +1290,30 @@ private:
         for (auto &t : bevels) {
             Pt tri[3] = {ctx.m.apply(t[0]), ctx.m.apply(t[1]), ctx.m.apply(t[2])};
             sink_.polygon(tri, 3);
+        }
+    }
+
+    // Narrow wide pieces, drawn by the sink directly; where a piece turns
+    // sharply into the next, both ends are stretched to close the corner.
+    void narrowPieces(const std::vector<Piece> &pieces, bool closed, const Ctx &ctx, double scale) {
+        size_t n = pieces.size();
+        auto turns = [&](size_t i, size_t j) {   // does piece i turn sharply into piece j?
+            const Piece &p = pieces[i], &q = pieces[j];
+            if (!samePt(p.p1, q.p0) || p.w1 <= 0 || q.w0 <= 0) return false;
+            double ax = p.p1.x - p.p0.x, ay = p.p1.y - p.p0.y, bx = q.p1.x - q.p0.x, by = q.p1.y - q.p0.y;
+            double la = std::hypot(ax, ay), lb = std::hypot(bx, by);
+            double cross = (ax * by - ay * bx) / (la * lb), dot = (ax * bx + ay * by) / (la * lb);
+            return std::fabs(cross) > 0.5 || dot < 0;   // more than 30 degrees
+        };
+        for (size_t i = 0; i < n; i++) {
+            const Piece &p = pieces[i];
+            if (p.w0 <= 0 && p.w1 <= 0) {
+                sink_.line(ctx.m.apply(p.p0), ctx.m.apply(p.p1));
+                continue;
+            }
+            bool ext0 = (i > 0 || closed) && turns((i + n - 1) % n, i);
+            bool ext1 = (i + 1 < n || closed) && turns(i, (i + 1) % n);
+            sink_.wideLine(ctx.m.apply(p.p0), ctx.m.apply(p.p1), p.w0 * scale, p.w1 * scale, ext0, ext1);
         }
     }
 
@@ -1166,7 +1405,7 @@ private:
     }
 
     static constexpr int kMaxDepth = 32;
-    static constexpr int kMaxCopies = 1 << 20;
+    static constexpr double kNarrow = 3;   // pixels: wide polylines up to this are drawn as wide lines
 
     const Drawing &d_;
     Sink &sink_;
@@ -1177,11 +1416,17 @@ private:
     const LayerInfo *lastInfo_ = nullptr;
     TextShape shape_;
     uint64_t visits_ = 0;
+    uint64_t limit_;
     bool allLayers_ = false;   // draw whatever the layers say (for block boxes)
     std::unordered_map<uint32_t, Box> blockBoxes_;
 };
 
 // ---- the picture's frame and size
+
+std::string tooComplex(const PreviewOptions &o) {
+    return "drawing too complex to preview (its inserts make more than " + std::to_string(o.entityLimit) +
+           " entities)";
+}
 
 struct Frame {
     double x0, y0, x1, y1;   // drawing units
@@ -1209,11 +1454,10 @@ bool computeFrame(const Drawing &d, const PreviewOptions &o, Frame &f, std::stri
         fw = fh * aspect;
     } else {
         ExtentsSink ext;
-        Walker w(d, ext);
+        Walker w(d, ext, o.entityLimit);
         w.walk(d.modelSpace, Ctx());
         if (w.overLimit()) {
-            error = "drawing too complex to preview (its blocks nest into more than " +
-                    std::to_string(Walker::kVisitLimit) + " entities)";
+            error = tooComplex(o);
             return false;
         }
         if (ext.empty()) {
@@ -1275,7 +1519,8 @@ bool makeTempName(const std::string &path, std::string &tmp, std::string &error)
     return false;
 }
 
-void draw(const Drawing &d, cairo_t *cr, cairo_surface_t *image, const Frame &f, const PreviewOptions &o) {
+// Draws the picture; false when the walk stopped at the entity limit.
+bool draw(const Drawing &d, cairo_t *cr, cairo_surface_t *image, const Frame &f, const PreviewOptions &o) {
     bool light = o.background == PreviewBackground::Light;
     cairo_set_source_rgb(cr, light ? 1 : 0, light ? 1 : 0, light ? 1 : 0);
     cairo_paint(cr);
@@ -1293,9 +1538,10 @@ void draw(const Drawing &d, cairo_t *cr, cairo_surface_t *image, const Frame &f,
     ctx.m.e = -f.x0 * s;
     ctx.m.f = f.y1 * s;
     CairoSink sink(cr, image, f.width, f.height, light);
-    Walker w(d, sink);
+    Walker w(d, sink, o.entityLimit);
     w.walk(d.modelSpace, ctx);
     sink.finish();
+    return !w.overLimit();
 }
 
 } // namespace
@@ -1324,11 +1570,18 @@ bool writePreview(const Drawing &d, const std::string &path, const PreviewOption
     else
         surface = cairo_pdf_surface_create(tmp.c_str(), f.width, f.height);
     cairo_status_t status = cairo_surface_status(surface);
+    bool complete = true;
     if (status == CAIRO_STATUS_SUCCESS) {
         cairo_t *cr = cairo_create(surface);
-        draw(d, cr, ext == ".png" ? surface : nullptr, f, options);
+        complete = draw(d, cr, ext == ".png" ? surface : nullptr, f, options);
         status = cairo_status(cr);
         cairo_destroy(cr);
+    }
+    if (!complete) {
+        cairo_surface_destroy(surface);
+        std::remove(tmp.c_str());
+        error = tooComplex(options);
+        return false;
     }
     if (status == CAIRO_STATUS_SUCCESS) {
         if (ext == ".png") {

@@ -16,6 +16,7 @@
 #ifndef MERAVI_PLATFORM_PREVIEW_H
 #define MERAVI_PLATFORM_PREVIEW_H
 
+#include <cstdint>
 #include <string>
 
 #include "platform/drawing.h"
@@ -39,6 +40,10 @@ struct PreviewOptions {
     // grows to fill the picture, centred.
     int width = 1600;
     int height = 0;
+    // Entities drawn (counting those inside inserts, and each copy of an
+    // insert) before the preview gives up on a drawing whose blocks nest
+    // into more than anyone could draw; writePreview then fails and says so.
+    uint64_t entityLimit = 400000000;
 };
 
 // Largest width or height accepted, pixels.

@@ -94,7 +94,7 @@ bool dialogShown() { return dialogsShown > 0; }
 bool generatedSession() { return opts.generated; }
 
 void abortSession(int st, const std::string &why) {
-    (void)why;
+    (void)why;   // the alert has shown it already
     aborted = true;
     status = st;
     cancelPendingCommand(false);
@@ -108,8 +108,7 @@ void noteDialogShown(bool shown) {
 
 bool sessionAborted() { return aborted; }
 
-void quitSession(bool keepOutput) {
-    (void)keepOutput;
+void quitSession() {
     quitting = true;
     inputDiscard();
 }

@@ -108,7 +108,7 @@ void moveCursor(char t, const GroupValue &v, bool relative) {
 // while the extents are still empty it has no inverse and the pen stays.
 void penAtDrawingPoint(const ads_point drawing) {
     const HpglState &hs = hpglState;
-    if (!(std::fabs(hs.extMin[X]) < 1e36 && std::fabs(hs.extMin[Y]) < 1e36)) return;
+    if (hs.plainTextFile != 1 && !(std::fabs(hs.extMin[X]) < 1e36 && std::fabs(hs.extMin[Y]) < 1e36)) return;
     ads_point o = {0, 0, 0}, ex = {1, 0, 0}, ey = {0, 1, 0};
     if (!plotToDrawing(o) || !plotToDrawing(ex) || !plotToDrawing(ey)) return;
     double sx = ex[X] - o[X], sy = ey[Y] - o[Y];
@@ -374,11 +374,11 @@ short readPrinterInput(FILE *file) {
     if (passStart) {
         hpglState.printerMode = 1;
         resetRaster();
+        progressCount = 0;
     } else {
         unreadPlotChar(ESC);
     }
 
-    short result = 1;
     for (;;) {
         sequence.clear();
         bool failed = false;
@@ -424,6 +424,7 @@ short readPrinterInput(FILE *file) {
             if (ads_usrbrk()) {
                 userCancelled = 1;
                 ads_printf("\nCancelled\n");
+                endRasterBlock();   // what was drawn of a picture stays whole
                 break;
             }
         }
@@ -434,6 +435,7 @@ short readPrinterInput(FILE *file) {
         if (hpglState.printerMode != 1) break;
     }
 
+    // The rest of the HPGL statement that led here is dropped.
     if (parsePtr && stmtBuf && parsePtr >= stmtBuf && parsePtr < stmtBuf + stmtCap) *parsePtr = '\0';
-    return result;
+    return 1;
 }

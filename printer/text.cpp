@@ -184,8 +184,10 @@ void makeTypefaceStyles(short index) {
     std::string name = row.name;
     createTextStyle(name.c_str(), row.plainFont, row.widthFactor, 0.0);
     createTextStyle((name + "_BOLD").c_str(), row.boldFont, row.widthFactor, 0.0);
+    // The STYLE command asks for the obliquing angle in degrees, as typed;
+    // radians there would make a hardly slanted style of 0.26 degrees.
     createTextStyle((name + "_ITALIC").c_str(), row.italicFont, row.widthFactor,
-                    row.obliqueAngle * kPi / 180.0);
+                    row.obliqueAngle);
     row.stylesMade = 1;
     clearProgressLine();
 }

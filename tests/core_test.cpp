@@ -387,7 +387,12 @@ TEST(CoreCommands, StyleTakesItsAnswersAndLeftoversDoNoHarm) {
     EXPECT_NEAR(drawing().realOf(rec, 50), 15.0 * M_PI / 180, 1e-12);
     EXPECT_EQ(platform::sysString("TEXTSTYLE"), "MERAVI_TEXT");
     ads_point p = {0, 0, 0};
-    EXPECT_EQ(make(ads_buildlist(RTDXF0, "TEXT", 7, "meravi_text", 10, p, 40, 1.0, 1, "x", RTNONE)), RTNORM);
+    EXPECT_EQ(make(ads_buildlist(RTDXF0, "TEXT", 7, "meravi_text", 8, "pen_9", 10, p, 40, 1.0, 1, "x", RTNONE)),
+              RTNORM);
+    EXPECT_EQ(make(ads_buildlist(RTDXF0, "POINT", 8, "PEN_9", 10, p, RTNONE)), RTNORM);
+    // Entities name symbols as their tables spell them.
+    EXPECT_EQ(trace(), "TEXT pen_9 0,0\nPOINT pen_9 0,0\n");
+    EXPECT_EQ(drawing().stringOf(drawing().modelSpace.front(), 7), "MERAVI_TEXT");
 }
 
 TEST(CoreCommands, ZoomWindowAndExtentsChangeTheView) {

@@ -446,7 +446,15 @@ TEST(DxfLoad, ReleaseTwoThousandFileKeepsItsEntities) {
         std::string path = tempDir() + "/from2000_" + std::to_string(release) + ".dxf";
         ASSERT_TRUE(saveDxf(d, path, release, err)) << err;
         bool ok = false;
-        std::string report = ezdxfCheck(path, ok, release == 2000 ? extra : "");
+        const std::string extra12 =
+            "v = list(msp.query('POLYLINE')[0].vertices)[1]\n"
+            "print('pl', (v.dxf.location.x, v.dxf.location.y, v.dxf.start_width, v.dxf.end_width))\n";
+        std::string report = ezdxfCheck(path, ok, release == 2000 ? extra : extra12);
+        if (release == 12) {
+            // The LWPOLYLINE became a POLYLINE with the same widths.
+            EXPECT_TRUE(ok) << report;
+            EXPECT_NE(report.find("pl (10.0, 0.0, 0.5, 0.5)"), std::string::npos) << report;
+        }
         if (release == 2000) {
             EXPECT_TRUE(ok) << report;
             EXPECT_NE(report.find("types ELLIPSE HATCH LINE LWPOLYLINE MTEXT TEXT"), std::string::npos)

@@ -101,6 +101,25 @@ TEST(HpglCoords, ScTakesTheRestOfItsStatement) {
     EXPECT_EQ(hpgltest::convert("IN;PA0,0;SC0,100,0,100PD5,5;", o), "");
 }
 
+TEST(HpglCoords, NegativePointFactorsTurnTheirAxisRound) {
+    // SC with point factors 1016 and -1016 (groff writes a negative y
+    // factor): one user unit is one inch, y runs downwards.  The plain mean
+    // of the factors would be 0 and leave the lines unplaced.
+    hpgltest::Options o;
+    o.insertion = "0,0";
+    EXPECT_EQ(hpgltest::convert("IN;SC0,1016,0,-1016,2;PA0,0;PD2,1;PD2,3;", o),
+              "LINE PEN_1 0,0 2,-1\nLINE PEN_1 2,-1 2,-3\n");
+}
+
+TEST(HpglCoords, HpglInAPrinterFileStartsAtThePrinterCursor) {
+    // ESC%1B puts the pen at the printer's cursor (1 inch, 2 inches down
+    // the page); a relative line then runs from there in plotter units.
+    hpgltest::Options o;
+    o.insertion = "0,0";
+    EXPECT_EQ(hpgltest::convert("\x1b" "E\x1b*p300x600Y\x1b%1BPR;PD1016,0;\x1b%0A", o),
+              "LINE PEN_1 1,-2 2,-2\n");
+}
+
 TEST(HpglCoords, InRoAndPgChangeOnlyWhatTheySay) {
     freshState();
     hpglState.relative = 1;

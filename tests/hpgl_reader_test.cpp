@@ -127,6 +127,9 @@ TEST(HpglDetection, CountsRecognisedAgainstUnrecognisedStatements) {
         {"only escape sequences and text", "\x1b" "E\x1b&l0O\x1b(s3THello\x1b*p0x0YWorld\n", 0},
         {"empty", "", 0},
         {"blank lines only", "\n\n  \n", 0},
+        {"text lines that begin like mnemonics",
+         "First line\nPage two\nCR and LF\nPAGE 3\nSP1 is a pen\nIn the end\n", 0},
+        {"instructions run together", "INSP1PU0,0PD100,100;PA5,5PD-1.5,+2;\nLT;SC0,100,0,100;\n", 1},
         {"a label over several lines", "SP1;LB !\"#$%&'()*+,-./\r\n0123456789:;<=>?\r\n@ABC\x03;PU;", 1},
         {"wrapped in PJL", "\x1b%-12345X@PJL JOB\n@PJL ENTER LANGUAGE=HPGL2\n@PJL SET X\n\x1b" "E\x1b%0BIN;SP1;PU0,0;PD10,10;", 1},
     };
@@ -187,7 +190,7 @@ TEST(HpglDetection, NeitherFormatRaisesTheAlert) {
 // wrapped in PCL) the HPGL interpreter, printer files and text the printer
 // reader, PCL XL neither.
 TEST(HpglDetection, CorpusFilesTakeTheirPath) {
-    const std::string corpus = "/work/shared/corpus/";
+    const std::string corpus = std::string(MERAVI_CORPUS_DIR) + "/";
     struct stat st;
     if (stat(corpus.c_str(), &st) != 0) GTEST_SKIP() << "no corpus";
     const char *printer[] = {"pcl/ghostscript-laserjet-150dpi-page.pcl",

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "hpgl/labels.h"
 #include "hpgl/state.h"
 #include "platform/session.h"
 #include "printer/state.h"
@@ -75,6 +76,15 @@ TEST(Labels, TextStylesAndWidths) {
     }
 }
 
+TEST(Labels, ItalicStylesAreSlantedByTheirTypefacesAngle) {
+    convert("IN;SD5,1;PA0,0;LBA\x03;");
+    const platform::Drawing &d = platform::drawing();
+    uint32_t style = d.tableEntry("STYLE", "COURIER_ITALIC");
+    ASSERT_NE(style, UINT32_MAX);
+    // The database keeps angles in radians, as entity lists do.
+    EXPECT_NEAR(d.realOf(style, 50), 15 * M_PI / 180, 1e-12);
+}
+
 TEST(Labels, PlaceholdersAndEmptyLabels) {
     // With the terminator "~" a lone "." is no label; with ETX it is one.
     EXPECT_EQ(convert("IN;DT~;LB.~LB~;PA0,0;"), "");
@@ -110,6 +120,54 @@ TEST(Labels, APlotOfLabelsAloneIsPlacedByItsLabels) {
     }
     // The pen did not move along with the text.
     EXPECT_NEAR(hpglState.penPos[X], 2032, 1e-9);
+}
+
+TEST(Labels, CharacterPlotMovesCountInThePlotsExtents) {
+    // Lines of a label block written with CP: the last line's start is
+    // part of the plot, so the plot is placed and measured with it.
+    EXPECT_EQ(convert("IN;PA0,1016;LBFirst\x03;CP0,-5;LBSixth line\x03;"),
+              "TEXT PEN_1 COURIER 0,0 h=0.1597 'First'\n"
+              "TEXT PEN_1 COURIER 0,-1.597 h=0.1597 'Sixth line'\n");
+    EXPECT_NEAR(hpglState.plotHeight, 10 * 11.5 / 72, 1e-9);
+    EXPECT_NEAR(hpglState.plotWidth, 10 * 11.5 / 72, 1e-9);
+}
+
+TEST(Labels, LabelsOverLineEndsAreWrittenLineBelowLine) {
+    // Given a label whose text holds CR LF (as plotters take it), each line
+    // becomes a TEXT two character heights below the one before, in the
+    // label's direction, and each counts in the extents.
+    convert("IN;SI0.254,0.254;PA0,0;");
+    hpglState.drawPos[X] = 1;
+    hpglState.drawPos[Y] = 1;
+    hpglState.drawPos[Z] = 0;
+    hpglState.labelAngle = M_PI / 2;
+    labelDraw("ONE\r\nTWO\r\n\r\nFOUR");
+    EXPECT_EQ(trace(),
+              "TEXT PEN_1 COURIER 1,1 h=0.1 rot=90 'ONE'\n"
+              "TEXT PEN_1 COURIER 1.2,1 h=0.1 rot=90 'TWO'\n"
+              "TEXT PEN_1 COURIER 1.6,1 h=0.1 rot=90 'FOUR'\n");
+    // In the limits pass: 0.1 inch characters, 1016 plotter units an inch.
+    hpglState.drawingScale = 1.0 / 1016;
+    hpglState.penPos[X] = hpglState.penPos[Y] = 0;
+    hpglState.extMin[X] = hpglState.extMin[Y] = 1e37;
+    hpglState.extMax[X] = hpglState.extMax[Y] = -1e37;
+    labelLimits("AB\r\nCDEF");
+    EXPECT_NEAR(hpglState.extMin[X], 0, 1e-9);
+    EXPECT_NEAR(hpglState.extMin[Y], -203.2, 1e-9);
+    EXPECT_NEAR(hpglState.extMax[X], 406.4, 1e-9);
+    EXPECT_NEAR(hpglState.extMax[Y], 0, 1e-9);
+}
+
+TEST(Labels, LabelsInTheFileRunOverLineEndsToTheirTerminator) {
+    // cp.hp of the hp2xx samples writes labels with embedded CR LF: the
+    // label runs to its terminator, and the rest of that line is read as
+    // instructions.  A label without a terminator in the next lines still
+    // ends at its line feed.
+    EXPECT_EQ(convert("IN;SI0.254,0.254;PA0,0;\r\nLBONE\r\nTWO\x03PA0,-1016;\nLBTHREE\nPA1016,0;LBFOUR\x03;\n"),
+              "TEXT PEN_1 COURIER 0,0 h=0.1 'ONE'\n"
+              "TEXT PEN_1 COURIER 0,-0.2 h=0.1 'TWO'\n"
+              "TEXT PEN_1 COURIER 0,-1 h=0.1 'THREE'\n"
+              "TEXT PEN_1 COURIER 1,0 h=0.1 'FOUR'\n");
 }
 
 TEST(Labels, UserUnitsAfterScaling) {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -249,6 +250,20 @@ TEST(Preview, SolidCoversExactlyItsPixels) {
     EXPECT_EQ(pic.world(68, 28), kBlack);   // beyond the hypotenuse
 }
 
+TEST(Preview, AreasOfOneColourJoinWithoutSeamsAndOverlapsSaturate) {
+    Drawing d;
+    // A square cut along its diagonal into two triangles: no seam on the cut.
+    solid(d, "0", {{{10, 10}}, {{40, 10}}, {{10, 40}}}, 1);
+    solid(d, "0", {{{40, 10}}, {{40, 40}}, {{10, 40}}}, 1);
+    // The same square 400 times over: still the plain colour.
+    for (int k = 0; k < 400; k++) solid(d, "0", {{{60, 10}}, {{90, 10}}, {{60, 40}}, {{90, 40}}}, 3);
+    Picture pic = render(d, unitFrame(), "seams");
+    for (int y = 10; y < 40; y++)
+        for (int x = 10; x < 40; x++) ASSERT_EQ(pic.world(x + 0.5, y + 0.5), kRed) << x << "," << y;
+    EXPECT_EQ(pic.count(kRed), 900);
+    EXPECT_EQ(pic.count(kGreen), 900);
+}
+
 TEST(Preview, SolidGivenRoundTheEdgeIsABowTie) {
     Drawing d;
     // 10, 11, 12, 13 = lower left, lower right, upper right, upper left: the
@@ -294,6 +309,26 @@ TEST(Preview, ClosedWidePolylineIsMitredAllRound) {
     EXPECT_EQ(pic.world(81.5, 81.5), kRed);
     EXPECT_EQ(pic.world(17.5, 17.5), kBlack);
     EXPECT_EQ(pic.world(50, 50), kBlack);
+}
+
+TEST(Preview, NarrowWidePolylineHasItsWidthAndCorners) {
+    // Two pixels wide: drawn as a wide line, not as areas.
+    Drawing d;
+    polyline(d, "0", 2, 2, 0, {{10, 50}, {90, 50}, {90, 90}}, 1);
+    Picture pic = render(d, unitFrame(), "narrow");
+    for (double x : {10.5, 50.5, 88.5}) {
+        EXPECT_EQ(pic.world(x, 49.5), kRed) << x;
+        EXPECT_EQ(pic.world(x, 50.5), kRed) << x;
+        EXPECT_EQ(pic.world(x, 48.5), kBlack) << x;
+        EXPECT_EQ(pic.world(x, 51.5), kBlack) << x;
+    }
+    EXPECT_EQ(pic.world(9.5, 50), kBlack);
+    EXPECT_EQ(pic.world(89.5, 70), kRed);
+    EXPECT_EQ(pic.world(90.5, 70), kRed);
+    EXPECT_EQ(pic.world(91.5, 70), kBlack);
+    EXPECT_EQ(pic.world(90.5, 49.5), kRed);   // the outer corner is closed
+    EXPECT_EQ(pic.world(90.5, 89.5), kRed);
+    EXPECT_EQ(pic.world(90.5, 90.5), kBlack);  // the open end is square
 }
 
 TEST(Preview, ThinPolylineWithBulgeFollowsItsArc) {
@@ -446,6 +481,16 @@ TEST(Preview, TextAlignmentWidthRotationAndOblique) {
     EXPECT_GE(b.x1 - b.x0, 19);
 }
 
+TEST(Preview, TextTooSmallToReadIsABar) {
+    Drawing d;
+    style(d, "STANDARD", "romans");
+    text(d, "HELLO WORLD", 10, 50, 1);   // one pixel high
+    Box b = inkBox(render(d, unitFrame(), "tiny"), kBlack);
+    ASSERT_FALSE(b.empty());
+    EXPECT_LE(b.y1 - b.y0, 2);
+    EXPECT_GT(b.x1 - b.x0, 8);
+}
+
 TEST(Preview, TextInTheFontOfItsStyle) {
     // The same text in romans and in gothice differs; monotxt cells are even.
     auto ink = [](const char *font, const char *s) {
@@ -509,6 +554,36 @@ TEST(Preview, InsertsAcrossTheFrameEdgeShowTheirPart) {
     EXPECT_EQ(pic.count(kRed), 60 + 50);
 }
 
+TEST(Preview, BlocksNestingIntoTooManyEntitiesFailWithAMessage) {
+    // Five levels of ten inserts each: 100000 lines.
+    Drawing d;
+    int32_t prev = block(d, "L0", 0, 0);
+    line(d, "0", 0, 0, 1, 1, 1, prev);
+    endBlock(d, prev);
+    for (int level = 1; level <= 5; level++) {
+        std::string name = "L" + std::to_string(level);
+        int32_t b = block(d, name.c_str(), 0, 0);
+        std::string inner = "L" + std::to_string(level - 1);
+        for (int k = 0; k < 10; k++) insert(d, "0", inner.c_str(), k * 0.01, 0, 1, 1, 0, 256, b);
+        endBlock(d, b);
+        prev = b;
+    }
+    insert(d, "0", "L5", 10, 10, 1, 1, 0);
+    // A MINSERT of a billion copies.
+    entity(d, {strGroup(d, 0, "INSERT"), strGroup(d, 8, "0"), strGroup(d, 2, "L0"), pointGroup(10, 0, 0, 0),
+               intGroup(70, 30000), intGroup(71, 30000), realGroup(44, 1), realGroup(45, 1)});
+    for (PreviewFrame frame : {PreviewFrame::Extents, PreviewFrame::View}) {
+        PreviewOptions o = unitFrame();
+        o.frame = frame;
+        o.entityLimit = 50000;
+        std::string error, path = tempPath("nested.png");
+        EXPECT_FALSE(writePreview(d, path, o, error));
+        EXPECT_NE(error.find("too complex"), std::string::npos) << error;
+        std::ifstream in(path);
+        EXPECT_FALSE(in.good());   // nothing written
+    }
+}
+
 TEST(Preview, InsertOfBlockThatInsertsItselfEnds) {
     Drawing d;
     int32_t a = block(d, "LOOP", 0, 0);
@@ -562,6 +637,11 @@ TEST(Preview, HiddenAndFrozenLayersAreNotDrawn) {
     layer(d, "SHOWN", 3);
     line(d, "OFF", 10, 10.5, 90, 10.5);
     line(d, "FROZEN", 10, 20.5, 90, 20.5);
+    // Invisible (60) and paper-space (67) entities are not in the model view either.
+    entity(d, {strGroup(d, 0, "LINE"), strGroup(d, 8, "SHOWN"), intGroup(60, 1), pointGroup(10, 10, 90.5, 0),
+               pointGroup(11, 90, 90.5, 0)});
+    entity(d, {strGroup(d, 0, "LINE"), strGroup(d, 8, "SHOWN"), intGroup(67, 1), pointGroup(10, 10, 95.5, 0),
+               pointGroup(11, 90, 95.5, 0)});
     solid(d, "OFF", {{{10, 30}}, {{20, 30}}, {{10, 40}}, {{20, 40}}});
     int32_t b = block(d, "B", 0, 0);
     line(d, "0", 0, 0.5, 80, 0.5, 256, b);          // follows the insert's layer
@@ -573,6 +653,8 @@ TEST(Preview, HiddenAndFrozenLayersAreNotDrawn) {
     EXPECT_EQ(pic.world(50, 55.5), kGreen);
     for (const Rgb &p : pic.px) EXPECT_TRUE(p.r == 0 && p.b == 0) << p;   // black or green only
     EXPECT_EQ(pic.world(50, 75.5), kBlack);
+    EXPECT_EQ(pic.world(50, 90.5), kBlack);
+    EXPECT_EQ(pic.world(50, 95.5), kBlack);
 }
 
 // ---- frames, formats, errors
@@ -629,6 +711,8 @@ TEST(Preview, FormatsByExtension) {
         in.read(&head[0], 8);
         if (ext[1] == 's') {
             EXPECT_NE(head.find("<?xml"), std::string::npos) << head;
+            std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_NE(all.find("<path"), std::string::npos);   // the line is there
         } else if (ext[2] == 'D') {
             EXPECT_EQ(head.substr(0, 5), "%PDF-");
         } else {

@@ -169,11 +169,13 @@ struct Options {
     std::string scale = "1";
     std::string insertion = "0,0";
     std::vector<std::pair<std::string, std::string>> vars;
+    std::vector<std::string> after;   // input lines after the insertion point
 };
 
 inline void startConversion(const std::string &path, const Options &o = Options()) {
     platform::SessionOptions s;
     s.scriptLines = {"MERAVI", path, o.scale, o.insertion};
+    s.scriptLines.insert(s.scriptLines.end(), o.after.begin(), o.after.end());
     s.quiet = true;
     s.setVars = {{"ACADVER", "11"}, {"CMDDIA", "0"}};
     for (const auto &v : o.vars) s.setVars.push_back(v);

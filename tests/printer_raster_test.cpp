@@ -106,3 +106,15 @@ TEST_F(PrinterRaster, LimitsPassMeasuresTheRows) {
     EXPECT_NEAR(w, 1.16, 1e-9);
     EXPECT_NEAR(h, 1.01, 1e-9);
 }
+
+TEST_F(PrinterRaster, BreakInsideAPictureKeepsWhatWasDrawn) {
+    std::string input = "~*r1A";
+    for (int i = 0; i < 30; ++i) input += "~*b1W\x80";
+    input += "~*rB";
+    Options o;
+    o.after = {"> break 2"};   // the second poll of the drawing pass
+    convert(esc(input), o);
+    EXPECT_TRUE(said("Cancelled"));
+    EXPECT_EQ(count("INSERT"), 1);
+    EXPECT_EQ(countInBlocks("LINE"), 10);
+}
