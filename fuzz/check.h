@@ -32,11 +32,18 @@ inline size_t liveEntities(const platform::Drawing &d) {
     return n;
 }
 
-// Saves the session's drawing as both releases and reads each back.
-inline void checkDrawing(Outcome &out) {
+// false: each run checks one release only, chosen by the input (the fuzz
+// targets, for speed); true: both (the sweeps).
+inline bool checkBothReleases = true;
+
+// Saves the session's drawing as release 12 and 2000 and reads each back.
+// pick chooses the one release checked when checkBothReleases is off.
+inline void checkDrawing(Outcome &out, size_t pick = 0) {
     platform::Drawing &d = platform::drawing();
     out.entities = liveEntities(d);
     for (int release : {12, 2000}) {
+        if (!checkBothReleases && (pick % 2 == 0) != (release == 12))
+            continue;
         std::string text;
         std::string error;
         if (!platform::writeDxf(d, release, platform::headerValuesOf(d), text, error)) {
@@ -77,7 +84,7 @@ inline Outcome loadDrawingBytes(const uint8_t *data, size_t size) {
         return out;
     }
     out.status = 0;
-    checkDrawing(out);
+    checkDrawing(out, size);
     return out;
 }
 

@@ -122,7 +122,7 @@ inline Outcome convertBytes(const uint8_t *data, size_t size) {
         out.problem = "exit status " + std::to_string(out.status);
         return out;
     }
-    checkDrawing(out);
+    checkDrawing(out, size);
     return out;
 }
 
@@ -268,7 +268,7 @@ inline Outcome playScript(const uint8_t *data, size_t size) {
         out.problem = "exit status " + std::to_string(out.status);
         return out;
     }
-    checkDrawing(out);
+    checkDrawing(out, size);
     return out;
 }
 

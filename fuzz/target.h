@@ -31,6 +31,7 @@ inline void requireClean(const Outcome &out, const char *what) {
 // Called once by libFuzzer before the first input.
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     fuzzrun::hatchLineLimit = 2000;
+    fuzzrun::checkBothReleases = false;
     return 0;
 }
 
