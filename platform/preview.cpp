@@ -108,6 +108,12 @@ public:
     virtual double pixel() const = 0;
     // Whether anything inside the box (sink units) can show.
     virtual bool mayShow(double, double, double, double) const { return true; }
+    // Narrow wide segments (up to kNarrow pixels) drawn directly: p to q
+    // with widths w0 and w1 (sink units); ext0 and ext1 stretch an end by
+    // half its width, to close the corner where it meets another segment.
+    // Sinks that cannot say false to wideLines and get quadrilaterals.
+    virtual bool wideLines() const { return false; }
+    virtual void wideLine(const Pt &, const Pt &, double, double, bool, bool) {}
 };
 
 // Collects the bounding box of everything drawn, world units.
@@ -294,6 +300,29 @@ public:
         return std::min(std::max(n, 2), 4096);
     }
     double pixel() const override { return 1; }
+    bool wideLines() const override { return pixels_ != nullptr; }
+
+    void wideLine(const Pt &p, const Pt &q, double w0, double w1, bool ext0, bool ext1) override {
+        double dx = q.x - p.x, dy = q.y - p.y, len = std::hypot(dx, dy);
+        if (!(len > 0)) return;
+        double ux = dx / len, uy = dy / len;
+        Pt a = p, b = q;
+        if (ext0) a = {a.x - ux * w0 / 2, a.y - uy * w0 / 2};
+        if (ext1) b = {b.x + ux * w1 / 2, b.y + uy * w1 / 2};
+        const double m = 2 + std::max(w0, w1);
+        if (!(std::max(a.x, b.x) >= -m && std::min(a.x, b.x) <= w_ + m &&
+              std::max(a.y, b.y) >= -m && std::min(a.y, b.y) <= h_ + m))
+            return;
+        // Clipping would move the ends and with them the widths; the caller
+        // keeps these segments short (a few pixels wide and on the picture),
+        // so only wholly unreasonable ones are dropped.
+        if (std::fabs(a.x) > 1e6 || std::fabs(a.y) > 1e6 || std::fabs(b.x) > 1e6 || std::fabs(b.y) > 1e6)
+            return;
+        begin(Stroke);
+        breakChain();
+        spanLine(a.x, a.y, b.x, b.y, w0, w1);
+    }
+
     bool mayShow(double x0, double y0, double x1, double y1) const override {
         return x1 >= -2 && x0 <= w_ + 2 && y1 >= -2 && y0 <= h_ + 2;
     }
@@ -437,6 +466,46 @@ private:
             } else {
                 plot(i, yi, c0);
                 plot(i, yi + 1, c1);
+            }
+        }
+    }
+
+    // A line a few pixels wide, straight into the pixels: along the major
+    // axis each pixel column gets the rows the line's cross-section covers
+    // (its width over the cosine of the slant), each in the part it covers,
+    // the end columns in the part of them the segment reaches.
+    void spanLine(double x0, double y0, double x1, double y1, double w0, double w1) {
+        x0 -= 0.5;
+        y0 -= 0.5;
+        x1 -= 0.5;
+        y1 -= 0.5;
+        bool steep = std::fabs(y1 - y0) > std::fabs(x1 - x0);
+        if (steep) {
+            std::swap(x0, y0);
+            std::swap(x1, y1);
+        }
+        if (x0 > x1) {
+            std::swap(x0, x1);
+            std::swap(y0, y1);
+            std::swap(w0, w1);
+        }
+        double dx = x1 - x0, grad = dx > 0 ? (y1 - y0) / dx : 0;
+        double secant = std::sqrt(1 + grad * grad);
+        int i0 = (int)std::floor(x0 + 0.5), i1 = (int)std::floor(x1 + 0.5);
+        for (int i = i0; i <= i1; i++) {
+            double cover = std::min(x1, i + 0.5) - std::max(x0, i - 0.5);
+            if (cover <= 0) continue;
+            cover = std::min(1.0, cover);
+            double t = dx > 0 ? std::min(1.0, std::max(0.0, (i - x0) / dx)) : 0;
+            double half = (w0 + (w1 - w0) * t) * secant / 2;
+            double yc = y0 + grad * (i - x0), top = yc - half, bottom = yc + half;
+            int r0 = (int)std::floor(top + 0.5), r1 = (int)std::floor(bottom + 0.5);
+            for (int r = r0; r <= r1; r++) {
+                double part = std::min(bottom, r + 0.5) - std::max(top, r - 0.5);
+                if (part <= 0) continue;
+                int c = (int)(cover * std::min(1.0, part) * 256 + 0.5);
+                if (steep) plot(r, i, c);
+                else plot(i, r, c);
             }
         }
     }
@@ -1165,6 +1234,12 @@ private:
             if (!samePt(p.p0, p.p1)) pieces.push_back(p);
         size_t n = pieces.size();
         if (n == 0) return;
+        double scale = ctx.m.meanScale(), widest = 0;
+        for (const Piece &p : pieces) widest = std::max(widest, std::max(p.w0, p.w1) * scale);
+        if (sink_.wideLines() && widest <= kNarrow) {
+            narrowPieces(pieces, closed, ctx, scale);
+            return;
+        }
         struct Outline {
             Pt l0, l1, r0, r1;   // left and right corners at the start and the end
             Pt dir, normal;
@@ -1215,6 +1290,30 @@ private:
         for (auto &t : bevels) {
             Pt tri[3] = {ctx.m.apply(t[0]), ctx.m.apply(t[1]), ctx.m.apply(t[2])};
             sink_.polygon(tri, 3);
+        }
+    }
+
+    // Narrow wide pieces, drawn by the sink directly; where a piece turns
+    // sharply into the next, both ends are stretched to close the corner.
+    void narrowPieces(const std::vector<Piece> &pieces, bool closed, const Ctx &ctx, double scale) {
+        size_t n = pieces.size();
+        auto turns = [&](size_t i, size_t j) {   // does piece i turn sharply into piece j?
+            const Piece &p = pieces[i], &q = pieces[j];
+            if (!samePt(p.p1, q.p0) || p.w1 <= 0 || q.w0 <= 0) return false;
+            double ax = p.p1.x - p.p0.x, ay = p.p1.y - p.p0.y, bx = q.p1.x - q.p0.x, by = q.p1.y - q.p0.y;
+            double la = std::hypot(ax, ay), lb = std::hypot(bx, by);
+            double cross = (ax * by - ay * bx) / (la * lb), dot = (ax * bx + ay * by) / (la * lb);
+            return std::fabs(cross) > 0.5 || dot < 0;   // more than 30 degrees
+        };
+        for (size_t i = 0; i < n; i++) {
+            const Piece &p = pieces[i];
+            if (p.w0 <= 0 && p.w1 <= 0) {
+                sink_.line(ctx.m.apply(p.p0), ctx.m.apply(p.p1));
+                continue;
+            }
+            bool ext0 = (i > 0 || closed) && turns((i + n - 1) % n, i);
+            bool ext1 = (i + 1 < n || closed) && turns(i, (i + 1) % n);
+            sink_.wideLine(ctx.m.apply(p.p0), ctx.m.apply(p.p1), p.w0 * scale, p.w1 * scale, ext0, ext1);
         }
     }
 
@@ -1306,6 +1405,7 @@ private:
     }
 
     static constexpr int kMaxDepth = 32;
+    static constexpr double kNarrow = 3;   // pixels: wide polylines up to this are drawn as wide lines
 
     const Drawing &d_;
     Sink &sink_;

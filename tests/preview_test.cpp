@@ -311,6 +311,26 @@ TEST(Preview, ClosedWidePolylineIsMitredAllRound) {
     EXPECT_EQ(pic.world(50, 50), kBlack);
 }
 
+TEST(Preview, NarrowWidePolylineHasItsWidthAndCorners) {
+    // Two pixels wide: drawn as a wide line, not as areas.
+    Drawing d;
+    polyline(d, "0", 2, 2, 0, {{10, 50}, {90, 50}, {90, 90}}, 1);
+    Picture pic = render(d, unitFrame(), "narrow");
+    for (double x : {10.5, 50.5, 88.5}) {
+        EXPECT_EQ(pic.world(x, 49.5), kRed) << x;
+        EXPECT_EQ(pic.world(x, 50.5), kRed) << x;
+        EXPECT_EQ(pic.world(x, 48.5), kBlack) << x;
+        EXPECT_EQ(pic.world(x, 51.5), kBlack) << x;
+    }
+    EXPECT_EQ(pic.world(9.5, 50), kBlack);
+    EXPECT_EQ(pic.world(89.5, 70), kRed);
+    EXPECT_EQ(pic.world(90.5, 70), kRed);
+    EXPECT_EQ(pic.world(91.5, 70), kBlack);
+    EXPECT_EQ(pic.world(90.5, 49.5), kRed);   // the outer corner is closed
+    EXPECT_EQ(pic.world(90.5, 89.5), kRed);
+    EXPECT_EQ(pic.world(90.5, 90.5), kBlack);  // the open end is square
+}
+
 TEST(Preview, ThinPolylineWithBulgeFollowsItsArc) {
     Drawing d;
     // Half circle from (20,50) to (80,50) with bulge 1: centre (50,50), radius
