@@ -41,6 +41,56 @@ struct Pair {
     size_t line = 0;   // the file line of the code
 };
 
+// The chain of sub-entities in an entity list: the VERTEX records of a
+// POLYLINE, or the ATTRIB records of an INSERT whose 66 flag is set, and
+// the SEQEND that ends them.  Nothing else may stand inside a chain, and
+// no sub-entity outside one: every reader refuses such a list, so a file
+// that holds one is refused here rather than saved again as it stands.
+// So is an entity with a blank type, which no writer can write.
+struct SubEntityChain {
+    const char *owner = nullptr;   // "POLYLINE" or "INSERT" while a chain is open
+    size_t line = 0;               // file line of the owner
+
+    // Checks the next record of the list; false with the message in why.
+    bool next(std::string_view type, bool attribsFollow, size_t at, std::string &why) {
+        if (type.empty()) {
+            why = "an entity without its type (group 0)";
+            return false;
+        }
+        bool sub = type == "VERTEX" || type == "ATTRIB" || type == "SEQEND";
+        if (!owner) {
+            if (sub) {
+                why = "a " + std::string(type) + " that follows no POLYLINE or INSERT";
+                return false;
+            }
+            if (type == "POLYLINE" || (type == "INSERT" && attribsFollow)) {
+                owner = type == "POLYLINE" ? "POLYLINE" : "INSERT";
+                line = at;
+            }
+            return true;
+        }
+        const char *member = owner[0] == 'P' ? "VERTEX" : "ATTRIB";
+        if (type == "SEQEND") owner = nullptr;
+        else if (type != member) {
+            why = std::string("the ") + owner + " has no SEQEND before this " + std::string(type);
+            return false;
+        }
+        return true;
+    }
+    // At the end of the list.
+    bool end(std::string &why) const {
+        if (owner) why = std::string("the ") + owner + " has no SEQEND";
+        return owner == nullptr;
+    }
+};
+
+// A layer name no CAD program accepts: one holding a character that
+// symbol names may not hold.  A file with one is refused, as other
+// readers refuse or rename it.
+bool invalidLayerName(const std::string &name) {
+    return name.find_first_of("<>/\\\":;?*=`") != std::string::npos;
+}
+
 // Shows a value in a message: printable, short.
 std::string shown(std::string_view v) {
     std::string out;
@@ -153,6 +203,20 @@ private:
         size_t line = lex_.have() ? cur().line + (valueLine ? 1 : 0) : 0;
         error_ = "line " + std::to_string(line) + ": " + msg;
         return false;
+    }
+
+    // An error at a file line.
+    bool failAt(size_t line, const std::string &msg) {
+        error_ = lex_.error().empty() ? "line " + std::to_string(line) + ": " + msg : lex_.error();
+        return false;
+    }
+    // Checks the record just added (read from file line `at`) against the chain.
+    bool chained(SubEntityChain &chain, uint32_t rec, size_t at) {
+        std::string why;
+        if (!chain.next(d_.typeOf(rec), d_.intOf(rec, 66) != 0, at, why)) return failAt(at, why);
+        std::string layer = d_.stringOf(rec, 8);
+        if (invalidLayerName(layer)) return failAt(at, "invalid layer name '" + shown(layer) + "'");
+        return true;
     }
 
     bool readHeader();
@@ -346,8 +410,11 @@ bool Reader::readTables() {
             if (is(0, "ENDSEC") || is(0, "TABLE") || is(0, "EOF"))
                 return fail("table " + shown(name) + " has no ENDTAB");
             uint64_t handle;
+            size_t at = cur().line;
             if (!readRecord(groups, handle, true)) return false;
-            d_.addTableEntry(name, groups.data(), groups.size(), handle);
+            uint32_t rec = d_.addTableEntry(name, groups.data(), groups.size(), handle);
+            if (name == "LAYER" && invalidLayerName(d_.stringOf(rec, 2)))
+                return failAt(at, "invalid layer name '" + shown(d_.stringOf(rec, 2)) + "'");
         }
     }
     return fail("the TABLES section has no ENDSEC");
@@ -385,16 +452,21 @@ bool Reader::readBlocks() {
             }
             if (digits && n > d_.anonymousCounter) d_.anonymousCounter = n;
         }
+        SubEntityChain chain;
         while (true) {
             if (atEnd() || is(0, "ENDSEC") || is(0, "BLOCK") || is(0, "EOF"))
                 return fail("block " + shown(name) + " has no ENDBLK");
             bool end = is(0, "ENDBLK");
+            size_t at = cur().line;
             if (!readRecord(groups, handle, false)) return false;
             uint32_t rec = d_.addRecord(groups.data(), groups.size(), Space::Block, b, handle);
             if (end) {
+                std::string why;
+                if (!chain.end(why)) return failAt(chain.line, why);
                 d_.blocks[(size_t)b].endblk = rec;
                 break;
             }
+            if (!chained(chain, rec, at)) return false;
             d_.blocks[(size_t)b].entities.push_back(rec);
         }
     }
@@ -403,20 +475,25 @@ bool Reader::readBlocks() {
 
 bool Reader::readEntities() {
     std::vector<Group> groups;
+    SubEntityChain chain;
     while (!atEnd()) {
         if (cur().code == 999) {
             advance();
             continue;
         }
         if (is(0, "ENDSEC")) {
+            std::string why;
+            if (!chain.end(why)) return failAt(chain.line, why);
             advance();
             return true;
         }
         if (cur().code != 0) return fail("expected an entity, found group code " + std::to_string(cur().code));
         if (is(0, "SECTION") || is(0, "EOF")) return fail("the ENTITIES section has no ENDSEC");
         uint64_t handle;
+        size_t at = cur().line;
         if (!readRecord(groups, handle, false)) return false;
         uint32_t rec = d_.addRecord(groups.data(), groups.size(), Space::Model, -1, handle);
+        if (!chained(chain, rec, at)) return false;
         d_.modelSpace.push_back(rec);
     }
     return fail("the ENTITIES section has no ENDSEC");

@@ -68,7 +68,7 @@ std::string trim(const std::string &s) {
 }
 
 std::string distanceText(double v) {
-    char buf[64];
+    char buf[512];   // ads_rtos writes up to 127 characters and the terminator
     if (ads_rtos(v, -1, -1, buf) == RTNORM) return buf;
     return numberText(v);
 }

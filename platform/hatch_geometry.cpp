@@ -303,6 +303,9 @@ HatchStatus computeHatch(const Boundary &boundary, const std::vector<Family> &fa
         p.kLow = std::ceil((vLo - p.v0) / f.deltaV);
         p.kHigh = std::floor((vHi - p.v0) / f.deltaV);
         if (!std::isfinite(p.kLow) || !std::isfinite(p.kHigh)) return HatchStatus::TooDense;
+        // Line numbers beyond 2^53 are no longer exact (and do not fit the
+        // sweep's counter): a boundary that far out for its spacing.
+        if (std::fabs(p.kLow) > 9.0e15 || std::fabs(p.kHigh) > 9.0e15) return HatchStatus::TooDense;
         if (p.kHigh >= p.kLow) totalLines += p.kHigh - p.kLow + 1;
         plans.push_back(p);
     }

@@ -1,0 +1,86 @@
+/*
+ * check.h - the checks every fuzz target and sweep applies to the drawing
+ * a run leaves: it is saved to memory as release 12 and as release 2000
+ * and read back with our own DXF reader; a drawing that cannot be saved,
+ * cannot be read back, or comes back with another number of entities is
+ * a problem.  Also the DXF target's run: a DXF from memory opened as the
+ * drawing (the --drawing path).
+ */
+#ifndef MERAVI_FUZZ_CHECK_H
+#define MERAVI_FUZZ_CHECK_H
+
+#include <cstdint>
+#include <string>
+
+#include "platform/drawing.h"
+#include "platform/dxf.h"
+
+namespace fuzzrun {
+
+struct Outcome {
+    int status = -1;             // the session's exit status
+    size_t entities = 0;         // model-space entities of the drawing
+    std::string dxf;             // the drawing saved as release 12
+    std::string problem;         // empty, or what went wrong
+};
+
+inline size_t liveEntities(const platform::Drawing &d) {
+    size_t n = 0;
+    for (uint32_t rec : d.modelSpace)
+        if (!d.records[rec].erased && !d.records[rec].subEntity)
+            n++;
+    return n;
+}
+
+// Saves the session's drawing as both releases and reads each back.
+inline void checkDrawing(Outcome &out) {
+    platform::Drawing &d = platform::drawing();
+    out.entities = liveEntities(d);
+    for (int release : {12, 2000}) {
+        std::string text;
+        std::string error;
+        if (!platform::writeDxf(d, release, platform::headerValuesOf(d), text, error)) {
+            out.problem = "release " + std::to_string(release) + " drawing not saved: " + error;
+            return;
+        }
+        platform::Drawing back;
+        if (!platform::readDxf(back, text, error)) {
+            out.problem = "release " + std::to_string(release) + " drawing not read back: " + error;
+            return;
+        }
+        size_t n = liveEntities(back);
+        if (n != out.entities) {
+            out.problem = "release " + std::to_string(release) + " drawing read back with " +
+                          std::to_string(n) + " entities instead of " +
+                          std::to_string(out.entities);
+            return;
+        }
+        if (release == 12)
+            out.dxf.swap(text);
+    }
+}
+
+// Opens a DXF held in memory as the session's drawing (the --drawing
+// path), then saves it and reads it back.  A file our reader refuses is
+// fine when the message names the line that is wrong; one it accepts must
+// survive the trip.
+inline Outcome loadDrawingBytes(const uint8_t *data, size_t size) {
+    Outcome out;
+    std::string text(reinterpret_cast<const char *>(data), size);
+    std::string error;
+    platform::resetDrawing();
+    platform::Drawing &d = platform::drawing();
+    if (!platform::readDxf(d, text, error)) {
+        out.status = 1;
+        if (error.rfind("line ", 0) != 0)
+            out.problem = "a refusal that names no line: " + error;
+        return out;
+    }
+    out.status = 0;
+    checkDrawing(out);
+    return out;
+}
+
+} // namespace fuzzrun
+
+#endif

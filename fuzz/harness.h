@@ -1,0 +1,277 @@
+/*
+ * harness.h - one whole conversion, run in-process through the stand-in
+ * host, with the checks every fuzz target and the sweep tests apply.
+ *
+ * A run is a new host session, as for a user: the input bytes are written
+ * to a file (a memfd, opened by its /proc/self/fd path), the session plays
+ * the command-line answers "MERAVI <file> 1 0,0" with CMDDIA 0, and at the
+ * end the drawing is saved to memory - as release 12 and as release 2000 -
+ * and read back with our own DXF reader.  What a user must never meet is
+ * reported as a problem (the fuzz targets abort on it):
+ *   - an exit status other than 0 (done) or 1 (a command failed);
+ *   - a saved drawing that our reader cannot read back, or that comes back
+ *     with another number of entities than the drawing held.
+ * Crashes, sanitizer reports, hangs and memory blow-ups are caught by the
+ * sanitizers and by libFuzzer's -timeout and -rss_limit_mb.
+ *
+ * Header only, so that the fuzz targets and tests/sweep_test.cpp share it.
+ */
+#ifndef MERAVI_FUZZ_HARNESS_H
+#define MERAVI_FUZZ_HARNESS_H
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "driver/run.h"
+#include "host/command.h"
+#include "platform/dcl.h"
+#include "platform/hatch.h"
+#include "fuzz/check.h"
+#include "platform/session.h"
+#include "printer/state.h"
+
+namespace fuzzrun {
+
+// A file whose content is replaced for every run: a memfd, so that a run
+// touches no disk.  Its name is /proc/self/fd/N.
+class ScratchFile {
+public:
+    explicit ScratchFile(const char *name = "plot") {
+        fd_ = memfd_create(name, 0);
+        if (fd_ < 0) {
+            perror("memfd_create");
+            abort();
+        }
+        path_ = "/proc/self/fd/" + std::to_string(fd_);
+    }
+    ~ScratchFile() { close(fd_); }
+    ScratchFile(const ScratchFile &) = delete;
+    ScratchFile &operator=(const ScratchFile &) = delete;
+
+    void write(const void *data, size_t size) {
+        if (ftruncate(fd_, 0) != 0 || (size && pwrite(fd_, data, size, 0) != (ssize_t)size)) {
+            perror("memfd write");
+            abort();
+        }
+    }
+    const std::string &path() const { return path_; }
+
+private:
+    int fd_ = -1;
+    std::string path_;
+};
+
+// The program's values that live from load to unload go back to their
+// load values, so that every run starts like a fresh process.
+inline void resetProgramState() {
+    plotFileName.clear();
+    userScale = 1.0;
+    baseLayer.clear();
+    defaultStyleFont = "monotxt.shx";
+    settings = settingsAtLoad;
+    rectWidth = 0;
+    rectHeight = 0;
+}
+
+// The most lines one hatch may make, or 0 for the host's own limit (a
+// million, as the real host's).  A hatch of a million lines is what its
+// plot file asked for, but a handful of them make a drawing of hundreds of
+// megabytes: the fuzz targets lower the limit so that their runs stay
+// short and they can try many more inputs.
+inline size_t hatchLineLimit = 0;
+
+// Runs a session with these options to its end, in-process, as ads_link
+// would: the load request (the program registers MERAVI), the input, the
+// unload request, the end of the session.
+inline int runSession(const platform::SessionOptions &options) {
+    if (!platform::startSession(options))
+        return 2;
+    if (hatchLineLimit) {
+        platform::hatchLimits().maxLines = hatchLineLimit;
+        platform::hatchLimits().maxOutput = hatchLineLimit;
+    }
+    registerCommands();
+    platform::playInput();
+    unregisterCommands();
+    int status = platform::finishSession();
+    if (getenv("MERAVI_FUZZ_VERBOSE"))
+        fprintf(stderr, "%s\n", platform::transcript().c_str());
+    return status;
+}
+
+// Converts a plot or print file held in memory, as "meravi FILE" would.
+inline Outcome convertBytes(const uint8_t *data, size_t size) {
+    static ScratchFile file;
+    file.write(data, size);
+    resetProgramState();
+    platform::SessionOptions options;
+    options.quiet = true;
+    options.generated = true;
+    options.setVars = {{"CMDDIA", "0"}};
+    options.scriptLines = {"MERAVI", file.path(), "1", "0,0"};
+    Outcome out;
+    out.status = runSession(options);
+    if (out.status != 0 && out.status != 1) {
+        out.problem = "exit status " + std::to_string(out.status);
+        return out;
+    }
+    checkDrawing(out);
+    return out;
+}
+
+// ---- Host scripts and DCL files --------------------------------------------
+
+// The folder a script session runs in: the program's own folder (its DCL
+// and help files beside it) with three small files to convert, plot.plt,
+// page.pcl and text.txt.  Made once per process, removed at exit.
+class ScriptWorld {
+public:
+    static ScriptWorld &get() {
+        static ScriptWorld world;
+        return world;
+    }
+    const std::string &dir() const { return dir_; }
+    std::string appPath() const { return dir_ + "/meravi"; }
+    const std::string &shippedDcl() const { return shippedDcl_; }
+    void writeDcl(const std::string &text) const { writeFile(dir_ + "/meravi.dcl", text); }
+
+private:
+    ScriptWorld() {
+        char tmpl[] = "/tmp/meravi-fuzz-XXXXXX";
+        if (!mkdtemp(tmpl)) {
+            perror("mkdtemp");
+            abort();
+        }
+        dir_ = tmpl;
+        writeFile(dir_ + "/plot.plt", "IN;SP1;PU0,0;PD1016,0,1016,1016;CI200;LBHi\x03"
+                                      "PM0;PD0,500;PM2;FT3,50,45;FP;EP;\n");
+        writeFile(dir_ + "/page.pcl", "\x1b" "E\x1b(s3BPage\r\n\x1b*c300a150b0P\x1b*r1A"
+                                      "\x1b*b2W\xf0\x0f\x1b*rB\x0cTwo\r\n");
+        writeFile(dir_ + "/text.txt", "Plain text\r\n\tline two\x0cpage two\r\n");
+        shippedDcl_ = readFile(std::string(MERAVI_SOURCE_DIR) + "/resources/meravi.dcl");
+        std::string help = readFile(std::string(MERAVI_SOURCE_DIR) + "/resources/meravi.hlp");
+        if (!help.empty())
+            writeFile(dir_ + "/meravi.hlp", help);
+    }
+    ~ScriptWorld() {
+        for (const char *f : {"plot.plt", "page.pcl", "text.txt", "meravi.dcl", "meravi.hlp"})
+            unlink((dir_ + "/" + f).c_str());
+        rmdir(dir_.c_str());
+    }
+    static void writeFile(const std::string &path, const std::string &text) {
+        FILE *f = fopen(path.c_str(), "wb");
+        if (!f || fwrite(text.data(), 1, text.size(), f) != text.size() || fclose(f) != 0) {
+            perror(path.c_str());
+            abort();
+        }
+    }
+    static std::string readFile(const std::string &path) {
+        std::string text;
+        FILE *f = fopen(path.c_str(), "rb");
+        if (!f)
+            return text;
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+            text.append(buf, n);
+        fclose(f);
+        return text;
+    }
+    std::string dir_;
+    std::string shippedDcl_;
+};
+
+// A script may not make the session write files (the fuzzer runs with the
+// rights of whoever started it): a line that holds SAVE or QSAVE, or the
+// word END, is dropped.
+inline bool writesFiles(const std::string &line) {
+    std::string up;
+    for (char c : line)
+        up += (char)((c >= 'a' && c <= 'z') ? c - 32 : c);
+    if (up.find("SAVE") != std::string::npos)
+        return true;
+    size_t i = 0;
+    while (i < up.size()) {
+        while (i < up.size() && (up[i] == ' ' || up[i] == '\t' || up[i] == '"'))
+            i++;
+        size_t j = i;
+        while (j < up.size() && up[j] != ' ' && up[j] != '\t' && up[j] != '"')
+            j++;
+        std::string word = up.substr(i, j - i);
+        while (!word.empty() && (word[0] == '.' || word[0] == '_' || word[0] == '\''))
+            word.erase(0, 1);
+        if (word == "END")
+            return true;
+        i = j;
+    }
+    return false;
+}
+
+// Plays a host script in the script folder, with the DCL text as the
+// program's dialog file (the shipped one when the input has no "%%DCL"
+// line).  input: the script, then optionally a line "%%DCL" and the DCL.
+inline Outcome playScript(const uint8_t *data, size_t size) {
+    std::string input(reinterpret_cast<const char *>(data), size);
+    ScriptWorld &world = ScriptWorld::get();
+    std::string script = input;
+    std::string dcl = world.shippedDcl();
+    size_t mark = input.find("%%DCL\n");
+    if (mark != std::string::npos && (mark == 0 || input[mark - 1] == '\n')) {
+        script = input.substr(0, mark);
+        dcl = input.substr(mark + 6);
+    }
+    world.writeDcl(dcl);
+
+    // The DCL reader on its own, then the dialogs of a session.
+    {
+        platform::DclFile parsed;
+        std::vector<std::string> errors;
+        platform::parseDcl(dcl, "meravi.dcl", parsed, errors);
+    }
+
+    resetProgramState();
+    platform::SessionOptions options;
+    options.quiet = true;
+    options.appPath = world.appPath();
+    size_t start = 0;
+    while (start <= script.size()) {
+        size_t end = script.find('\n', start);
+        if (end == std::string::npos)
+            end = script.size();
+        std::string line = script.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        options.scriptLines.push_back(writesFiles(line) ? std::string(";") : line);
+        start = end + 1;
+    }
+
+    int cwd = open(".", O_RDONLY | O_DIRECTORY);
+    if (cwd < 0 || chdir(world.dir().c_str()) != 0) {
+        perror("script folder");
+        abort();
+    }
+    Outcome out;
+    out.status = runSession(options);
+    if (fchdir(cwd) != 0) {
+        perror("fchdir");
+        abort();
+    }
+    close(cwd);
+    if (out.status != 0 && out.status != 1) {
+        out.problem = "exit status " + std::to_string(out.status);
+        return out;
+    }
+    checkDrawing(out);
+    return out;
+}
+
+} // namespace fuzzrun
+
+#endif

@@ -1,0 +1,2 @@
+IN;SP2;PA100,100;SI0.3,0.4;DI1,1;LBHelloDT#,1;LBWorld#DT;,0;LBsemi;LO5;DR0,1;SL0.3;LBslantedCP2,1;CP;ES0.1,0.2;SD1,277,2,1,3,12,4,14,5,1,6,3,7,5;SS;LBFontSA;LBLB
+LineTwoSI;DI;SL;LO;DT;BP1,"title";LBéüÿ
