@@ -334,7 +334,8 @@ int parseCommandLine(int argc, char *argv[], CommandLine &out, std::string &erro
     {
         FILE *f = std::fopen(file.c_str(), "rb");
         if (!f) {
-            error = "cannot open " + file + ": " + std::strerror(errno);
+            // The program's own message for a plot file it cannot open.
+            error = "ERROR: opening file \"" + file + "\" (" + std::strerror(errno) + ")";
             return 1;
         }
         std::fclose(f);

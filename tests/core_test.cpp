@@ -674,7 +674,7 @@ TEST(CoreLink, TheRequestLoopPlaysTheScriptSavesAndEnds) {
     EXPECT_EXIT(programMain({"meravi", "--bogus"}), testing::ExitedWithCode(2), "unknown option --bogus");
     EXPECT_EXIT(programMain({"meravi", "--script", dir + "/run.scr", "--set", "NOSUCH=1"}),
                 testing::ExitedWithCode(2), "unknown system variable");
-    EXPECT_EXIT(programMain({"meravi", dir + "/none.plt"}), testing::ExitedWithCode(1), "cannot open");
+    EXPECT_EXIT(programMain({"meravi", dir + "/none.plt"}), testing::ExitedWithCode(1), "ERROR: opening file");
 }
 
 TEST(CoreSessionEnd, AnExistingDrawingIsOpenedAndKept) {
