@@ -512,7 +512,7 @@ TEST(CoreCmdline, UsageErrors) {
         {{plot, "--dxf", "14"}, 2},
         {{"--slop", "1"}, 2},                                  // settings need a file
         {{"/no/such/file.plt"}, 1},
-        {{plot, "--pages", "2-5", "--raster-lines", "--default-font", "romans.shx"}, 0},
+        {{plot, "--pages", "2-5", "--raster-area", "--default-font", "romans.shx"}, 0},
     };
     for (Case &c : cases) {
         std::vector<char *> argv{(char *)"meravi"};
