@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes a large HP-GL/2 file of polyline-encoded runs to standard output.
 
-Each PE instruction holds a pen-up move and a run of relative pairs in the
+Each PE instruction holds a pen-up move to an absolute point ("<=") and a
+run of relative pairs in the
 base-64 encoding, with a line feed after every pair as real HP-GL/2 writers
 put it.  About 100 MB by default (first argument: megabytes)."""
 import random
@@ -30,7 +31,7 @@ def main():
     chunk = []
     while size < target:
         pen = pen % 8 + 1
-        run = [b"SP%d;PE<" % pen, enc(rnd.randrange(0, 10000)), enc(rnd.randrange(0, 7500)), b"\n"]
+        run = [b"SP%d;PE<=" % pen, enc(rnd.randrange(0, 10000)), enc(rnd.randrange(0, 7500)), b"\n"]
         for _ in range(rnd.randrange(20, 200)):
             run.append(enc(rnd.randrange(-300, 300)))
             run.append(enc(rnd.randrange(-300, 300)))

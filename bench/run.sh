@@ -5,6 +5,9 @@
 # to the size of the DXF written.
 #
 #   bench/run.sh [hpgl|pe|fills|pcl|text|preview]...   (default: all)
+#
+# preview: the same 4 M-segment plot converted without and with --preview;
+# the difference of the two times is the drawing of the picture.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$top/build}
@@ -58,7 +61,9 @@ if sel text && [ -f "$top/bench/gen_text.py" ]; then
   gen big.txt python3 "$top/bench/gen_text.py"
   measure text "$data/big.txt"
 fi
-if sel preview && [ -f "$data/hpgl.dxf" ]; then
-  /usr/bin/time -v "$meravi" --drawing "$data/hpgl.dxf" --preview "$data/hpgl.png" -q > /dev/null 2> "$data/preview.time" &&
-    awk -F': ' '/Elapsed/ {print "preview  of the hpgl drawing: " $2 " wall"} /Maximum resident/ {print "preview  peak " $2/1024 " MB"}' "$data/preview.time"
+if sel preview && [ -f "$top/bench/gen_hpgl.py" ]; then
+  # About 4 million line segments: converted alone, then converted and drawn.
+  gen lines50.plt python3 "$top/bench/gen_hpgl.py" 50
+  measure convert "$data/lines50.plt"
+  measure preview "$data/lines50.plt" --preview "$data/lines50.png"
 fi

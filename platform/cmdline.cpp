@@ -150,7 +150,8 @@ std::string usageText() {
         "  --pages FIRST-LAST     pages of a printer file to convert (1-99)\n"
         "  --pages-stacked        printer pages one below the other (default: side by side)\n"
         "  --solid-threshold N    shading percentage from which a rectangle is solid (90)\n"
-        "  --raster-lines         raster images as lines (raster mode 1) instead of solids\n"
+        "  --raster-area          raster pictures as their area only: rows are not decoded\n"
+        "                         (raster mode 1; default: a block of solids or lines)\n"
         "  --line-width V         printer line width, drawing units (0.025)\n"
         "  --trans-color N        colour of transparent printer output (8)\n"
         "  --replace-styles N     the PCL dialog's replace-styles setting (1)\n"
@@ -278,7 +279,7 @@ int parseCommandLine(int argc, char *argv[], CommandLine &out, std::string &erro
             if (!flagOnly()) return fail(a + " takes no value");
             req.settings.push_back({"page_vert", "1"});
             settingOptions.push_back(a);
-        } else if (a == "--raster-lines") {
+        } else if (a == "--raster-area") {
             if (!flagOnly()) return fail(a + " takes no value");
             req.settings.push_back({"raster_mode", "0"});
             settingOptions.push_back(a);
@@ -334,7 +335,8 @@ int parseCommandLine(int argc, char *argv[], CommandLine &out, std::string &erro
     {
         FILE *f = std::fopen(file.c_str(), "rb");
         if (!f) {
-            error = "cannot open " + file + ": " + std::strerror(errno);
+            // The program's own message for a plot file it cannot open.
+            error = "ERROR: opening file \"" + file + "\" (" + std::strerror(errno) + ")";
             return 1;
         }
         std::fclose(f);

@@ -512,7 +512,7 @@ TEST(CoreCmdline, UsageErrors) {
         {{plot, "--dxf", "14"}, 2},
         {{"--slop", "1"}, 2},                                  // settings need a file
         {{"/no/such/file.plt"}, 1},
-        {{plot, "--pages", "2-5", "--raster-lines", "--default-font", "romans.shx"}, 0},
+        {{plot, "--pages", "2-5", "--raster-area", "--default-font", "romans.shx"}, 0},
     };
     for (Case &c : cases) {
         std::vector<char *> argv{(char *)"meravi"};
@@ -674,7 +674,7 @@ TEST(CoreLink, TheRequestLoopPlaysTheScriptSavesAndEnds) {
     EXPECT_EXIT(programMain({"meravi", "--bogus"}), testing::ExitedWithCode(2), "unknown option --bogus");
     EXPECT_EXIT(programMain({"meravi", "--script", dir + "/run.scr", "--set", "NOSUCH=1"}),
                 testing::ExitedWithCode(2), "unknown system variable");
-    EXPECT_EXIT(programMain({"meravi", dir + "/none.plt"}), testing::ExitedWithCode(1), "cannot open");
+    EXPECT_EXIT(programMain({"meravi", dir + "/none.plt"}), testing::ExitedWithCode(1), "ERROR: opening file");
 }
 
 TEST(CoreSessionEnd, AnExistingDrawingIsOpenedAndKept) {

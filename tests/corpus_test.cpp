@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ struct CorpusFile {
     std::string kind;   // corpus folder
     std::string name;
 };
+
+void PrintTo(const CorpusFile &f, std::ostream *os) { *os << f.kind << "/" << f.name; }
 
 std::vector<CorpusFile> corpusFiles() {
     std::vector<CorpusFile> files;
