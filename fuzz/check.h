@@ -35,12 +35,19 @@ inline size_t liveEntities(const platform::Drawing &d) {
 // false: each run checks one release only, chosen by the input (the fuzz
 // targets, for speed); true: both (the sweeps).
 inline bool checkBothReleases = true;
+// Drawings with more records than this are not saved and read back (0:
+// no limit).  The fuzz targets set it: a 13 KB run-length raster rightly
+// makes half a million lines, and the round trip of such a drawing under
+// the sanitizers takes longer than the hang guard allows.
+inline size_t checkEntityLimit = 0;
 
 // Saves the session's drawing as release 12 and 2000 and reads each back.
 // pick chooses the one release checked when checkBothReleases is off.
 inline void checkDrawing(Outcome &out, size_t pick = 0) {
     platform::Drawing &d = platform::drawing();
     out.entities = liveEntities(d);
+    if (checkEntityLimit && d.records.size() > checkEntityLimit)   // blocks' entities too
+        return;
     for (int release : {12, 2000}) {
         if (!checkBothReleases && (pick % 2 == 0) != (release == 12))
             continue;

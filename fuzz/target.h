@@ -32,6 +32,7 @@ inline void requireClean(const Outcome &out, const char *what) {
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     fuzzrun::hatchLineLimit = 2000;
     fuzzrun::checkBothReleases = false;
+    fuzzrun::checkEntityLimit = 100000;
     return 0;
 }
 
