@@ -214,8 +214,16 @@ private:
     bool chained(SubEntityChain &chain, uint32_t rec, size_t at) {
         std::string why;
         if (!chain.next(d_.typeOf(rec), d_.intOf(rec, 66) != 0, at, why)) return failAt(at, why);
-        std::string layer = d_.stringOf(rec, 8);
-        if (invalidLayerName(layer)) return failAt(at, "invalid layer name '" + shown(layer) + "'");
+        return layersValid(rec, at);
+    }
+    // Every layer group of the record counts: a record may hold more than one.
+    bool layersValid(uint32_t rec, size_t at) {
+        const Group *g = d_.groupsOf(rec);
+        for (uint32_t i = 0; i < d_.records[rec].count; i++) {
+            if (g[i].code != 8 || g[i].kind != GKind::Str) continue;
+            const std::string &layer = d_.str(g[i].s);
+            if (invalidLayerName(layer)) return failAt(at, "invalid layer name '" + shown(layer) + "'");
+        }
         return true;
     }
 
@@ -432,12 +440,14 @@ bool Reader::readBlocks() {
             return true;
         }
         if (!is(0, "BLOCK")) return fail("expected BLOCK, found '" + shown(cur().value) + "'");
+        size_t blockAt = cur().line;
         uint64_t handle;
         if (!readRecord(groups, handle, false)) return false;
         int32_t b = (int32_t)d_.blocks.size();
         d_.blocks.emplace_back();
         uint32_t header = d_.addRecord(groups.data(), groups.size(), Space::Block, b, handle);
         d_.blocks[(size_t)b].header = header;
+        if (!layersValid(header, blockAt)) return false;
         std::string name = d_.stringOf(header, 2);
         if (name.empty()) return fail("a BLOCK without its name (group 2)");
         d_.blocks[(size_t)b].name = name;
@@ -463,6 +473,7 @@ bool Reader::readBlocks() {
             if (end) {
                 std::string why;
                 if (!chain.end(why)) return failAt(chain.line, why);
+                if (!layersValid(rec, at)) return false;
                 d_.blocks[(size_t)b].endblk = rec;
                 break;
             }

@@ -320,6 +320,7 @@ TEST(Regress, BrokenSubEntityChainsAreRefused) {
         {"  0\nLINE\n  8\nLayer 1|x-$\n 10\n0\n 20\n0\n 11\n1\n 21\n1\n", true},
         {"  0\nLINE\n  8\nPEN;1\n 10\n0\n 20\n0\n 11\n1\n 21\n1\n", false},
         {poly + "  0\nVERTEX\n  8\nA<B\n 10\n1\n 20\n2\n" + seqend, false},
+        {"  0\nLINE\n  8\n0\n  8\n/\n 10\n0\n 20\n0\n 11\n1\n 21\n1\n", false},   // a second layer group
     };
     for (const Case &c : cases) {
         platform::Drawing d;
