@@ -420,7 +420,7 @@ private:
     void writeBlockRecordTable();
     void writeTableEntry(uint32_t rec, const std::string &type, uint64_t tableHandle);
     void writeExtraEntry(const std::string &table, const Extra &e, uint64_t tableHandle);
-    void entryHead(const char *type, uint64_t handle, uint64_t tableHandle);
+    void entryHead(const std::string &type, uint64_t handle, uint64_t tableHandle);
     void writeBlocks();
     void writeBlock(int32_t b, const std::string &nameOut, uint64_t owner);
     void writeLayoutBlock(bool paper);
@@ -1082,9 +1082,11 @@ void Writer::writeClasses() {
 
 // ---------------------------------------------------------------- tables
 
-void Writer::entryHead(const char *type, uint64_t handle, uint64_t tableHandle) {
+// The type is taken whole: a name read from a damaged file may hold a zero
+// byte, and cutting it there could make it a section marker (ENDTAB).
+void Writer::entryHead(const std::string &type, uint64_t handle, uint64_t tableHandle) {
     o_.str(0, type, r2000_);
-    o_.hex(std::string_view(type) == "DIMSTYLE" ? 105 : 5, handle);
+    o_.hex(type == "DIMSTYLE" ? 105 : 5, handle);
     if (r2000_) {
         o_.hex(330, tableHandle);
         o_.lit(100, "AcDbSymbolTableRecord");
@@ -1099,7 +1101,7 @@ void Writer::entryHead(const char *type, uint64_t handle, uint64_t tableHandle) 
 //   APPID:  0 APPID 5 h 2 ACAD 70 0
 //   DIMSTYLE: 0 DIMSTYLE 105 h 2 STANDARD 70 0
 void Writer::writeExtraEntry(const std::string &table, const Extra &e, uint64_t tableHandle) {
-    entryHead(table.c_str(), e.handle, tableHandle);
+    entryHead(table, e.handle, tableHandle);
     o_.str(2, e.name, r2000_);
     o_.integer(70, 0);
     if (table == "LTYPE") {
@@ -1131,7 +1133,7 @@ void Writer::writeTableEntry(uint32_t rec, const std::string &type, uint64_t tab
         o_.hex(type == "DIMSTYLE" ? 105 : 5, r.handle);
         o_.hex(330, tableHandle);
     } else {
-        entryHead(type.c_str(), r.handle, tableHandle);
+        entryHead(type, r.handle, tableHandle);
     }
     bool active = type == "VPORT" && upperName(d_.stringOf(rec, 2)) == "*ACTIVE";
     if (!active) {

@@ -17,7 +17,7 @@
 namespace {
 
 const std::string fixtures = std::string(MERAVI_SOURCE_DIR) + "/tests/fixtures/hpgl/";
-const std::string corpus = "/work/shared/corpus/";
+const std::string corpus = std::string(MERAVI_CORPUS_DIR) + "/";
 
 bool exists(const std::string &path) {
     struct stat st;
