@@ -43,7 +43,7 @@ fi
 fix=$src/tests/fixtures
 add hpgl "$fix"/hpgl/* "$fix"/sweep/*.hp* "$fix"/sweep/*.plt "$fix"/regress/hpgl-* "$src"/fuzz/seeds/hpgl/*
 add pcl "$fix"/printer/* "$fix"/pcl/* "$fix"/sweep/*.pcl "$fix"/sweep/*.txt "$fix"/regress/pcl-* "$src"/fuzz/seeds/pcl/*
-add dxf "$fix"/*/*.dxf "$fix"/regress/dxf-* "$src"/fuzz/seeds/dxf/*
+add dxf "$fix"/*/*.dxf "$fix"/*/*/*.dxf "$fix"/regress/dxf-* "$src"/fuzz/seeds/dxf/*
 add script "$fix"/regress/script-* "$src"/fuzz/seeds/script/*
 
 # The shipped dialogs, as the DCL part of a script seed that opens them.
