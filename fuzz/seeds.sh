@@ -12,12 +12,13 @@
 #           drawings that BUILD_DIR's meravi makes from a few small plots;
 #   script  host scripts with an optional DCL part (see fuzz/README in
 #           docs/fuzz.md): hand-made seeds plus the shipped meravi.dcl.
-# The corpus folder is /work/shared/corpus unless MERAVI_CORPUS names
-# another; when it is missing only the files of the tree are used.
+# The corpus folder is ../shared/corpus beside the source tree unless
+# MERAVI_CORPUS names another; when it is missing only the files of the
+# tree are used.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$src/build-fuzz}
-corpus=${MERAVI_CORPUS:-/work/shared/corpus}
+corpus=${MERAVI_CORPUS:-$src/../shared/corpus}
 maxsize=${MERAVI_SEED_MAX:-262144}
 out=$build/seeds
 rm -rf "$out"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # scripts/ci_fuzz.sh: the short fuzzing run of CI.  Builds build-fuzz,
 # makes the seeds, then runs every fuzz target for CI_FUZZ_SECONDS (60)
-# from its seeds alone, all targets side by side.  Fails when any target
+# from its seeds alone, all targets side by side, with a fixed random seed
+# (CI_FUZZ_SEED, default 1) so that a run repeats what the last one did;
+# scripts/fuzz.sh is the open-ended search.  Fails when any target
 # reports a finding; the input that caused it is kept under
 # build-fuzz/ci-findings/TARGET/ and its log printed.
 set -euo pipefail
@@ -17,7 +19,7 @@ for t in "${fuzz_targets[@]}"; do
   mkdir -p "$work/$t" "$findings/$t"
   # shellcheck disable=SC2046
   (cd "$work" && exec "$fuzz_build/fuzz/fuzz_$t" $(fuzz_options "$t") \
-      -max_total_time="$seconds" -artifact_prefix="$findings/$t/" \
+      -seed="${CI_FUZZ_SEED:-1}" -max_total_time="$seconds" -artifact_prefix="$findings/$t/" \
       "$work/$t" "$fuzz_build/seeds/$t" >"$work/$t.log" 2>&1) &
   pids+=($!)
 done

@@ -537,7 +537,10 @@ TEST(DxfSave, FailedWriteKeepsTheOldFileAndLeavesNoHalfFile) {
         signal(SIGXFSZ, SIG_IGN);
         std::string err;
         bool saved = saveDxf(d, target, 12, err);
-        _exit(!saved && err == "File too large" ? 0 : 1);
+        // The save must fail and say why; the reason is the system's
+        // (normally "File too large").
+        if (!saved && err.empty()) _exit(2);
+        _exit(!saved ? 0 : 1);
     }
     int status = 0;
     waitpid(pid, &status, 0);
