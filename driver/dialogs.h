@@ -26,6 +26,11 @@ void pclSettingsCallback(ads_callback_packet *cpkt);
 // the help topic taken from a tile key (at most 254 characters).
 double readTileNumber(const char *text);
 void setHelpTopic(const char *key);
+// The common start of every dialog callback: clears the "error" tile,
+// finds the acting tile's key in the dialog's sorted key list and, unless
+// the tile is accept, cancel or help, makes the key the help topic.
+// Returns the key's index in the list, or -1.
+int actingTileKey(ads_callback_packet *cpkt, const char *const *keys);
 
 // The DCL file id of the main dialog on screen (-1 when none); the
 // settings dialogs are made from the same loaded file.

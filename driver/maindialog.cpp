@@ -54,14 +54,19 @@ void setHelpTopic(const char *key) {
         helpTopic.resize(254);
 }
 
-void mainDialogCallback(ads_callback_packet *cpkt) {
-    ads_hdlg dialog = cpkt->dialog;
-    ads_set_tile(dialog, "error", "");
+int actingTileKey(ads_callback_packet *cpkt, const char *const *keys) {
+    ads_set_tile(cpkt->dialog, "error", "");
     char key[256] = "";
     ads_get_attr_string(cpkt->tile, "key", key, sizeof key);
-    int index = findKey(key, kMainKeys);
-    if (index != kAccept && index != kCancel && index != kHelp)
+    if (compareKeys(key, "accept") != 0 && compareKeys(key, "cancel") != 0 &&
+        compareKeys(key, "help") != 0)
         setHelpTopic(key);
+    return findKey(key, keys);
+}
+
+void mainDialogCallback(ads_callback_packet *cpkt) {
+    ads_hdlg dialog = cpkt->dialog;
+    int index = actingTileKey(cpkt, kMainKeys);
     switch (index) {
     case kAccept:
         if (!fileExists(plotFileName.c_str()))

@@ -90,12 +90,7 @@ void fillPcl(ads_hdlg dialog) {
 
 void hpglSettingsCallback(ads_callback_packet *cpkt) {
     ads_hdlg dialog = cpkt->dialog;
-    ads_set_tile(dialog, "error", "");
-    char key[256] = "";
-    ads_get_attr_string(cpkt->tile, "key", key, sizeof key);
-    int index = findKey(key, kHpglKeys);
-    if (index != kHAccept && index != kHCancel && index != kHHelp)
-        setHelpTopic(key);
+    int index = actingTileKey(cpkt, kHpglKeys);
     switch (index) {
     case kHAccept: ads_done_dialog(dialog, 1); break;
     case kHCancel: ads_done_dialog(dialog, 0); break;
@@ -112,12 +107,7 @@ void hpglSettingsCallback(ads_callback_packet *cpkt) {
 
 void pclSettingsCallback(ads_callback_packet *cpkt) {
     ads_hdlg dialog = cpkt->dialog;
-    ads_set_tile(dialog, "error", "");
-    char key[256] = "";
-    ads_get_attr_string(cpkt->tile, "key", key, sizeof key);
-    int index = findKey(key, kPclKeys);
-    if (index != kPAccept && index != kPCancel && index != kPHelp)
-        setHelpTopic(key);
+    int index = actingTileKey(cpkt, kPclKeys);
     switch (index) {
     case kPAccept: ads_done_dialog(dialog, 1); break;
     case kPCancel: ads_done_dialog(dialog, 0); break;

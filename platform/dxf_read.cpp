@@ -190,6 +190,12 @@ private:
     bool atEnd() const { return !lex_.have(); }
     const Pair &cur() const { return lex_.cur(); }
     void advance() { lex_.advance(); }
+    // Passes over a comment (group 999) between records.
+    bool skipComment() {
+        if (!lex_.have() || cur().code != 999) return false;
+        advance();
+        return true;
+    }
     bool is(int code, std::string_view v) const {
         return lex_.have() && cur().code == code && trim(cur().value) == v;
     }
@@ -385,10 +391,7 @@ bool Reader::readHeader() {
 bool Reader::readTables() {
     std::vector<Group> groups;
     while (!atEnd()) {
-        if (cur().code == 999) {
-            advance();
-            continue;
-        }
+        if (skipComment()) continue;
         if (is(0, "ENDSEC")) {
             advance();
             return true;
@@ -431,10 +434,7 @@ bool Reader::readTables() {
 bool Reader::readBlocks() {
     std::vector<Group> groups;
     while (!atEnd()) {
-        if (cur().code == 999) {
-            advance();
-            continue;
-        }
+        if (skipComment()) continue;
         if (is(0, "ENDSEC")) {
             advance();
             return true;
@@ -488,10 +488,7 @@ bool Reader::readEntities() {
     std::vector<Group> groups;
     SubEntityChain chain;
     while (!atEnd()) {
-        if (cur().code == 999) {
-            advance();
-            continue;
-        }
+        if (skipComment()) continue;
         if (is(0, "ENDSEC")) {
             std::string why;
             if (!chain.end(why)) return failAt(chain.line, why);
@@ -537,10 +534,7 @@ bool Reader::read(std::string_view text) {
     lex_.start(text);
     std::unordered_set<std::string> seen;
     while (!atEnd()) {
-        if (cur().code == 999) {
-            advance();
-            continue;
-        }
+        if (skipComment()) continue;
         if (is(0, "EOF")) {
             renumberProvisional();
             return true;

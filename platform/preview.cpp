@@ -418,13 +418,10 @@ private:
         directDrew_ = true;
     }
 
-    // An antialiased one-pixel line (Wu's method): along the major axis,
-    // each pixel column shares the ink between the two pixels the line
-    // passes between, weighted by how much of the column the segment
-    // covers, so that the segments of a chain add up to even ink at joints.
-    // The minor coordinate steps in 16.16 fixed point.
-    void wuLine(double x0, double y0, double x1, double y1) {
-        // Pixel centres at whole numbers.
+    // Puts pixel centres at whole numbers and turns a segment so that x is
+    // its major axis and it runs left to right.  Returns whether x and y
+    // were swapped (a steep segment); reversed tells whether its ends were.
+    static bool alongMajorAxis(double &x0, double &y0, double &x1, double &y1, bool &reversed) {
         x0 -= 0.5;
         y0 -= 0.5;
         x1 -= 0.5;
@@ -434,10 +431,22 @@ private:
             std::swap(x0, y0);
             std::swap(x1, y1);
         }
-        if (x0 > x1) {
+        reversed = x0 > x1;
+        if (reversed) {
             std::swap(x0, x1);
             std::swap(y0, y1);
         }
+        return steep;
+    }
+
+    // An antialiased one-pixel line (Wu's method): along the major axis,
+    // each pixel column shares the ink between the two pixels the line
+    // passes between, weighted by how much of the column the segment
+    // covers, so that the segments of a chain add up to even ink at joints.
+    // The minor coordinate steps in 16.16 fixed point.
+    void wuLine(double x0, double y0, double x1, double y1) {
+        bool reversed;
+        bool steep = alongMajorAxis(x0, y0, x1, y1, reversed);
         double dx = x1 - x0, grad = dx > 0 ? (y1 - y0) / dx : 0;
         int i0 = (int)std::floor(x0 + 0.5), i1 = (int)std::floor(x1 + 0.5);
         // Offset keeps the fixed-point value positive for the shifts (the
@@ -475,20 +484,9 @@ private:
     // (its width over the cosine of the slant), each in the part it covers,
     // the end columns in the part of them the segment reaches.
     void spanLine(double x0, double y0, double x1, double y1, double w0, double w1) {
-        x0 -= 0.5;
-        y0 -= 0.5;
-        x1 -= 0.5;
-        y1 -= 0.5;
-        bool steep = std::fabs(y1 - y0) > std::fabs(x1 - x0);
-        if (steep) {
-            std::swap(x0, y0);
-            std::swap(x1, y1);
-        }
-        if (x0 > x1) {
-            std::swap(x0, x1);
-            std::swap(y0, y1);
-            std::swap(w0, w1);
-        }
+        bool reversed;
+        bool steep = alongMajorAxis(x0, y0, x1, y1, reversed);
+        if (reversed) std::swap(w0, w1);
         double dx = x1 - x0, grad = dx > 0 ? (y1 - y0) / dx : 0;
         double secant = std::sqrt(1 + grad * grad);
         int i0 = (int)std::floor(x0 + 0.5), i1 = (int)std::floor(x1 + 0.5);
