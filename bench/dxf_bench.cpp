@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/drawing.h"
-#include "platform/dxf.h"
+#include "platform/drawing/database.h"
+#include "platform/dxf/dxf.h"
 
 using namespace platform;
 

@@ -13,8 +13,8 @@
 #include <cstdlib>
 
 #include "host/ads.h"
-#include "platform/drawing.h"
-#include "platform/session.h"
+#include "platform/drawing/database.h"
+#include "platform/session/session.h"
 
 static double seconds(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

@@ -15,9 +15,9 @@
 #include <random>
 
 #include "host/ads.h"
-#include "platform/drawing.h"
-#include "platform/hatch_geometry.h"
-#include "platform/session.h"
+#include "platform/drawing/database.h"
+#include "platform/commands/hatch_geometry.h"
+#include "platform/session/session.h"
 
 using namespace platform::hatch;
 

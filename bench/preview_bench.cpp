@@ -15,8 +15,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/drawing.h"
-#include "platform/preview.h"
+#include "platform/drawing/database.h"
+#include "platform/preview/preview.h"
 
 using namespace platform;
 

@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/drawing.h"
-#include "platform/dxf.h"
+#include "platform/drawing/database.h"
+#include "platform/dxf/dxf.h"
 
 namespace fuzzrun {
 

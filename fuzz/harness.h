@@ -14,7 +14,7 @@
  * Crashes, sanitizer reports, hangs and memory blow-ups are caught by the
  * sanitizers and by libFuzzer's -timeout and -rss_limit_mb.
  *
- * Header only, so that the fuzz targets and tests/sweep_test.cpp share it.
+ * Header only, so that the fuzz targets and tests/e2e/sweep_test.cpp share it.
  */
 #ifndef MERAVI_FUZZ_HARNESS_H
 #define MERAVI_FUZZ_HARNESS_H
@@ -31,10 +31,10 @@
 
 #include "driver/run.h"
 #include "host/command.h"
-#include "platform/dcl.h"
-#include "platform/hatch.h"
+#include "platform/dialog/dcl.h"
+#include "platform/commands/hatch.h"
 #include "fuzz/check.h"
-#include "platform/session.h"
+#include "platform/session/session.h"
 #include "printer/state.h"
 
 namespace fuzzrun {

@@ -1,0 +1,101 @@
+/*
+ * save_quit_end.cpp - SAVE, QUIT and END: the drawing to a DXF file, and the
+ * end of an interactive session.
+ *
+ *   SAVE  File name <NAME.dxf>:        saves, the session goes on
+ *   QUIT  Really want to discard all changes to drawing? <N>
+ *   END   saves to the drawing's name and ends the session
+ *
+ * The stand-in's drawings are DXF files: a name without the .dxf
+ * extension gets it, so SAVE never writes over a plot file or anything
+ * else that is not a drawing.
+ */
+#include <strings.h>
+
+#include "platform/commands/framework.h"
+#include "platform/commands/running.h"
+#include "platform/dxf/dxf.h"
+#include "platform/drawing/entities.h"
+#include "platform/session/messages.h"
+#include "platform/session/session.h"
+#include "platform/drawing/sysvars.h"
+
+namespace platform {
+
+void quitSession();   // session.cpp: the input is over, nothing more is saved
+
+namespace {
+
+std::string defaultName() {
+    const std::string &out = sessionOptions().drawingOut;
+    if (!out.empty()) return out;
+    return sysString("DWGNAME", "UNNAMED") + ".dxf";
+}
+
+std::string asDxfName(std::string name) {
+    if (name.size() < 4 || strcasecmp(name.c_str() + name.size() - 4, ".dxf") != 0) name += ".dxf";
+    return name;
+}
+
+bool saveTo(const std::string &path) {
+    std::string error;
+    if (!saveSessionDrawing(path, sessionOptions().dxfRelease, error)) {
+        hostError("\nCannot save " + path + ": " + error + "\n");
+        setExitStatus(1);
+        return false;
+    }
+    setDrawingModified(false);
+    size_t slash = path.rfind('/');
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    setSysStringValue("DWGNAME", base.substr(0, base.size() - 4));
+    setSysStringValue("SAVENAME", path);
+    setSysShortValue("DWGTITLED", 1);
+    return true;
+}
+
+CmdResult saveCommand(ArgSource &args) {
+    Arg a;
+    std::string dflt = defaultName();
+    if (!args.next(("\nFile name <" + dflt + ">: ").c_str(), a)) return CmdResult::NeedMore;
+    std::string name = argText(a);
+    if (name.empty()) name = dflt;
+    name = asDxfName(name);
+    return saveTo(name) ? CmdResult::Done : CmdResult::Failed;
+}
+
+CmdResult quitCommand(ArgSource &args) {
+    Arg a;
+    if (drawingModified()) {
+        for (;;) {
+            if (!args.next("\nReally want to discard all changes to drawing? <N> ", a)) return CmdResult::NeedMore;
+            bool ok;
+            bool yes = yesNo(argText(a), false, ok);
+            if (!ok) {
+                commandOut("\nPlease answer Y or N.");
+                continue;
+            }
+            if (!yes) return CmdResult::Done;
+            break;
+        }
+    }
+    quitSession();
+    return CmdResult::Done;
+}
+
+CmdResult endCommand(ArgSource &args) {
+    (void)args;
+    if (!saveTo(asDxfName(defaultName()))) return CmdResult::Failed;
+    quitSession();
+    return CmdResult::Done;
+}
+
+} // namespace
+
+void registerFileCommands() {
+    registerCommand("SAVE", saveCommand);
+    registerCommand("QSAVE", saveCommand);
+    registerCommand("QUIT", quitCommand);
+    registerCommand("END", endCommand);
+}
+
+} // namespace platform

@@ -1,0 +1,343 @@
+/*
+ * database.cpp - the drawing database: string pool, group arena, records,
+ * blocks and tables.
+ */
+#include "platform/drawing/database.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace platform {
+
+GKind kindOfCode(int code) {
+    if (code >= 0 && code <= 9) return GKind::Str;
+    if (code >= 10 && code <= 18) return GKind::Point;
+    if (code >= 20 && code <= 37) return GKind::Real;     // y, z of points read alone
+    if (code >= 38 && code <= 59) return GKind::Real;
+    if (code >= 60 && code <= 79) return GKind::Short;
+    if (code >= 90 && code <= 99) return GKind::Long;
+    if (code == 100 || code == 102 || code == 105) return GKind::Str;
+    if (code >= 110 && code <= 112) return GKind::Point;
+    if (code >= 113 && code <= 149) return GKind::Real;
+    if (code >= 160 && code <= 169) return GKind::Long;
+    if (code >= 170 && code <= 179) return GKind::Short;
+    if (code == 210) return GKind::Point;
+    if (code >= 211 && code <= 239) return GKind::Real;
+    if (code >= 270 && code <= 289) return GKind::Short;
+    if (code >= 290 && code <= 299) return GKind::Short;
+    if (code >= 300 && code <= 369) return GKind::Str;
+    if (code >= 370 && code <= 389) return GKind::Short;
+    if (code >= 390 && code <= 399) return GKind::Str;
+    if (code >= 400 && code <= 409) return GKind::Short;
+    if (code >= 410 && code <= 419) return GKind::Str;
+    if (code >= 420 && code <= 429) return GKind::Long;
+    if (code >= 430 && code <= 439) return GKind::Str;
+    if (code >= 440 && code <= 459) return GKind::Long;
+    if (code >= 460 && code <= 469) return GKind::Real;
+    if (code >= 470 && code <= 481) return GKind::Str;
+    if (code == 999) return GKind::Str;
+    if (code >= 1000 && code <= 1009) return GKind::Str;
+    if (code >= 1010 && code <= 1013) return GKind::Point;
+    if (code >= 1014 && code <= 1059) return GKind::Real;
+    if (code >= 1060 && code <= 1070) return GKind::Short;
+    if (code == 1071) return GKind::Long;
+    return GKind::Str;
+}
+
+std::string upperName(std::string_view s) {
+    std::string out(s);
+    for (char &c : out) c = (char)std::toupper((unsigned char)c);
+    return out;
+}
+
+Group strGroup(Drawing &d, int code, std::string_view s) {
+    Group g;
+    g.code = (int16_t)code;
+    g.kind = GKind::Str;
+    g.v[0] = g.v[1] = g.v[2] = 0;
+    g.s = d.intern(s);
+    return g;
+}
+
+Group realGroup(int code, double v) {
+    Group g;
+    g.code = (int16_t)code;
+    g.kind = GKind::Real;
+    g.v[0] = v;
+    g.v[1] = g.v[2] = 0;
+    return g;
+}
+
+Group pointGroup(int code, double x, double y, double z) {
+    Group g;
+    g.code = (int16_t)code;
+    g.kind = GKind::Point;
+    g.v[0] = x;
+    g.v[1] = y;
+    g.v[2] = z;
+    return g;
+}
+
+Group intGroup(int code, int64_t v) {
+    Group g;
+    g.code = (int16_t)code;
+    g.kind = kindOfCode(code) == GKind::Long ? GKind::Long : GKind::Short;
+    g.v[1] = g.v[2] = 0;
+    g.i = v;
+    return g;
+}
+
+static uint32_t drawingSerials = 0;
+
+#if defined(__SANITIZE_ADDRESS__)
+#define MERAVI_NO_RESERVE 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MERAVI_NO_RESERVE 1
+#endif
+#endif
+
+#ifndef MERAVI_NO_RESERVE
+static void adviseHugePages(void *p, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    const uintptr_t huge = 2u << 20;
+    uintptr_t start = ((uintptr_t)p + huge - 1) & ~(huge - 1);
+    uintptr_t end = ((uintptr_t)p + bytes) & ~(huge - 1);
+    if (end > start) madvise((void *)start, end - start, MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
+#endif
+
+Drawing::Drawing() {
+    intern("");
+    for (int k = 0; k < 3; k++) subTypeIds_[k] = intern(k == 0 ? "VERTEX" : k == 1 ? "SEQEND" : "ATTRIB");
+    serial = ++drawingSerials;
+#ifndef MERAVI_NO_RESERVE
+    // A converted plot may hold millions of entities.  Growing the arena
+    // by doubling would copy it again and again and, while it copies, hold
+    // it twice.  Reserving address space for half the machine's memory up
+    // front costs nothing until the pages are used, and the arena then
+    // grows in place.  When the system does not give that much address
+    // space, the vectors simply grow as usual.
+    long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    if (pages > 0 && pageSize > 0) {
+        size_t bytes = (size_t)pages * (size_t)pageSize / 2;
+        size_t groups = bytes / sizeof(Group);
+        try {
+            arena.reserve(groups);
+            records.reserve(groups / 4);
+            modelSpace.reserve(groups / 4);
+            // Large pages for the big arrays: a million entities then cost
+            // a few hundred page faults instead of tens of thousands.
+            adviseHugePages(arena.data(), arena.capacity() * sizeof(Group));
+            adviseHugePages(records.data(), records.capacity() * sizeof(Record));
+            adviseHugePages(modelSpace.data(), modelSpace.capacity() * sizeof(uint32_t));
+        } catch (const std::bad_alloc &) {
+            std::vector<Group>().swap(arena);
+            std::vector<Record>().swap(records);
+            std::vector<uint32_t>().swap(modelSpace);
+        }
+    }
+#endif
+}
+
+uint32_t Drawing::intern(std::string_view text) {
+    auto it = stringIds_.find(text);
+    if (it != stringIds_.end()) return it->second;
+    strings_.emplace_back(text);
+    uint32_t id = (uint32_t)(strings_.size() - 1);
+    stringIds_.emplace(std::string_view(strings_.back()), id);
+    return id;
+}
+
+
+uint32_t Drawing::addRecord(const Group *groups, size_t n, Space space, int32_t owner,
+                            uint64_t handle) {
+    Record r;
+    r.first = (uint32_t)arena.size();
+    r.count = (uint32_t)n;
+    r.space = space;
+    r.owner = owner;
+    if (handle == 0) {
+        handle = nextHandle++;
+    } else if (handle >= nextHandle) {
+        nextHandle = handle + 1;
+    }
+    r.handle = handle;
+    arena.insert(arena.end(), groups, groups + n);
+    records.push_back(r);
+    uint32_t idx = (uint32_t)(records.size() - 1);
+    if (n > 0 && groups[0].kind == GKind::Str) {
+        uint32_t t = groups[0].s;
+        records[idx].subEntity = t == subTypeIds_[0] || t == subTypeIds_[1] || t == subTypeIds_[2];
+    }
+    return idx;
+}
+
+void Drawing::replaceGroups(uint32_t rec, const Group *groups, size_t n) {
+    Record &r = records[rec];
+    if (n <= r.count) {
+        std::copy(groups, groups + n, arena.begin() + r.first);
+    } else {
+        r.first = (uint32_t)arena.size();
+        arena.insert(arena.end(), groups, groups + n);
+    }
+    r.count = (uint32_t)n;
+}
+
+std::string Drawing::typeOf(uint32_t rec) const {
+    const Record &r = records[rec];
+    if (r.count == 0) return "";
+    const Group &g = arena[r.first];
+    return g.kind == GKind::Str ? strings_[g.s] : std::string();
+}
+
+const Group *Drawing::find(uint32_t rec, int code) const {
+    const Record &r = records[rec];
+    for (uint32_t i = 0; i < r.count; i++) {
+        const Group &g = arena[r.first + i];
+        if (g.code == code) return &g;
+    }
+    return nullptr;
+}
+
+std::string Drawing::stringOf(uint32_t rec, int code, const char *dflt) const {
+    const Group *g = find(rec, code);
+    return g && g->kind == GKind::Str ? strings_[g->s] : std::string(dflt);
+}
+
+double Drawing::realOf(uint32_t rec, int code, double dflt) const {
+    const Group *g = find(rec, code);
+    if (!g) return dflt;
+    if (g->kind == GKind::Real || g->kind == GKind::Point) return g->v[0];
+    if (g->kind == GKind::Short || g->kind == GKind::Long) return (double)g->i;
+    return dflt;
+}
+
+long Drawing::intOf(uint32_t rec, int code, long dflt) const {
+    const Group *g = find(rec, code);
+    if (!g) return dflt;
+    if (g->kind == GKind::Short || g->kind == GKind::Long) return (long)g->i;
+    if (g->kind == GKind::Real) return (long)g->v[0];
+    return dflt;
+}
+
+Table *Drawing::table(std::string_view name) {
+    for (Table &t : tables)
+        if (t.name == name) return &t;
+    return nullptr;
+}
+
+Table &Drawing::tableOrCreate(std::string_view name) {
+    if (Table *t = table(name)) return *t;
+    tables.push_back(Table());
+    tables.back().name = std::string(name);
+    return tables.back();
+}
+
+uint32_t Drawing::tableEntry(std::string_view tableName, std::string_view name) const {
+    for (const Table &t : tables) {
+        if (t.name != tableName) continue;
+        auto it = t.byName.find(upperName(name));
+        if (it == t.byName.end() || records[it->second].erased) return UINT32_MAX;
+        return it->second;
+    }
+    return UINT32_MAX;
+}
+
+uint32_t Drawing::addTableEntry(std::string_view tableName, const Group *groups, size_t n,
+                                uint64_t handle) {
+    Table &t = tableOrCreate(tableName);
+    int32_t owner = (int32_t)(&t - tables.data());
+    uint32_t rec = addRecord(groups, n, Space::Table, owner, handle);
+    t.entries.push_back(rec);
+    std::string name = stringOf(rec, 2);
+    t.byName[upperName(name)] = rec;
+    return rec;
+}
+
+void Drawing::eraseFrom(uint32_t mark) {
+    for (uint32_t i = mark; i < records.size(); i++)
+        if (records[i].space != Space::Table) records[i].erased = true;
+}
+
+void Drawing::rollbackTo(uint32_t mark) {
+    for (uint32_t i = mark; i < records.size(); i++) records[i].erased = true;
+    while (!modelSpace.empty() && modelSpace.back() >= mark) modelSpace.pop_back();
+    while (!blocks.empty() && blocks.back().header >= mark) {
+        auto it = blockByName.find(upperName(blocks.back().name));
+        if (it != blockByName.end() && it->second == blocks.size() - 1) blockByName.erase(it);
+        if (openBlock == (int32_t)blocks.size() - 1) openBlock = -1;
+        blocks.pop_back();
+    }
+    for (BlockDef &b : blocks) {
+        while (!b.entities.empty() && b.entities.back() >= mark) b.entities.pop_back();
+        if (b.endblk != UINT32_MAX && b.endblk >= mark) b.endblk = UINT32_MAX;
+    }
+    for (Table &t : tables) {
+        while (!t.entries.empty() && t.entries.back() >= mark) {
+            uint32_t rec = t.entries.back();
+            auto it = t.byName.find(upperName(stringOf(rec, 2)));
+            if (it != t.byName.end() && it->second == rec) t.byName.erase(it);
+            t.entries.pop_back();
+        }
+    }
+    while (!hatches.empty() && hatches.back().insert >= mark) hatches.pop_back();
+}
+
+void ensureDefaultTables(Drawing &d) {
+    // Tables in DXF order, so that a new drawing lists them as a file does.
+    static const char *order[] = {"VPORT", "LTYPE", "LAYER", "STYLE", "VIEW", "UCS", "APPID", "DIMSTYLE"};
+    for (const char *t : order) d.tableOrCreate(t);
+    if (d.tableEntry("VPORT", "*ACTIVE") == UINT32_MAX) {
+        Group g[] = {strGroup(d, 0, "VPORT"), strGroup(d, 2, "*ACTIVE"), intGroup(70, 0),
+                     pointGroup(10, 0, 0, 0), pointGroup(11, 1, 1, 0), pointGroup(12, 6, 4.5, 0),
+                     pointGroup(13, 0, 0, 0), pointGroup(14, 0.5, 0.5, 0), pointGroup(15, 0.5, 0.5, 0),
+                     pointGroup(16, 0, 0, 1), pointGroup(17, 0, 0, 0), realGroup(40, 9.0),
+                     realGroup(41, 800.0 / 600.0), realGroup(42, 50.0), realGroup(43, 0), realGroup(44, 0),
+                     realGroup(50, 0), realGroup(51, 0), intGroup(71, 0), intGroup(72, 100),
+                     intGroup(73, 1), intGroup(74, 3), intGroup(75, 0), intGroup(76, 0),
+                     intGroup(77, 0), intGroup(78, 0)};
+        d.addTableEntry("VPORT", g, sizeof g / sizeof g[0]);
+    }
+    if (d.tableEntry("LTYPE", "CONTINUOUS") == UINT32_MAX) {
+        Group g[] = {strGroup(d, 0, "LTYPE"), strGroup(d, 2, "CONTINUOUS"), intGroup(70, 0),
+                     strGroup(d, 3, "Solid line"), intGroup(72, 65), intGroup(73, 0), realGroup(40, 0.0)};
+        d.addTableEntry("LTYPE", g, sizeof g / sizeof g[0]);
+    }
+    if (d.tableEntry("LAYER", "0") == UINT32_MAX) {
+        Group g[] = {strGroup(d, 0, "LAYER"), strGroup(d, 2, "0"), intGroup(70, 0), intGroup(62, 7),
+                     strGroup(d, 6, "CONTINUOUS")};
+        d.addTableEntry("LAYER", g, sizeof g / sizeof g[0]);
+    }
+    if (d.tableEntry("STYLE", "STANDARD") == UINT32_MAX) {
+        Group g[] = {strGroup(d, 0, "STYLE"), strGroup(d, 2, "STANDARD"), intGroup(70, 0),
+                     realGroup(40, 0.0), realGroup(41, 1.0), realGroup(50, 0.0), intGroup(71, 0),
+                     realGroup(42, 0.2), strGroup(d, 3, "txt"), strGroup(d, 4, "")};
+        d.addTableEntry("STYLE", g, sizeof g / sizeof g[0]);
+    }
+    if (d.tableEntry("APPID", "ACAD") == UINT32_MAX) {
+        Group g[] = {strGroup(d, 0, "APPID"), strGroup(d, 2, "ACAD"), intGroup(70, 0)};
+        d.addTableEntry("APPID", g, sizeof g / sizeof g[0]);
+    }
+}
+
+static std::unique_ptr<Drawing> theDrawing;
+
+Drawing &drawing() {
+    if (!theDrawing) theDrawing.reset(new Drawing());
+    return *theDrawing;
+}
+
+void resetDrawing() { theDrawing.reset(new Drawing()); }
+
+} // namespace platform

@@ -1,0 +1,183 @@
+/*
+ * database.h - the stand-in host's drawing database.
+ *
+ * Everything the drawing holds is a record of (group code, value) pairs,
+ * the same pairs that ads_entmake / ads_entget speak and that DXF stores:
+ * entities of model space, entities inside block definitions (with their
+ * BLOCK and ENDBLK records), and table entries (LAYER, STYLE, LTYPE,
+ * VIEW, VPORT, APPID, ... and any table a loaded DXF brought along).
+ *
+ * Storage is compact because a converted plot may hold millions of
+ * entities: all groups live in one arena, strings are interned, and a
+ * record is a slice of the arena.  entmod appends a fresh slice.
+ *
+ * Record indices are stable for the life of the drawing; an entity name
+ * (ads_name[0]) is its record index + 1, so 0 is never a valid name.
+ * Coordinates are world coordinates, angles radians (DXF degrees are
+ * converted in the DXF code only).
+ */
+#ifndef MERAVI_PLATFORM_DRAWING_H
+#define MERAVI_PLATFORM_DRAWING_H
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace platform {
+
+enum class GKind : uint8_t { Str, Real, Point, Short, Long };
+
+// The kind of value a DXF group code carries.
+GKind kindOfCode(int code);
+
+struct Group {
+    int16_t code;
+    GKind kind;
+    union {
+        double v[3];   // Real: v[0]; Point: x, y, z
+        int64_t i;     // Short, Long
+        uint32_t s;    // Str: index into the string pool
+    };
+};
+
+enum class Space : int8_t { Model, Block, Table };
+
+struct Record {
+    uint32_t first = 0;     // first group in the arena (group 0, the type, comes first)
+    uint32_t count = 0;     // number of groups
+    uint64_t handle = 0;    // group 5 (105 for DIMSTYLE); kept out of the groups
+    int32_t owner = -1;     // block index (Space::Block) or table index (Space::Table)
+    Space space = Space::Model;
+    bool erased = false;
+    bool subEntity = false; // VERTEX, SEQEND, ATTRIB: not what entlast answers
+};
+
+struct BlockDef {
+    uint32_t header = 0;              // the BLOCK record
+    uint32_t endblk = UINT32_MAX;     // the ENDBLK record, UINT32_MAX while open
+    std::string name;                 // upper-case key is in Drawing::blockByName
+    std::vector<uint32_t> entities;   // entity records in order
+};
+
+struct Table {
+    std::string name;                                 // "LAYER", "STYLE" ...
+    std::vector<uint32_t> entries;                    // table entry records
+    std::unordered_map<std::string, uint32_t> byName; // upper-case name -> record
+    std::vector<Group> headerExtra;                   // groups of the TABLE record beyond 0/2/70 (kept from a loaded file)
+};
+
+// A section the database does not model (CLASSES, OBJECTS ... of a loaded
+// file), kept verbatim for saving.
+struct RawSection {
+    std::string name;
+    std::vector<std::pair<int, std::string>> pairs;   // raw code/value lines
+};
+
+// A hatch made by the HATCH command.  The drawing keeps it as the host of
+// release 12 did - an anonymous block (flag 1) of LINE and POINT entities
+// inserted on the current layer - and remembers how it was made, so that a
+// newer DXF can save it as a true HATCH entity instead.
+struct HatchInfo {
+    uint32_t insert = 0;                 // the INSERT record in model space
+    int32_t block = -1;                  // its anonymous block
+    std::string pattern;                 // "U" (user-defined) or a pattern name ("DOTS")
+    double angle = 0;                    // radians
+    double spacing = 0;                  // "U": line spacing, drawing units
+    double scale = 1;                    // predefined pattern: scale
+    bool doubleHatch = false;            // "U": crossing lines
+    std::vector<std::vector<std::array<double, 2>>> loops;   // boundary loops, world x, y
+    double elevation = 0;                // z of the hatch
+};
+
+class Drawing {
+public:
+    Drawing();
+
+    // ---- strings
+    uint32_t intern(std::string_view text);
+    const std::string &str(uint32_t id) const { return strings_[id]; }
+
+    // ---- records
+    std::vector<Group> arena;
+    std::vector<Record> records;
+    uint64_t nextHandle = 0x20;
+
+    // Adds a record made of groups (group 0 first).  Assigns a handle when
+    // handle is 0.  Returns the record index.
+    uint32_t addRecord(const Group *groups, size_t n, Space space, int32_t owner,
+                       uint64_t handle = 0);
+    // Replaces a record's groups (entmod).
+    void replaceGroups(uint32_t rec, const Group *groups, size_t n);
+    const Group *groupsOf(uint32_t rec) const { return arena.data() + records[rec].first; }
+    std::string typeOf(uint32_t rec) const;             // value of group 0
+    const Group *find(uint32_t rec, int code) const;    // first group of that code, or null
+    std::string stringOf(uint32_t rec, int code, const char *dflt = "") const;
+    double realOf(uint32_t rec, int code, double dflt = 0.0) const;
+    long intOf(uint32_t rec, int code, long dflt = 0) const;
+
+    // ---- model space
+    std::vector<uint32_t> modelSpace;   // entity records in drawing order
+
+    // ---- blocks
+    std::vector<BlockDef> blocks;
+    std::unordered_map<std::string, uint32_t> blockByName;   // upper-case name
+    int32_t openBlock = -1;   // block receiving entities (anonymous block protocol)
+    uint32_t anonymousCounter = 0;
+
+    // ---- tables
+    std::vector<Table> tables;
+    Table *table(std::string_view name);                 // null when absent
+    Table &tableOrCreate(std::string_view name);
+    // Entry by name (case-insensitive), UINT32_MAX when missing or erased.
+    uint32_t tableEntry(std::string_view table, std::string_view name) const;
+    uint32_t addTableEntry(std::string_view table, const Group *groups, size_t n,
+                           uint64_t handle = 0);
+
+    // ---- hatches (index by the INSERT record)
+    std::vector<HatchInfo> hatches;
+
+    // ---- header variables and unmodelled sections of a loaded file
+    std::vector<std::pair<std::string, std::vector<Group>>> headerVars;
+    std::vector<RawSection> extraSections;
+
+    // Erases every entity record made at or after mark (undo).
+    void eraseFrom(uint32_t mark);
+    // Takes back everything added at or after record mark (undo): those
+    // records are erased and leave model space, their blocks, their table
+    // entries and hatches.
+    void rollbackTo(uint32_t mark);
+
+    // Distinguishes drawings of one process (entity names carry it).
+    uint32_t serial = 0;
+
+private:
+    uint32_t subTypeIds_[3] = {0, 0, 0};   // "VERTEX", "SEQEND", "ATTRIB"
+    std::deque<std::string> strings_;
+    std::unordered_map<std::string_view, uint32_t> stringIds_;
+};
+
+std::string upperName(std::string_view s);
+
+// Group makers.
+Group strGroup(Drawing &d, int code, std::string_view s);
+Group realGroup(int code, double v);
+Group pointGroup(int code, double x, double y, double z);
+Group intGroup(int code, int64_t v);
+
+// Adds the tables and entries of a new drawing that d does not hold yet:
+// VPORT *ACTIVE, LTYPE CONTINUOUS, LAYER "0" (colour 7), STYLE STANDARD
+// (font txt), APPID ACAD, and the empty VIEW, UCS and DIMSTYLE tables, in
+// the order a DXF file lists them.
+void ensureDefaultTables(Drawing &d);
+
+// The drawing of the session; resetDrawing starts an empty one.
+Drawing &drawing();
+void resetDrawing();
+
+} // namespace platform
+
+#endif

@@ -1,0 +1,75 @@
+/*
+ * dxf.h - saving the drawing database as a DXF file and opening a DXF file
+ * as the drawing.
+ *
+ * Release 12 (AC1009) is the default; release 2000 (AC1015) writes the
+ * object structure newer readers expect (handles, owners, subclass
+ * markers, BLOCK_RECORD table, OBJECTS) and true HATCH entities.
+ *
+ * The database holds angles in radians; the files hold degrees.  This code
+ * converts, and nothing else does.  Text is written in the ANSI_1252 code
+ * page with control characters caret-escaped (^J, ^M, ^I, "^ " for ^).
+ * Numbers are written in their shortest form that reads back exactly.
+ *
+ * Saving goes to a temporary file in the target's folder that is renamed
+ * over the target only when everything was written: a failed save leaves
+ * no half file and an existing drawing untouched.
+ *
+ * Loading replaces the drawing's content only when the whole file was
+ * read; a malformed file gives an error naming its line ("line 123: ...")
+ * and leaves the drawing as it was.
+ */
+#ifndef MERAVI_PLATFORM_DXF_H
+#define MERAVI_PLATFORM_DXF_H
+
+#include <string>
+#include <string_view>
+
+#include "platform/drawing/database.h"
+
+namespace platform {
+
+// Header values that come from the session's system variables.  The
+// extents, handle seed, release and code page are computed by the writer.
+struct HeaderValues {
+    std::string clayer = "0";           // $CLAYER
+    int cecolor = 256;                  // $CECOLOR (256 BYLAYER)
+    std::string celtype = "BYLAYER";    // $CELTYPE
+    double elevation = 0;               // $ELEVATION, drawing units
+    std::string textstyle = "STANDARD"; // $TEXTSTYLE
+    double textsize = 0.2;              // $TEXTSIZE, drawing units
+    double viewctr[2] = {6.25, 4.5};    // $VIEWCTR, drawing units
+    double viewsize = 9;                // $VIEWSIZE: height of the view, drawing units
+    // true: the saved view (VPORT *ACTIVE, $VIEWCTR/$VIEWSIZE) shows the
+    // drawing's extents, so the file opens on the drawing; false: the
+    // view above is saved as it is.  An empty drawing always keeps it.
+    bool fitView = true;
+};
+
+// The header values a loaded drawing carried ($CLAYER ... of its HEADER),
+// defaults where it had none.
+HeaderValues headerValuesOf(const Drawing &d);
+
+// release: 12 or 2000.  Returns false when the file could not be written
+// (the target is then unchanged), with the system's reason in error ("No
+// space left on device"), which does not name the file.
+bool saveDxf(const Drawing &d, const std::string &path, int release, std::string &error);
+bool saveDxf(const Drawing &d, const std::string &path, int release,
+             const HeaderValues &header, std::string &error);
+
+// The same DXF text in memory.
+bool writeDxf(const Drawing &d, int release, const HeaderValues &header, std::string &out,
+              std::string &error);
+
+// Opens a DXF file as the drawing: on success d holds exactly what the
+// file held (tables, blocks, entities, header variables, sections kept
+// verbatim); on failure d is unchanged and error says what is wrong
+// without naming the file: "line 123: ..." or the system's reason
+// ("No such file or directory").
+bool loadDxf(Drawing &d, const std::string &path, std::string &error);
+// The same from a buffer.
+bool readDxf(Drawing &d, std::string_view text, std::string &error);
+
+} // namespace platform
+
+#endif

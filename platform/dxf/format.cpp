@@ -1,0 +1,291 @@
+/*
+ * format.cpp - number, text and angle formats of DXF value lines.
+ */
+#include "platform/dxf/format.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace platform {
+namespace dxf {
+
+int formatReal(double v, char *buf) {
+    if (!std::isfinite(v)) {
+        std::memcpy(buf, "0.0", 3);
+        return 3;
+    }
+    if (v == 0 && !std::signbit(v)) {
+        std::memcpy(buf, "0.0", 3);
+        return 3;
+    }
+    // Whole numbers (common in plots): integer digits are quicker to make.
+    if (v == std::trunc(v) && std::fabs(v) < 1e15) {
+        auto r = std::to_chars(buf, buf + 30, (long long)v);
+        if (v == 0) {   // -0.0
+            std::memcpy(buf, "-0.0", 4);
+            return 4;
+        }
+        int n = (int)(r.ptr - buf);
+        buf[n++] = '.';
+        buf[n++] = '0';
+        return n;
+    }
+    auto res = std::to_chars(buf, buf + 30, v);
+    int n = (int)(res.ptr - buf);
+    bool plain = true;
+    for (int i = 0; i < n; i++)
+        if (buf[i] == '.' || buf[i] == 'e') plain = false;
+    if (plain) {
+        buf[n++] = '.';
+        buf[n++] = '0';
+    }
+    return n;
+}
+
+static std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+bool parseReal(std::string_view s, double &v) {
+    s = trimmed(s);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (s.empty()) return false;
+    // from_chars takes "inf" and "nan": a drawing holds neither.
+    char c = s.front() == '-' && s.size() > 1 ? s[1] : s.front();
+    if (!(c == '.' || (c >= '0' && c <= '9'))) return false;
+    auto res = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (res.ec != std::errc() || res.ptr != s.data() + s.size()) return false;
+    return std::isfinite(v);
+}
+
+bool parseInt(std::string_view s, int64_t &v) {
+    s = trimmed(s);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (s.empty()) return false;
+    auto res = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (res.ec == std::errc() && res.ptr == s.data() + s.size()) return true;
+    // Some writers put integral reals ("1.0") into integer groups.
+    double d;
+    if (parseReal(s, d) && d == std::floor(d) && std::fabs(d) < 9.2e18) {
+        v = (int64_t)d;
+        return true;
+    }
+    return false;
+}
+
+bool parseHex(std::string_view s, uint64_t &v) {
+    s = trimmed(s);
+    if (s.empty() || s.size() > 16) return false;
+    auto res = std::from_chars(s.data(), s.data() + s.size(), v, 16);
+    return res.ec == std::errc() && res.ptr == s.data() + s.size();
+}
+
+// ANSI_1252 bytes 0x80..0x9F; 0 where the code page defines none (those
+// bytes stand for the code point of the same number, as Windows maps them).
+static const uint16_t kAnsi80[32] = {
+    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
+    0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+
+uint32_t ansiToUnicode(unsigned char b) {
+    if (b >= 0x80 && b < 0xA0 && kAnsi80[b - 0x80]) return kAnsi80[b - 0x80];
+    return b;
+}
+
+int unicodeToAnsi(uint32_t cp) {
+    if (cp < 0x80 || (cp >= 0xA0 && cp < 0x100)) return (int)cp;
+    for (int i = 0; i < 32; i++)
+        if (kAnsi80[i] == cp) return 0x80 + i;
+    if (cp >= 0x80 && cp < 0xA0 && kAnsi80[cp - 0x80] == 0) return (int)cp;
+    return -1;
+}
+
+static bool undefinedAnsi(unsigned char b) {
+    return b >= 0x80 && b < 0xA0 && kAnsi80[b - 0x80] == 0;
+}
+
+static int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// "\U+XXXX" at p (4 hex digits): the code point, or -1.
+static long unicodeEscapeAt(std::string_view s, size_t p) {
+    if (p + 7 > s.size() || s[p] != '\\' || (s[p + 1] != 'U' && s[p + 1] != 'u') || s[p + 2] != '+')
+        return -1;
+    long cp = 0;
+    for (size_t k = 0; k < 4; k++) {
+        int h = hexDigit(s[p + 3 + k]);
+        if (h < 0) return -1;
+        cp = cp * 16 + h;
+    }
+    return cp;
+}
+
+static bool escapesAt(std::string_view text, size_t i, bool release2000) {
+    unsigned char b = (unsigned char)text[i];
+    if (b < 32 || b == '^') return true;
+    if (!release2000) return false;
+    if (undefinedAnsi(b)) return true;
+    if (b == '\\') {
+        long cp = unicodeEscapeAt(text, i);
+        return cp >= 0 && unicodeToAnsi((uint32_t)cp) >= 0;
+    }
+    return false;
+}
+
+bool needsEscape(std::string_view text, bool release2000) {
+    for (size_t i = 0; i < text.size(); i++)
+        if (escapesAt(text, i, release2000)) return true;
+    return false;
+}
+
+void escapeText(std::string_view text, bool release2000, std::string &out) {
+    static const char hex[] = "0123456789ABCDEF";
+    for (size_t i = 0; i < text.size(); i++) {
+        unsigned char b = (unsigned char)text[i];
+        if (!escapesAt(text, i, release2000)) {
+            out += (char)b;
+        } else if (b < 32) {
+            out += '^';
+            out += (char)(b + 64);
+        } else if (b == '^') {
+            out += "^ ";
+        } else {
+            out += "\\U+00";
+            out += hex[b >> 4];
+            out += hex[b & 15];
+        }
+    }
+}
+
+// One UTF-8 sequence at s[i]: the code point and its length, or -1.
+static long utf8At(std::string_view s, size_t i, size_t &len) {
+    unsigned char b = (unsigned char)s[i];
+    int n = b >= 0xF0 && b < 0xF8 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
+    if (n == 0 || i + n > s.size()) return -1;
+    long cp = b & (0x3F >> (n - 1));
+    for (int k = 1; k < n; k++) {
+        unsigned char c = (unsigned char)s[i + k];
+        if ((c & 0xC0) != 0x80) return -1;
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    len = (size_t)n;
+    return cp;
+}
+
+static void appendUnicode(uint32_t cp, std::string &out) {
+    int b = unicodeToAnsi(cp);
+    if (b >= 0) {
+        out += (char)b;
+        return;
+    }
+    static const char hex[] = "0123456789ABCDEF";
+    if (cp > 0xFFFF) cp = 0xFFFD;   // outside what \U+XXXX can say
+    out += "\\U+";
+    for (int sh = 12; sh >= 0; sh -= 4) out += hex[(cp >> sh) & 15];
+}
+
+void unescapeText(std::string_view s, bool unicodeEscapes, bool utf8, std::string &out) {
+    for (size_t i = 0; i < s.size(); i++) {
+        unsigned char b = (unsigned char)s[i];
+        if (b == '^' && i + 1 < s.size()) {
+            unsigned char c = (unsigned char)s[i + 1];
+            if (c == ' ') {
+                out += '^';
+                i++;
+                continue;
+            }
+            if (c >= '@' && c <= '_') {
+                out += (char)(c - 64);
+                i++;
+                continue;
+            }
+            out += '^';
+            continue;
+        }
+        if (b == '\\' && unicodeEscapes) {
+            long cp = unicodeEscapeAt(s, i);
+            if (cp >= 0) {
+                int a = unicodeToAnsi((uint32_t)cp);
+                if (a >= 0) {
+                    out += (char)a;
+                } else {
+                    out.append(s.data() + i, 7);
+                }
+                i += 6;
+                continue;
+            }
+        }
+        if (b >= 0x80 && utf8) {
+            size_t len = 0;
+            long cp = utf8At(s, i, len);
+            if (cp >= 0) {
+                appendUnicode((uint32_t)cp, out);
+                i += len - 1;
+                continue;
+            }
+        }
+        out += (char)b;
+    }
+}
+
+static const double kPi = 3.14159265358979323846;
+
+static double degreesRaw(double r) { return r * 180.0 / kPi; }
+static double radiansRaw(double d) { return d * kPi / 180.0; }
+
+double toDegrees(double r) {
+    if (!std::isfinite(r)) return 0;
+    double d = degreesRaw(r);
+    // Angles that were whole or short decimals of a degree before the
+    // program made radians of them come out as such.
+    if (std::fabs(d) < 1e7) {
+        double c = std::round(d * 1e9) / 1e9;
+        if (c != d && radiansRaw(c) == r) return c;
+    }
+    return d;
+}
+
+double toRadians(double d) {
+    double r = radiansRaw(d);
+    if (!std::isfinite(r)) return 0;
+    // The double whose degrees are d, so that a file written from the
+    // database reads back to the same numbers.
+    if (toDegrees(r) == d) return r;
+    double up = r, down = r;
+    for (int k = 0; k < 4; k++) {
+        up = std::nextafter(up, INFINITY);
+        if (toDegrees(up) == d) return up;
+        down = std::nextafter(down, -INFINITY);
+        if (toDegrees(down) == d) return down;
+    }
+    return r;
+}
+
+bool isModelledType(std::string_view t) {
+    static const char *const kTypes[] = {
+        "LINE", "POINT", "CIRCLE", "ARC", "TRACE", "SOLID", "3DFACE", "TEXT", "SHAPE",
+        "INSERT", "ATTDEF", "ATTRIB", "POLYLINE", "VERTEX", "SEQEND", "BLOCK", "ENDBLK"};
+    for (const char *k : kTypes)
+        if (t == k) return true;
+    return false;
+}
+
+bool isAngleCode(std::string_view t, int code) {
+    if (code == 50)
+        return t == "ARC" || t == "TEXT" || t == "SHAPE" || t == "ATTDEF" || t == "ATTRIB" ||
+               t == "INSERT" || t == "VERTEX" || t == "POINT" || t == "STYLE";
+    if (code == 51) return t == "ARC" || t == "TEXT" || t == "SHAPE" || t == "ATTDEF" || t == "ATTRIB";
+    return false;
+}
+
+} // namespace dxf
+} // namespace platform

@@ -1,0 +1,60 @@
+/*
+ * format.h - the value formats of DXF files, shared by the writer and
+ * the reader: numbers, text escaping, the ANSI_1252 code page, and the
+ * group codes that hold angles (radians in the database, degrees in the
+ * file).
+ */
+#ifndef MERAVI_PLATFORM_DXF_FORMAT_H
+#define MERAVI_PLATFORM_DXF_FORMAT_H
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+namespace dxf {
+
+// Writes v in the shortest form that reads back to the same double, with
+// ".0" added to integral values ("12.0", "-0.0", "1e-300").  Non-finite
+// values cannot be stored in a drawing; they come out as "0.0".  buf must
+// hold 32 characters; returns the length.
+int formatReal(double v, char *buf);
+
+// Strict number parsers for value lines (surrounding blanks allowed).
+bool parseReal(std::string_view s, double &v);
+bool parseInt(std::string_view s, int64_t &v);
+bool parseHex(std::string_view s, uint64_t &v);
+
+// Appends text escaped for a value line: control characters as ^@..^_,
+// "^" as "^ ".  For release 2000 also the bytes ANSI_1252 leaves undefined
+// as \U+00XX, and a backslash that would otherwise start such a sequence
+// as \U+005C.
+void escapeText(std::string_view text, bool release2000, std::string &out);
+// True when escapeText would change text (fast path for the writer).
+bool needsEscape(std::string_view text, bool release2000);
+
+// Reverses escapeText.  unicodeEscapes: decode \U+XXXX (files of release
+// 13 and later); utf8: the file is UTF-8 (release 2007 and later) and its
+// text is brought into ANSI_1252, characters outside it as \U+XXXX.
+void unescapeText(std::string_view text, bool unicodeEscapes, bool utf8, std::string &out);
+
+// ANSI_1252: the byte for a Unicode code point, or -1.
+int unicodeToAnsi(uint32_t cp);
+uint32_t ansiToUnicode(unsigned char b);
+
+// Angles: database radians <-> file degrees.  toRadians(toDegrees(r)) == r
+// and toDegrees(toRadians(d)) == d for every d that toDegrees gives.
+double toDegrees(double radians);
+double toRadians(double degrees);
+
+// Entity and table types whose groups the database models (points merged,
+// angles in radians); records of other types are kept group by group as
+// the file had them.
+bool isModelledType(std::string_view type);
+// Group codes that hold an angle in a record of that type.
+bool isAngleCode(std::string_view type, int code);
+
+} // namespace dxf
+} // namespace platform
+
+#endif

@@ -1,0 +1,348 @@
+/*
+ * messages.cpp - the host's messages and prompts: ads_printf, ads_prompt,
+ * ads_alert, the typed-answer prompts ads_getstring, ads_getreal,
+ * ads_getpoint, ads_getinput, and the user break of ads_usrbrk.
+ *
+ * A prompt is shown on the command line; in a batch session the answer
+ * taken from the script is echoed after it, so standard output reads as
+ * the screen of a person at the keyboard.  At the keyboard the terminal
+ * shows what the person types.
+ */
+#include "platform/session/messages.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/ads.h"
+#include "platform/session/request_loop.h"
+#include "platform/session/script.h"
+#include "platform/session/session.h"
+#include "platform/drawing/sysvars.h"
+
+namespace platform {
+
+namespace {
+
+std::string lastKeyword;
+int breakCountdown = 0;   // polls left before the armed break fires; 0: none armed
+
+bool readNumber(const std::string &text, double &out) {
+    if (ads_distof(text.c_str(), -1, &out) == RTNORM && std::isfinite(out)) return true;
+    const char *s = text.c_str();
+    char *end = nullptr;
+    double v = std::strtod(s, &end);
+    if (end == s || *end != '\0' || !std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+
+void echoText(const std::string &answer) {
+    if (!inputFromKeyboard()) {
+        hostOut(answer + "\n");
+        noteAnswerEchoed();
+    }
+}
+
+} // namespace
+
+std::string numberText(double v) {
+    char buf[64];
+    for (int prec = 6; prec <= 17; prec++) {
+        std::snprintf(buf, sizeof buf, "%.*g", prec, v);
+        if (std::strtod(buf, nullptr) == v) break;
+    }
+    return buf;
+}
+
+static bool isControl(unsigned char c) { return (c < 32 && c != '\n' && c != '\r' && c != '\t') || c == 127; }
+
+bool hasControlCharacters(const char *p, size_t n) {
+    for (size_t i = 0; i < n; i++)
+        if (isControl((unsigned char)p[i])) return true;
+    return false;
+}
+
+std::string visibleText(const std::string &text) {
+    std::string shown;
+    shown.reserve(text.size() + 8);
+    for (unsigned char c : text) {
+        if (isControl(c)) {
+            shown += '^';
+            shown += (char)(c == 127 ? '?' : c + 64);
+        } else {
+            shown += (char)c;
+        }
+    }
+    return shown;
+}
+
+void noteKeyboardLine(const std::string &line) {
+    markLineFresh();
+    setTypedEcho(line);
+}
+void noteAnswerEchoed() { markLineFresh(); }
+
+void hostError(const std::string &text) {
+    hostOut(text);
+    std::string t = text;
+    while (!t.empty() && t.front() == '\n') t.erase(0, 1);
+    if (t.empty()) return;
+    if (t.back() != '\n') t += '\n';
+    std::fflush(stdout);
+    std::fputs(visibleText(t).c_str(), stderr);
+    std::fflush(stderr);
+}
+
+void setLastKeyword(const std::string &word) { lastKeyword = word; }
+
+void resetBreak() { breakCountdown = 0; }
+void armBreak(int polls) { breakCountdown = polls < 1 ? 1 : polls; }
+
+bool parsePointText(const std::string &textIn, const double *base, double out[3]) {
+    std::string text = textIn;
+    bool relative = false;
+    if (!text.empty() && text[0] == '@') {
+        relative = true;
+        text.erase(0, 1);
+    }
+    double origin[3] = {0, 0, 0};
+    if (relative && base)
+        for (int k = 0; k < 3; k++) origin[k] = base[k];
+    size_t lt = text.find('<');
+    if (lt != std::string::npos) {
+        double dist, angleDeg;
+        if (!readNumber(text.substr(0, lt), dist)) return false;
+        char *end = nullptr;
+        std::string a = text.substr(lt + 1);
+        angleDeg = std::strtod(a.c_str(), &end);
+        if (a.empty() || *end != '\0' || !std::isfinite(angleDeg)) return false;
+        double r = angleDeg * M_PI / 180.0;
+        out[0] = origin[0] + dist * std::cos(r);
+        out[1] = origin[1] + dist * std::sin(r);
+        out[2] = origin[2];
+        return true;
+    }
+    double p[3] = {0, 0, 0};
+    int n = 0;
+    size_t start = 0;
+    for (;;) {
+        size_t comma = text.find(',', start);
+        std::string piece = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (n >= 3 || !readNumber(piece, p[n])) return false;
+        n++;
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    if (n < 2) return false;
+    if (n == 2) p[2] = relative ? 0 : sysReal("ELEVATION", 0);
+    for (int k = 0; k < 3; k++) out[k] = origin[k] + p[k];
+    return true;
+}
+
+int readAnswer(const std::string &prompt, AnswerMode mode, InputItem &out) {
+    hostOut(prompt);
+    for (;;) {
+        InputItem item = mode == AnswerMode::Line ? takeInputLine() : takeInput();
+        switch (item.kind) {
+        case InputKind::Text:
+        case InputKind::Enter:
+            echoText(item.text);
+            out = item;
+            return RTNORM;
+        case InputKind::Pick:
+            if (mode == AnswerMode::Point) {
+                echoText(numberText(item.pt[0]) + "," + numberText(item.pt[1]) +
+                         (item.pt[2] != 0 ? "," + numberText(item.pt[2]) : std::string()));
+                out = item;
+                return RTNORM;
+            }
+            hostError("\nScript line " + std::to_string(item.line) + ": a pick where the prompt \"" + prompt +
+                      "\" waits for text; ignored\n");
+            hostOut(prompt);
+            break;
+        case InputKind::Key:
+            if (item.key == 13 || item.key == 32) {
+                echoText("");
+                out = item;
+                out.kind = InputKind::Enter;
+                out.text.clear();
+                return RTNORM;
+            }
+            if (item.key == 27) {
+                echoText("*Cancel*");
+                out = item;
+                return RTCAN;
+            }
+            hostError("\nScript line " + std::to_string(item.line) + ": a single key where the prompt \"" + prompt +
+                      "\" waits for an answer; ignored\n");
+            hostOut(prompt);
+            break;
+        case InputKind::Cancel:
+            echoText("*Cancel*");
+            out = item;
+            return RTCAN;
+        case InputKind::End:
+            if (!inputFromKeyboard()) {
+                hostOut("\n");
+                noteAnswerEchoed();
+            }
+            out = item;
+            return RTCAN;
+        case InputKind::Break:
+            armBreak(item.count);
+            break;
+        case InputKind::Move:
+            break;   // pointer moves mean nothing at a typed prompt
+        default:
+            hostError("\nScript line " + std::to_string(item.line) + ": a dialog action (" +
+                      (item.kind == InputKind::Tile ? "> tile " : "> press ") + item.text +
+                      ") where no dialog is open; ignored\n");
+            setExitStatus(1);
+            hostOut(prompt);
+            break;
+        }
+    }
+}
+
+} // namespace platform
+
+using namespace platform;
+
+// ---- messages -----------------------------------------------------------
+
+int ads_printf(const char *format, ...) {
+    if (!format) return RTERROR;
+    char small[512];
+    va_list ap;
+    va_start(ap, format);
+    int n = std::vsnprintf(small, sizeof small, format, ap);
+    va_end(ap);
+    if (n < 0) return RTERROR;
+    std::string text;
+    if ((size_t)n < sizeof small) {
+        text.assign(small, (size_t)n);
+    } else {
+        text.resize((size_t)n + 1);
+        va_start(ap, format);
+        std::vsnprintf(&text[0], text.size(), format, ap);
+        va_end(ap);
+        text.resize((size_t)n);
+    }
+    // An error line reported by a command fails the session, and is
+    // explained on standard error as well.
+    size_t at = text.find("ERROR: ");
+    if (at != std::string::npos && (at == 0 || text[at - 1] == '\n' || text[at - 1] == '\r')) {
+        hostOut(text.substr(0, at));
+        hostError(text.substr(at));
+        setExitStatus(1);
+        return RTNORM;
+    }
+    hostOut(text);
+    return RTNORM;
+}
+
+int ads_prompt(const char *text) {
+    if (!text) return RTERROR;
+    hostOut(text);
+    return RTNORM;
+}
+
+int ads_alert(const char *text) {
+    std::string t = text ? text : "";
+    if (!batchSession()) {
+        // A person reads the box on the command line and acknowledges it.
+        hostOut("\n** " + t + " **\n");
+        noteAnswerEchoed();
+        return RTNORM;
+    }
+    // Nobody can acknowledge the alert of a batch session: say it, fail.
+    hostError("\n** " + t + " **\n");
+    noteAnswerEchoed();
+    if (generatedSession() && dialogShown()) {
+        // A setting given on the meravi command line was refused by its
+        // dialog: that is a usage error, and nothing is converted.
+        abortSession(2, t);
+    } else {
+        setExitStatus(1);
+    }
+    return RTNORM;
+}
+
+// ---- typed input --------------------------------------------------------
+
+int ads_getstring(int cronly, const char *prompt, char *result) {
+    if (!result) return RTERROR;
+    InputItem item;
+    int st = readAnswer(prompt ? prompt : "", cronly ? AnswerMode::Line : AnswerMode::Word, item);
+    if (st != RTNORM) {
+        result[0] = '\0';
+        return st;
+    }
+    // The host's string prompt holds 132 characters and the terminator.
+    std::string text = item.text.substr(0, 132);
+    std::memcpy(result, text.c_str(), text.size() + 1);
+    return RTNORM;
+}
+
+int ads_getreal(const char *prompt, ads_real *result) {
+    if (!result) return RTERROR;
+    std::string p = prompt ? prompt : "";
+    for (;;) {
+        InputItem item;
+        int st = readAnswer(p, AnswerMode::Word, item);
+        if (st != RTNORM) return st;
+        if (item.kind == InputKind::Enter) return RTNONE;
+        double v;
+        if (readNumber(item.text, v)) {
+            *result = v;
+            return RTNORM;
+        }
+        hostOut("\nRequires numeric value.");
+    }
+}
+
+int ads_getpoint(const ads_point base, const char *prompt, ads_point result) {
+    if (!result) return RTERROR;
+    std::string p = prompt ? prompt : "";
+    for (;;) {
+        InputItem item;
+        int st = readAnswer(p, AnswerMode::Point, item);
+        if (st != RTNORM) return st;
+        if (item.kind == InputKind::Enter) return RTNONE;
+        if (item.kind == InputKind::Pick) {
+            for (int k = 0; k < 3; k++) result[k] = item.pt[k];
+            return RTNORM;
+        }
+        double pt[3];
+        if (parsePointText(item.text, base, pt)) {
+            for (int k = 0; k < 3; k++) result[k] = pt[k];
+            return RTNORM;
+        }
+        hostOut("\nInvalid point.");
+    }
+}
+
+int ads_getinput(char *result) {
+    if (!result) return RTERROR;
+    std::string text = lastKeyword.substr(0, 132);
+    std::memcpy(result, text.c_str(), text.size() + 1);
+    return RTNORM;
+}
+
+int ads_usrbrk(void) {
+    if (takeInterrupt()) return 1;
+    if (breakCountdown == 0) {
+        // A "> break N" that stands next in the input arms the break now;
+        // a person's keyboard is never waited for.
+        const InputItem *next = peekBufferedInput();
+        if (next && next->kind == InputKind::Break) {
+            InputItem item = takeInput();
+            armBreak(item.count);
+        }
+    }
+    if (breakCountdown > 0 && --breakCountdown == 0) return 1;
+    return 0;
+}

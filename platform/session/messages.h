@@ -1,0 +1,72 @@
+/*
+ * messages.h - the command line as the stand-in shows it: prompts, echoed
+ * answers, error lines, and the typed-answer reader behind ads_getstring,
+ * ads_getreal, ads_getpoint and the host commands' own prompts.
+ */
+#ifndef MERAVI_PLATFORM_MESSAGES_H
+#define MERAVI_PLATFORM_MESSAGES_H
+
+#include <string>
+
+#include "platform/session/input.h"
+
+namespace platform {
+
+// How a prompt takes its answer.
+enum class AnswerMode {
+    Word,    // up to the first blank (the host's string prompts, commands)
+    Line,    // the rest of the line (string prompts with cronly set)
+    Point,   // a word, or a "> pick"
+};
+
+// Shows prompt, takes the answer and echoes it as a person would see it.
+// RTNORM with the answer in out (Text, Enter or Pick), RTCAN when the user
+// cancelled or the input ended.  Items that do not belong at a prompt
+// (dialog actions outside a dialog) are reported and skipped.
+int readAnswer(const std::string &prompt, AnswerMode mode, InputItem &out);
+
+// Writes a line that explains a failure to standard error too (and to the
+// command line).
+void hostError(const std::string &text);
+
+// A person typed a line at the keyboard: the terminal has shown it and its
+// line end, so the next output starts on a fresh line, and a program that
+// echoes the keys it read one by one (the insertion point drag) is not
+// shown them twice.
+void noteKeyboardLine(const std::string &line);
+// An answer was echoed and its line ended.
+void noteAnswerEchoed();
+
+// Control characters other than line end, carriage return and tab (a
+// file's bytes in a message) in the host's caret form ("^[" for Esc), so
+// that no byte of a file reaches a terminal as a control sequence.
+bool hasControlCharacters(const char *p, size_t n);
+std::string visibleText(const std::string &text);
+
+// The command line's state, kept by session.cpp.
+void markLineFresh();                       // an answer's line has ended
+void setTypedEcho(const std::string &line); // what the terminal just showed
+bool dialogShown();                         // a dialog is on screen
+bool generatedSession();                    // input made from the meravi command line
+// Ends the session early with the status: the rest of the input is
+// dropped and nothing is saved.
+void abortSession(int status, const std::string &why);
+
+// The name ads_getinput gives (the anonymous block just named, a keyword).
+void setLastKeyword(const std::string &word);
+
+// The user break that "> break N" armed: reset by a new session.
+void resetBreak();
+void armBreak(int polls);
+
+// Parses "x,y[,z]" (also "@dx,dy" relative to base, "d<angle"), each number
+// in the current linear units.  False when the text is not a point.
+bool parsePointText(const std::string &text, const double *base, double out[3]);
+
+// Formats a number as the host echoes it: the shortest text that reads back
+// as the same double.
+std::string numberText(double v);
+
+} // namespace platform
+
+#endif

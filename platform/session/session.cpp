@@ -1,0 +1,328 @@
+/*
+ * session.cpp - the host session: its start, the Command: prompt loop,
+ * the command line the user sees (hostOut and the transcript), the exit
+ * status, the current UCS, and the end of the session with the save.
+ */
+#include "platform/session/session.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "host/ads.h"
+#include "platform/commands/framework.h"
+#include "platform/commands/running.h"
+#include "platform/commands/undo_log.h"
+#include "platform/drawing/database.h"
+#include "platform/dxf/dxf.h"
+#include "platform/drawing/entities.h"
+#include "platform/session/request_loop.h"
+#include "platform/session/messages.h"
+#include "platform/preview/preview.h"
+#include "platform/session/script.h"
+#include "platform/drawing/sysvars.h"
+
+namespace platform {
+
+namespace {
+
+SessionOptions opts;
+std::string transcriptText;
+size_t transcriptCap = 64u << 20;   // keeps memory bounded on huge runs
+bool transcriptFull = false;
+bool lineFresh = false;          // an answer's line has just ended
+std::string outputTail;          // the last characters written (the Command: prompt test)
+int status = 0;
+Ucs ucs;
+int dialogsShown = 0;
+bool aborted = false;
+bool quitting = false;           // QUIT / END: the input is over, nothing more is saved
+
+void writeOut(const char *p, size_t n) {
+    if (n == 0) return;
+    if (!transcriptFull) {
+        if (transcriptText.size() + n > transcriptCap) {
+            transcriptText += "\n[transcript truncated]\n";
+            transcriptFull = true;
+        } else {
+            transcriptText.append(p, n);
+        }
+    }
+    if (!opts.quiet) std::fwrite(p, 1, n, stdout);
+    if (n >= 16) {
+        outputTail.assign(p + n - 16, 16);
+    } else {
+        outputTail.append(p, n);
+        if (outputTail.size() > 16) outputTail.erase(0, outputTail.size() - 16);
+    }
+}
+
+std::string dirOf(const std::string &path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        char buf[PATH_MAX];
+        if (getcwd(buf, sizeof buf)) return std::string(buf) + "/";
+        return "./";
+    }
+    return path.substr(0, slash + 1);
+}
+
+std::string baseOf(const std::string &path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The Command: prompt: not shown again when the output already ends with
+// it (a program's load banner prints one).
+void commandPrompt() {
+    const std::string p = "Command: ";
+    if (outputTail.size() >= p.size() && outputTail.compare(outputTail.size() - p.size(), p.size(), p) == 0) return;
+    hostOut("\nCommand: ");
+}
+
+} // namespace
+
+void markLineFresh() { lineFresh = true; }
+
+// What a person just typed, which the terminal has shown already.
+std::string typedEcho;
+void setTypedEcho(const std::string &line) { typedEcho = line; }
+bool dialogShown() { return dialogsShown > 0; }
+bool generatedSession() { return opts.generated; }
+
+void abortSession(int st, const std::string &why) {
+    (void)why;   // the alert has shown it already
+    aborted = true;
+    status = st;
+    cancelPendingCommand(false);
+    inputDiscard();
+}
+
+void noteDialogShown(bool shown) {
+    dialogsShown += shown ? 1 : -1;
+    if (dialogsShown < 0) dialogsShown = 0;
+}
+
+bool sessionAborted() { return aborted; }
+
+void quitSession() {
+    quitting = true;
+    inputDiscard();
+}
+
+void hostOut(const std::string &text) {
+    if (text.empty()) return;
+    if (!typedEcho.empty()) {
+        if (typedEcho.compare(0, text.size(), text) == 0) {
+            typedEcho.erase(0, text.size());   // the program echoes keys the terminal showed
+            return;
+        }
+        typedEcho.clear();
+    }
+    const char *p = text.data();
+    size_t n = text.size();
+    if (lineFresh && p[0] == '\n') {
+        p++;
+        n--;
+    }
+    lineFresh = false;
+    // Control characters (from a file's bytes shown in a message) are shown
+    // in caret form, as the host's command line shows them, so that no
+    // byte of a file reaches the terminal as a control sequence.
+    if (!hasControlCharacters(p, n)) {
+        writeOut(p, n);
+        return;
+    }
+    std::string shown = visibleText(std::string(p, n));
+    writeOut(shown.data(), shown.size());
+}
+
+const std::string &transcript() { return transcriptText; }
+
+void setTranscriptLimit(size_t bytes) { transcriptCap = bytes; }
+
+void setExitStatus(int st) {
+    // A usage error outranks a failed command, which outranks success.
+    if (st == 0 || st > status) status = st;
+}
+int exitStatus() { return status; }
+
+bool batchSession() { return !opts.interactive; }
+bool commandEcho() { return !opts.quiet && sysShort("CMDECHO", 1) != 0; }
+
+Ucs &currentUcs() { return ucs; }
+
+bool startSession(const SessionOptions &options) {
+    opts = options;
+    transcriptText.clear();
+    transcriptFull = false;
+    lineFresh = false;
+    typedEcho.clear();
+    outputTail.clear();
+    status = 0;
+    ucs = Ucs();
+    dialogsShown = 0;
+    aborted = false;
+    quitting = false;
+    resetLink();
+    resetCommands();
+    resetDrawing();
+    resetEntityState();
+    resetSysVars();
+    inputReset();
+    undoReset();
+    setAppPath(options.appPath);
+
+    Drawing &d = drawing();
+    if (!options.drawingIn.empty()) {
+        std::string error;
+        if (!loadDxf(d, options.drawingIn, error)) {
+            hostError("\nCannot open the drawing " + options.drawingIn + ": " + error + "\n");
+            setExitStatus(1);
+            return false;
+        }
+    }
+    ensureDefaultTables(d);
+
+    const std::string &named = !options.drawingIn.empty() ? options.drawingIn : options.drawingOut;
+    if (!named.empty()) {
+        std::string base = baseOf(named);
+        size_t dot = base.rfind('.');
+        setSysStringValue("DWGNAME", dot == std::string::npos ? base : base.substr(0, dot));
+        setSysStringValue("DWGPREFIX", dirOf(named));
+        setSysShortValue("DWGTITLED", 1);
+    } else {
+        setSysStringValue("DWGPREFIX", dirOf(""));
+    }
+    std::vector<std::string> folders = supportFolders();
+    if (!folders.empty()) setSysStringValue("ACADPREFIX", folders.back());
+
+    // A terminal shows no dialog boxes: an interactive session asks at the
+    // command line, as the host does with dialogs off (--set CMDDIA=1
+    // brings the dialogs back, answered with "> tile" lines).
+    if (options.interactive) setSysShortValue("CMDDIA", 0);
+    for (const auto &nv : options.setVars) {
+        std::string error;
+        if (!setSysVarText(nv.first, nv.second, error)) {
+            hostError("\n" + error + "\n");
+            setExitStatus(2);
+            return false;
+        }
+    }
+    inputAddLines(options.scriptLines);
+    inputUseKeyboard(options.interactive);
+    setDrawingModified(false);
+    registerBuiltinCommands();
+    return true;
+}
+
+int playInput() {
+    for (;;) {
+        if (aborted || quitting) break;
+        commandPrompt();
+        InputItem item;
+        int st = readAnswer("", AnswerMode::Word, item);
+        if (st != RTNORM) {
+            if (item.kind == InputKind::End || aborted) break;
+            continue;   // Esc at the Command: prompt
+        }
+        if (item.kind != InputKind::Text) continue;   // Enter at Command: does nothing here
+        runCommandWord(item.text);
+    }
+    return status;
+}
+
+void addInput(const std::vector<std::string> &lines) { inputAddLines(lines); }
+
+bool runCommandWord(const std::string &word) {
+    std::string w = word;
+    if (!w.empty() && w[0] == '\'') w.erase(0, 1);   // transparent prefix
+    if (hasRegisteredCommand(w)) {
+        undoBeginStep(w, true);
+        undoFunctionRunning(true);
+        runRegisteredCommand(w);
+        undoFunctionRunning(false);
+        cancelPendingCommand(false);
+        // Answers the command line prepared for a conversion that stopped
+        // early (a file of no known kind asks no insertion point) are not
+        // typed at the Command: prompt.
+        if (opts.generated && inputLineNumber() <= opts.generatedLines) inputDropThroughLine(opts.generatedLines);
+        return true;
+    }
+    if (CommandFn fn = findCommand(w)) {
+        std::string u = w;
+        for (char &c : u) c = (char)std::toupper((unsigned char)c);
+        while (!u.empty() && (u[0] == '.' || u[0] == '_')) u.erase(0, 1);
+        if (u != "U" && u != "UNDO") undoBeginStep(w, true);
+        runCommandFromInput(fn, w);
+        return true;
+    }
+    hostError("\nUnknown command \"" + w + "\".  Type ? for list of commands.\n");
+    setExitStatus(1);
+    return false;
+}
+
+bool saveSessionDrawing(const std::string &path, int release, std::string &error) {
+    HeaderValues h;
+    h.clayer = sysString("CLAYER", "0");
+    int c = parseColorText(sysString("CECOLOR", "BYLAYER"));
+    h.cecolor = c < 0 ? 256 : c;
+    h.celtype = sysString("CELTYPE", "BYLAYER");
+    h.elevation = sysReal("ELEVATION", 0);
+    h.textstyle = sysString("TEXTSTYLE", "STANDARD");
+    h.textsize = sysReal("TEXTSIZE", 0.2);
+    SysValue vc;
+    if (getSysValue("VIEWCTR", vc)) {
+        h.viewctr[0] = vc.pt[0];
+        h.viewctr[1] = vc.pt[1];
+    }
+    h.viewsize = sysReal("VIEWSIZE", 9);
+    return saveDxf(drawing(), path, release, h, error);
+}
+
+int finishSession() {
+    cancelPendingCommand(false);
+    // A generated conversion that neither changed the drawing nor got as
+    // far as running host commands (which it does once it knows the file's
+    // kind) converted nothing: it writes no file.  Other sessions save
+    // unless they failed before they changed anything.
+    bool converted = drawingModified() || hostCommandsRun() > 0;
+    bool save = !opts.drawingOut.empty() && !aborted && !quitting &&
+                (opts.generated ? converted : (status == 0 || drawingModified()));
+    if (!opts.drawingOut.empty() && !save && !aborted && !quitting) {
+        hostError("\nNothing was converted; " + opts.drawingOut + " was not written.\n");
+        setExitStatus(1);
+    }
+    bool saved = false;
+    if (save) {
+        std::string error;
+        if (!saveSessionDrawing(opts.drawingOut, opts.dxfRelease, error)) {
+            hostError("\nCannot save " + opts.drawingOut + ": " + error + "\n");
+            setExitStatus(1);
+        } else {
+            saved = true;
+            setDrawingModified(false);
+        }
+    } else if (opts.interactive && drawingModified() && opts.drawingOut.empty() && !quitting) {
+        hostOut("\nThe drawing was not saved.\n");
+    }
+    // The picture shows what was saved, or the drawing of a session that
+    // saves nothing (a drawing opened only to be drawn).
+    if (!opts.previewOut.empty() && !aborted && (saved || opts.drawingOut.empty())) {
+        std::string error;
+        if (!writePreview(drawing(), opts.previewOut, error)) {
+            hostError("\nCannot write the preview " + opts.previewOut + ": " + error + "\n");
+            setExitStatus(1);
+        }
+    }
+    if (!lineFresh) hostOut("\n");
+    std::fflush(stdout);
+    return status;
+}
+
+const SessionOptions &sessionOptions() { return opts; }
+
+} // namespace platform

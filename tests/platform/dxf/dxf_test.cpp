@@ -1,0 +1,685 @@
+/*
+ * dxf_test.cpp - saving and opening DXF files: exact numbers, text
+ * escaping, what a loaded file keeps, malformed input, and an independent
+ * reader's (Debian's ezdxf) verdict on what we write.
+ */
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/drawing/database.h"
+#include "platform/dxf/dxf.h"
+
+using namespace platform;
+
+namespace {
+
+const double kPi = 3.14159265358979323846;
+
+// Builds one record from groups.
+struct Rec {
+    Drawing &d;
+    std::vector<Group> g;
+    explicit Rec(Drawing &dr, const char *type) : d(dr) { g.push_back(strGroup(d, 0, type)); }
+    Rec &s(int c, std::string_view v) {
+        g.push_back(strGroup(d, c, v));
+        return *this;
+    }
+    Rec &r(int c, double v) {
+        g.push_back(realGroup(c, v));
+        return *this;
+    }
+    Rec &p(int c, double x, double y, double z = 0) {
+        g.push_back(pointGroup(c, x, y, z));
+        return *this;
+    }
+    Rec &i(int c, int64_t v) {
+        g.push_back(intGroup(c, v));
+        return *this;
+    }
+    uint32_t model() {
+        uint32_t rec = d.addRecord(g.data(), g.size(), Space::Model, -1);
+        d.modelSpace.push_back(rec);
+        return rec;
+    }
+    uint32_t table(const char *name) { return d.addTableEntry(name, g.data(), g.size()); }
+    uint32_t inBlock(int32_t b) {
+        uint32_t rec = d.addRecord(g.data(), g.size(), Space::Block, b);
+        d.blocks[(size_t)b].entities.push_back(rec);
+        return rec;
+    }
+};
+
+void addLayer(Drawing &d, const char *name, int colour) {
+    Rec(d, "LAYER").s(2, name).i(70, 0).i(62, colour).s(6, "CONTINUOUS").table("LAYER");
+}
+
+// Opens a block definition; returns its index.
+int32_t beginBlock(Drawing &d, const std::string &name, int flags, double bx = 0, double by = 0) {
+    int32_t b = (int32_t)d.blocks.size();
+    d.blocks.emplace_back();
+    Rec r(d, "BLOCK");
+    r.s(2, name).p(10, bx, by).i(70, flags).s(8, "0");
+    d.blocks.back().header = d.addRecord(r.g.data(), r.g.size(), Space::Block, b);
+    d.blocks.back().name = name;
+    d.blockByName[upperName(name)] = (uint32_t)b;
+    return b;
+}
+
+void endBlock(Drawing &d, int32_t b) {
+    Rec r(d, "ENDBLK");
+    d.blocks[(size_t)b].endblk = d.addRecord(r.g.data(), r.g.size(), Space::Block, b);
+}
+
+// A drawing with everything the program makes.
+void sampleDrawing(Drawing &d) {
+    addLayer(d, "0", 7);
+    addLayer(d, "PEN_1", 1);
+    addLayer(d, "PEN_2", 5);
+    Rec(d, "STYLE").s(2, "STANDARD").i(70, 0).r(40, 0).r(41, 1).r(50, 0).i(71, 0).r(42, 0.2)
+        .s(3, "txt").s(4, "").table("STYLE");
+    Rec(d, "LINE").s(8, "PEN_1").p(10, 0, 0).p(11, 10, 5).model();
+    Rec(d, "ARC").s(8, "PEN_1").p(10, 5, 5).r(40, 2.5).r(50, 0).r(51, kPi / 2).model();
+    Rec(d, "CIRCLE").s(8, "PEN_2").p(10, -3, 2).r(40, 1.25).model();
+    Rec(d, "POLYLINE").r(40, 0.1).r(41, 0.3).i(66, 1).i(70, 1).s(8, "PEN_2").model();
+    Rec(d, "VERTEX").s(8, "PEN_2").p(10, 0, 0).r(40, 0.1).r(41, 0.3).model();
+    Rec(d, "VERTEX").s(8, "PEN_2").p(10, 4, 0).r(40, 0.3).r(41, 0.1).model();
+    Rec(d, "VERTEX").s(8, "PEN_2").p(10, 4, 3).model();
+    Rec(d, "SEQEND").s(8, "PEN_2").model();
+    Rec(d, "SOLID").s(8, "PEN_1").p(10, 1, 1).p(11, 2, 1).p(12, 1, 2).p(13, 2, 2).model();
+    Rec(d, "TEXT").s(1, "Label ^ with % and \xE9").s(7, "STANDARD").s(8, "PEN_1").p(10, 1, 7)
+        .p(11, 1, 7).r(40, 0.5).r(50, kPi / 6).r(51, 15 * kPi / 180).r(41, 0.8).model();
+    int32_t b = beginBlock(d, "*U1", 1, 0, 0);
+    Rec(d, "SOLID").s(8, "PEN_1").p(10, 0, 0).p(11, 1, 0).p(12, 0, 0.1).p(13, 1, 0.1).inBlock(b);
+    Rec(d, "LINE").s(8, "PEN_1").p(10, 0, 0.2).p(11, 1, 0.2).inBlock(b);
+    endBlock(d, b);
+    Rec(d, "INSERT").s(2, "*U1").p(10, 12, 1).s(8, "PEN_1").model();
+
+    // A hatch, as the HATCH command leaves it: its lines in a block.
+    int32_t hb = beginBlock(d, "*U2", 1);
+    for (int k = 1; k < 10; k++)
+        Rec(d, "LINE").s(8, "PEN_2").p(10, 20, k).p(11, 30, k).inBlock(hb);
+    endBlock(d, hb);
+    HatchInfo h;
+    h.insert = Rec(d, "INSERT").s(2, "*U2").p(10, 0, 0).s(8, "PEN_2").model();
+    h.block = hb;
+    h.pattern = "U";
+    h.angle = 0;
+    h.spacing = 1;
+    h.doubleHatch = true;
+    h.loops = {{{20, 0}, {30, 0}, {30, 10}, {20, 10}}};
+    d.hatches.push_back(h);
+
+    // A shading hatch with the DOTS pattern.
+    int32_t db = beginBlock(d, "*U3", 1);
+    for (int k = 0; k < 5; k++)
+        Rec(d, "POINT").s(8, "PEN_1").p(10, 32 + k, 1).inBlock(db);
+    endBlock(d, db);
+    HatchInfo dots;
+    dots.insert = Rec(d, "INSERT").s(2, "*U3").p(10, 0, 0).s(8, "PEN_1").model();
+    dots.block = db;
+    dots.pattern = "DOTS";
+    dots.scale = 0.4375;
+    dots.angle = 0;
+    dots.loops = {{{31, 0}, {37, 0}, {37, 4}, {31, 4}}};
+    d.hatches.push_back(dots);
+}
+
+std::string tempDir() {
+    static std::string dir;
+    if (dir.empty()) {
+        char tmpl[] = "/tmp/meravi_dxf_XXXXXX";
+        dir = mkdtemp(tmpl);
+        std::atexit([] {
+            if (!getenv("MERAVI_KEEP_TEST_FILES")) std::filesystem::remove_all(dir);
+        });
+    }
+    return dir;
+}
+
+std::string readFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Runs Debian's ezdxf on a file: readfile and audit.  Returns its report;
+// ok tells whether it read the file and the audit found no errors.
+std::string ezdxfCheck(const std::string &path, bool &ok, const std::string &extra = "") {
+    std::string script =
+        "import sys\n"
+        "try:\n"
+        "    import ezdxf\n"
+        "except ImportError:\n"
+        "    print('NO-EZDXF: /usr/bin/python3 cannot import ezdxf (apt-get install python3-ezdxf)'); sys.exit(3)\n"
+        "doc = ezdxf.readfile(sys.argv[1])\n"
+        "aud = doc.audit()\n"
+        "print('version', doc.dxfversion, 'errors', len(aud.errors))\n"
+        "for e in aud.errors: print('error:', e.message)\n"
+        "msp = doc.modelspace()\n"
+        "print('types', ' '.join(sorted(set(e.dxftype() for e in msp))))\n" +
+        extra + "sys.exit(1 if aud.has_errors else 0)\n";
+    std::string scriptPath = tempDir() + "/check.py";
+    std::ofstream(scriptPath) << script;
+    std::string cmd = "/usr/bin/python3 " + scriptPath + " '" + path + "' 2>&1";
+    FILE *p = popen(cmd.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while (p && (n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    int status = p ? pclose(p) : -1;
+    ok = status == 0;
+    return out;
+}
+
+std::string writeOrDie(const Drawing &d, int release) {
+    std::string out, err;
+    HeaderValues hv;
+    EXPECT_TRUE(writeDxf(d, release, hv, out, err)) << err;
+    return out;
+}
+
+} // namespace
+
+TEST(DxfWrite, ReleaseTwelveSkeleton) {
+    Drawing d;
+    sampleDrawing(d);
+    std::string s = writeOrDie(d, 12);
+    EXPECT_NE(s.find("$ACADVER\n  1\nAC1009\n"), std::string::npos);
+    EXPECT_NE(s.find("$DWGCODEPAGE\n  3\nANSI_1252\n"), std::string::npos);
+    EXPECT_NE(s.find("$HANDLING\n 70\n1\n"), std::string::npos);
+    // Degrees in the file: ARC end 90, TEXT rotation 30 and oblique 15.
+    EXPECT_NE(s.find(" 51\n90.0\n"), std::string::npos);
+    EXPECT_NE(s.find(" 50\n30.0\n"), std::string::npos);
+    EXPECT_NE(s.find(" 51\n15.0\n"), std::string::npos);
+    // SEQEND and ENDBLK carry a layer; the anonymous block its flag.
+    EXPECT_NE(s.find("SEQEND\n  5\n"), std::string::npos);
+    size_t seq = s.find("SEQEND\n");
+    EXPECT_NE(s.substr(seq, 40).find("  8\nPEN_2\n"), std::string::npos);
+    size_t endblk = s.find("ENDBLK\n");
+    EXPECT_NE(s.substr(endblk, 40).find("  8\n0\n"), std::string::npos);
+    EXPECT_NE(s.find("  2\n*U1\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 70\n1\n"), std::string::npos);
+    // Extents: the drawing from the circle's left (-4.25) to the hatch (30).
+    EXPECT_NE(s.find("$EXTMIN\n 10\n-4.25\n"), std::string::npos);
+    EXPECT_NE(s.find("$EXTMAX\n 10\n36.0\n"), std::string::npos);
+    EXPECT_EQ(s.substr(s.size() - 8), "  0\nEOF\n");
+    // Every table's count is the number of its entries.
+    for (int release : {12, 2000}) {
+        std::string text = writeOrDie(d, release);
+        std::vector<std::pair<std::string, std::string>> pairs;
+        std::istringstream in(text);
+        std::string code, value;
+        while (std::getline(in, code) && std::getline(in, value)) pairs.emplace_back(code, value);
+        int tables = 0;
+        for (size_t k = 0; k + 2 < pairs.size(); k++) {
+            if (pairs[k].second != "TABLE" || pairs[k].first != "  0") continue;
+            tables++;
+            std::string name = pairs[k + 1].second;
+            long declared = -1, entries = 0;
+            size_t j = k + 2;
+            for (; j < pairs.size() && pairs[j].first != "  0"; j++)
+                if (pairs[j].first == " 70") declared = std::stol(pairs[j].second);
+            for (; j < pairs.size() && pairs[j].second != "ENDTAB"; j++)
+                if (pairs[j].first == "  0") entries++;
+            EXPECT_EQ(declared, entries) << name << " release " << release;
+        }
+        EXPECT_EQ(tables, release == 12 ? 8 : 9);
+    }
+}
+
+// An independent reader reads both releases and its audit finds nothing.
+TEST(DxfWrite, EzdxfReadsAndAuditsBothReleases) {
+    Drawing d;
+    sampleDrawing(d);
+    const std::string extra =
+        "pl = msp.query('POLYLINE')[0]\n"
+        "v = list(pl.vertices)\n"
+        "print('widths', v[0].dxf.start_width, v[0].dxf.end_width, v[1].dxf.start_width)\n"
+        "t = msp.query('TEXT')[0]\n"
+        "from ezdxf.tools.text import caret_decode\n"
+        "print('text', repr(caret_decode(t.dxf.text)), t.dxf.oblique, t.dxf.rotation)\n"
+        "print('arc', msp.query('ARC')[0].dxf.end_angle)\n"
+        "print('layer', doc.layers.get('PEN_2').dxf.color)\n"
+        "for b in doc.blocks:\n"
+        "    if b.name.startswith('*U'): print('block', b.name, b.block.dxf.flags)\n"
+        "for h in msp.query('HATCH'):\n"
+        "    print('hatch', h.dxf.pattern_name, h.dxf.pattern_type, h.dxf.pattern_double,"
+        " len(h.paths), len(h.pattern.lines))\n";
+    for (int release : {12, 2000}) {
+        std::string path = tempDir() + "/sample" + std::to_string(release) + ".dxf";
+        std::string err;
+        ASSERT_TRUE(saveDxf(d, path, release, err)) << err;
+        bool ok = false;
+        std::string report = ezdxfCheck(path, ok, extra);
+        ASSERT_EQ(report.find("NO-EZDXF"), std::string::npos) << report;
+        EXPECT_TRUE(ok) << report;
+        EXPECT_NE(report.find("widths 0.1 0.3 0.3"), std::string::npos) << report;
+        EXPECT_NE(report.find("text 'Label ^ with % and \xC3\xA9' 15.0 30.0"), std::string::npos)
+            << report;
+        EXPECT_NE(report.find("arc 90.0"), std::string::npos) << report;
+        EXPECT_NE(report.find("layer 5"), std::string::npos) << report;
+        EXPECT_NE(report.find("block *U1 1"), std::string::npos) << report;
+        if (release == 12) {
+            EXPECT_NE(report.find("version AC1009"), std::string::npos) << report;
+            EXPECT_NE(report.find("block *U2 1"), std::string::npos) << report;
+            EXPECT_NE(report.find("types ARC CIRCLE INSERT LINE POLYLINE SOLID TEXT\n"),
+                      std::string::npos) << report;
+        } else {
+            EXPECT_NE(report.find("version AC1015"), std::string::npos) << report;
+            // The hatch is a HATCH entity; its block and INSERT are gone.
+            EXPECT_EQ(report.find("block *U2"), std::string::npos) << report;
+            EXPECT_NE(report.find("hatch _USER 0 1 1 2"), std::string::npos) << report;
+            EXPECT_NE(report.find("hatch DOTS 1 0 1 1"), std::string::npos) << report;
+            EXPECT_NE(report.find("types ARC CIRCLE HATCH INSERT LINE POLYLINE SOLID TEXT\n"),
+                      std::string::npos) << report;
+        }
+    }
+}
+
+namespace {
+
+std::string fixture(const char *name) {
+    return std::string(MERAVI_SOURCE_DIR) + "/tests/fixtures/dxf/" + name;
+}
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+} // namespace
+
+// Written, read and written again, a drawing gives the same file.
+TEST(DxfRoundTrip, WriteReadWriteGivesTheSameFile) {
+    for (int release : {12, 2000}) {
+        Drawing d;
+        sampleDrawing(d);
+        std::string first = writeOrDie(d, release);
+        Drawing back;
+        std::string err;
+        ASSERT_TRUE(readDxf(back, first, err)) << err;
+        std::string second = writeOrDie(back, release);
+        EXPECT_EQ(first, second) << "release " << release;
+        // The database got radians back and the layers their colours.
+        uint32_t arc = UINT32_MAX;
+        for (uint32_t rec : back.modelSpace)
+            if (back.typeOf(rec) == "ARC") arc = rec;
+        ASSERT_NE(arc, UINT32_MAX);
+        EXPECT_EQ(back.realOf(arc, 51), kPi / 2);
+        uint32_t layer = back.tableEntry("LAYER", "pen_2");
+        ASSERT_NE(layer, UINT32_MAX);
+        EXPECT_EQ(back.intOf(layer, 62), 5);
+    }
+}
+
+// Every double comes back bit for bit, angles included.
+TEST(DxfRoundTrip, NumbersAreExact) {
+    const double values[] = {0.1, 1.0 / 3, 1e-300, -0.0, 5e-324, 1.7976931348623157e308,
+                             123456789.123456789, -2.5, 1e22, 2.0 / 3 * 1e-7, 12.0};
+    const double angles[] = {0.1, 1.2345678901234567, kPi / 7, -kPi, 6.283185307179586, 1e-12};
+    Drawing d;
+    for (double v : values) Rec(d, "LINE").s(8, "0").p(10, v, -v, v / 3).p(11, 1 / (v + 1), v, 0).model();
+    for (double a : angles) Rec(d, "ARC").s(8, "0").p(10, 0, 0).r(40, 1).r(50, a).r(51, -a).model();
+    for (int release : {12, 2000}) {
+        std::string s = writeOrDie(d, release);
+        EXPECT_EQ(s.find("nan"), std::string::npos);
+        EXPECT_EQ(s.find("inf"), std::string::npos);
+        EXPECT_NE(s.find("\n12.0\n"), std::string::npos);
+        EXPECT_NE(s.find("\n-0.0\n"), std::string::npos);
+        Drawing back;
+        std::string err;
+        ASSERT_TRUE(readDxf(back, s, err)) << err;
+        ASSERT_EQ(back.modelSpace.size(), d.modelSpace.size());
+        for (size_t k = 0; k < d.modelSpace.size(); k++) {
+            uint32_t a = d.modelSpace[k], b = back.modelSpace[k];
+            for (int code : {10, 11}) {
+                const Group *ga = d.find(a, code), *gb = back.find(b, code);
+                if (!ga) continue;
+                ASSERT_TRUE(gb);
+                for (int c = 0; c < 3; c++)
+                    EXPECT_TRUE(sameBits(ga->v[c], gb->v[c])) << ga->v[c] << " read as " << gb->v[c];
+            }
+            for (int code : {50, 51}) {
+                const Group *ga = d.find(a, code), *gb = back.find(b, code);
+                if (!ga) continue;
+                ASSERT_TRUE(gb);
+                EXPECT_TRUE(sameBits(ga->v[0], gb->v[0])) << ga->v[0] << " read as " << gb->v[0];
+            }
+        }
+    }
+}
+
+// No byte of a label can break the file, and every byte comes back.
+TEST(DxfRoundTrip, EveryByteOfATextValue) {
+    std::string all;
+    for (int b = 0; b < 256; b++) all += (char)b;
+    const std::string labels[] = {all, "  leading and trailing  ", "^", "^J literal", "a\r\nb",
+                                  "\\U+0041 and \\U+4E2D", " "};
+    Drawing d;
+    for (const std::string &l : labels)
+        Rec(d, "TEXT").s(1, l).s(7, "STANDARD").s(8, "0").p(10, 0, 0).r(40, 1).model();
+    for (int release : {12, 2000}) {
+        std::string s = writeOrDie(d, release);
+        // Only line ends below the blank.
+        for (char c : s) ASSERT_TRUE((unsigned char)c >= 32 || c == '\n') << (int)c;
+        Drawing back;
+        std::string err;
+        ASSERT_TRUE(readDxf(back, s, err)) << err;
+        ASSERT_EQ(back.modelSpace.size(), std::size(labels));
+        for (size_t k = 0; k < std::size(labels); k++)
+            EXPECT_EQ(back.stringOf(back.modelSpace[k], 1), labels[k]) << "release " << release;
+    }
+    // Release 12 keeps bytes above 127 as ANSI_1252 bytes; 2000 writes the
+    // five bytes that code page leaves undefined as \U+00XX.
+    std::string s12 = writeOrDie(d, 12), s2000 = writeOrDie(d, 2000);
+    EXPECT_NE(s12.find("\xE9\xEA"), std::string::npos);
+    EXPECT_NE(s2000.find("\x80\\U+0081\x82"), std::string::npos);
+    EXPECT_NE(s12.find("^@^A^B"), std::string::npos);
+    EXPECT_NE(s12.find("\n^ J literal\n"), std::string::npos);
+}
+
+// A file from another program keeps what we do not model: an unknown
+// entity type, an unknown table, an unknown section, header variables.
+TEST(DxfLoad, ForeignFileSurvivesLoadAndSave) {
+    Drawing d;
+    std::string err;
+    ASSERT_TRUE(loadDxf(d, fixture("foreign_r12.dxf"), err)) << err;
+    uint32_t pen2 = d.tableEntry("LAYER", "PEN_2");
+    ASSERT_NE(pen2, UINT32_MAX);
+    EXPECT_EQ(d.intOf(pen2, 62), 5);
+    EXPECT_NE(d.tableEntry("LAYER", "WALLS"), UINT32_MAX);
+    ASSERT_EQ(d.modelSpace.size(), 4u);
+    EXPECT_EQ(d.records[d.modelSpace[1]].handle, 0x31u);
+    EXPECT_EQ(d.realOf(d.modelSpace[2], 50), kPi / 4);   // INSERT rotation, radians
+    EXPECT_GE(d.nextHandle, 0x200u);
+    EXPECT_EQ(headerValuesOf(d).clayer, "WALLS");
+    EXPECT_EQ(headerValuesOf(d).cecolor, 3);
+    ASSERT_NE(d.blockByName.find("DOOR"), d.blockByName.end());
+
+    std::string path = tempDir() + "/foreign_saved.dxf";
+    ASSERT_TRUE(saveDxf(d, path, 12, err)) << err;
+    std::string s = readFile(path);
+    EXPECT_NE(s.find("  0\nACME_WIDGET\n  5\n31\n  8\nPEN_2\n 10\n5.0\n 20\n6.0\n  1\n  keep me  \n"
+                     " 40\n1e-300\n 70\n7\n1001\nACME\n1000\nextra data\n"),
+              std::string::npos);
+    EXPECT_NE(s.find("  2\nDWGMGR\n 70\n1\n  0\nDWGMGR\n"), std::string::npos);
+    EXPECT_NE(s.find("  2\nACME_DATA\n  1\nkept ^ as it was\n 70\n5\n  0\nENDSEC\n"), std::string::npos);
+    EXPECT_NE(s.find("$LTSCALE\n 40\n2.5\n"), std::string::npos);
+    // The application of the extended data is registered.
+    EXPECT_NE(s.find("  2\nACME\n 70\n0\n"), std::string::npos);
+    EXPECT_NE(s.find("$CLAYER\n  8\nWALLS\n"), std::string::npos);
+    EXPECT_NE(s.find("  2\nPEN_2\n 70\n0\n 62\n5\n"), std::string::npos);
+    EXPECT_NE(s.find(" 50\n12.5\n"), std::string::npos);   // the style's oblique angle
+    EXPECT_NE(s.find(" 51\n120.0\n"), std::string::npos);
+    // Extents from the drawing itself, not the stale ones of the file.
+    EXPECT_NE(s.find("$EXTMAX\n 10\n100.0\n 20\n50.0\n"), std::string::npos);
+    // Saved again, the file does not change.
+    Drawing again;
+    ASSERT_TRUE(loadDxf(again, path, err)) << err;
+    std::string s2;
+    ASSERT_TRUE(writeDxf(again, 12, headerValuesOf(again), s2, err));
+    EXPECT_EQ(s2, s);
+}
+
+// A newer file (written by ezdxf) keeps its entities in both releases.
+TEST(DxfLoad, ReleaseTwoThousandFileKeepsItsEntities) {
+    Drawing d;
+    std::string err;
+    ASSERT_TRUE(loadDxf(d, fixture("ezdxf_r2000.dxf"), err)) << err;
+    EXPECT_EQ(d.intOf(d.tableEntry("LAYER", "PEN_2"), 62), 5);
+    const std::string extra =
+        "print('count', len(msp))\n"
+        "print('pl', [tuple(round(x, 3) for x in p) for p in msp.query('LWPOLYLINE')[0].get_points('xyse')][1])\n";
+    for (int release : {2000, 12}) {
+        std::string path = tempDir() + "/from2000_" + std::to_string(release) + ".dxf";
+        ASSERT_TRUE(saveDxf(d, path, release, err)) << err;
+        bool ok = false;
+        const std::string extra12 =
+            "v = list(msp.query('POLYLINE')[0].vertices)[1]\n"
+            "print('pl', (v.dxf.location.x, v.dxf.location.y, v.dxf.start_width, v.dxf.end_width))\n";
+        std::string report = ezdxfCheck(path, ok, release == 2000 ? extra : extra12);
+        if (release == 12) {
+            // The LWPOLYLINE became a POLYLINE with the same widths.
+            EXPECT_TRUE(ok) << report;
+            EXPECT_NE(report.find("pl (10.0, 0.0, 0.5, 0.5)"), std::string::npos) << report;
+        }
+        if (release == 2000) {
+            EXPECT_TRUE(ok) << report;
+            EXPECT_NE(report.find("types ELLIPSE HATCH LINE LWPOLYLINE MTEXT TEXT"), std::string::npos)
+                << report;
+            EXPECT_NE(report.find("pl (10.0, 0.0, 0.5, 0.5)"), std::string::npos) << report;
+        }
+        Drawing back;
+        ASSERT_TRUE(loadDxf(back, path, err)) << err;
+        std::vector<std::string> types;
+        for (uint32_t rec : back.modelSpace)
+            if (!back.records[rec].subEntity) types.push_back(back.typeOf(rec));
+        std::sort(types.begin(), types.end());
+        std::string joined;
+        for (const std::string &t : types) joined += t + " ";
+        // Release 12 has no LWPOLYLINE: it became a POLYLINE with its vertices.
+        EXPECT_EQ(joined, release == 2000 ? "ELLIPSE HATCH LINE LWPOLYLINE MTEXT TEXT "
+                                          : "ELLIPSE HATCH LINE MTEXT POLYLINE TEXT ");
+    }
+}
+
+// Malformed files fail with the line at fault, and the drawing stays.
+TEST(DxfLoad, MalformedInputNamesTheLine) {
+    const std::string good = "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n 10\n1.0\n 20\n2.0\n"
+                             " 11\n3.0\n 21\n4.0\n  0\nENDSEC\n  0\nEOF\n";
+    struct Case {
+        std::string text;
+        const char *message;
+    } cases[] = {
+        {good.substr(0, good.size() - 8), "line 19: the file ends without EOF"},
+        {good.substr(0, 52), "line 11: group code 20 has no value"},
+        {"  0\nSECTION\n  2\nENTITIES\n  0\nLINE\nabc\n0\n", "line 7: 'abc' is not a group code"},
+        {"  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n 10\n1.2.3\n  0\nENDSEC\n  0\nEOF\n",
+         "line 8: '1.2.3' is not a number (group code 10)"},
+        {"  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n 62\nred\n  0\nENDSEC\n  0\nEOF\n",
+         "line 8: 'red' is not a whole number (group code 62)"},
+        {"  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n 40\nnan\n  0\nENDSEC\n  0\nEOF\n",
+         "line 8: 'nan' is not a number"},
+        {"  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  2\nB\n  0\nLINE\n  0\nENDSEC\n  0\nEOF\n",
+         "line 11: block B has no ENDBLK"},
+        {"  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  0\nEOF\n", "line 7: the ENTITIES section has no ENDSEC"},
+        {"  0\nLINE\n  0\nEOF\n", "line 1: expected SECTION, found 'LINE'"},
+        {"  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLAYER\n  0\nLAYER\n  2\nX\n  0\nENDSEC\n  0\nEOF\n",
+         "line 13: table LAYER has no ENDTAB"},
+        {"-1\nX\n", "line 1: '-1' is not a group code"},
+        {"", "line 1: the file ends without EOF"},
+        {"AutoCAD Binary DXF\r\n\x1a", "binary DXF"},
+    };
+    for (const Case &c : cases) {
+        Drawing d;
+        sampleDrawing(d);
+        size_t records = d.records.size();
+        std::string err;
+        EXPECT_FALSE(readDxf(d, c.text, err)) << c.message;
+        EXPECT_NE(err.find(c.message), std::string::npos) << "got: " << err;
+        EXPECT_EQ(d.records.size(), records);
+    }
+    Drawing d;
+    std::string err;
+    EXPECT_TRUE(readDxf(d, good, err)) << err;
+    EXPECT_FALSE(loadDxf(d, tempDir() + "/missing.dxf", err));
+    EXPECT_EQ(err, "No such file or directory");
+}
+
+// A save that cannot finish leaves the old drawing and no half file.
+TEST(DxfSave, FailedWriteKeepsTheOldFileAndLeavesNoHalfFile) {
+    std::string dir = tempDir() + "/save";
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    std::string target = dir + "/keep.dxf";
+    std::ofstream(target) << "the old drawing\n";
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    Drawing d;
+    for (int k = 0; k < 50000; k++)
+        Rec(d, "LINE").s(8, "0").p(10, k, k / 3.0).p(11, k + 0.5, k / 7.0).model();
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // The file system runs full at 1 MB.
+        struct rlimit lim = {1 << 20, 1 << 20};
+        setrlimit(RLIMIT_FSIZE, &lim);
+        signal(SIGXFSZ, SIG_IGN);
+        std::string err;
+        bool saved = saveDxf(d, target, 12, err);
+        // The save must fail and say why; the reason is the system's
+        // (normally "File too large").
+        if (!saved && err.empty()) _exit(2);
+        _exit(!saved ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(readFile(target), "the old drawing\n");
+    int files = 0;
+    for (const auto &e : std::filesystem::directory_iterator(dir)) {
+        (void)e;
+        files++;
+    }
+    EXPECT_EQ(files, 1);
+
+    // A folder that is not there.
+    std::string err;
+    EXPECT_FALSE(saveDxf(d, dir + "/no/such/folder.dxf", 12, err));
+    EXPECT_EQ(err, "No such file or directory");
+    // A save that works replaces the old drawing.
+    ASSERT_TRUE(saveDxf(d, target, 2000, err)) << err;
+    EXPECT_EQ(readFile(target).substr(0, 20), "  0\nSECTION\n  2\nHEAD");
+    struct stat st;
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);   // the mode the drawing had
+    // Saved through a symbolic link, the drawing it points to is replaced.
+    std::string link = dir + "/link.dxf";
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    ASSERT_TRUE(saveDxf(d, link, 12, err)) << err;
+    struct stat lst;
+    ASSERT_EQ(lstat(link.c_str(), &lst), 0);
+    EXPECT_TRUE(S_ISLNK(lst.st_mode));
+    EXPECT_NE(readFile(target).find("AC1009"), std::string::npos);
+}
+
+// Damaged files never crash or hang the reader; what it accepts, the
+// writer writes and the reader reads again.
+TEST(DxfLoad, DamagedFilesAreRefusedOrReadCleanly) {
+    std::vector<std::string> seeds;
+    {
+        Drawing d;
+        sampleDrawing(d);
+        seeds.push_back(writeOrDie(d, 12));
+        seeds.push_back(writeOrDie(d, 2000));
+        seeds.push_back(readFile(fixture("foreign_r12.dxf")));
+        seeds.push_back(readFile(fixture("ezdxf_r2000.dxf")));
+    }
+    const char *junk[] = {"  0", "SECTION", "ENDSEC", "BLOCK", "ENDBLK", "EOF", "1e999", "-",
+                          "TABLE", "ENDTAB", " 10", "INSERT", "*U1", "$ACADVER", "AC1021",
+                          "  2", "BLOCKS", " 66", "1", "^", "\\U+00", "\xFF\xFE", "", " 70",
+                          "32767", "-2147483649", "99999999999999999999", "POLYLINE", "VERTEX"};
+    uint64_t seed = 12345;
+    auto rnd = [&](size_t n) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return n ? (size_t)((seed >> 33) % n) : 0;
+    };
+    int accepted = 0;
+    for (int iter = 0; iter < 1500; iter++) {
+        const std::string &base = seeds[(size_t)iter % seeds.size()];
+        std::vector<std::string> lines;
+        size_t p = 0;
+        while (p < base.size()) {
+            size_t e = base.find('\n', p);
+            if (e == std::string::npos) e = base.size();
+            lines.push_back(base.substr(p, e - p));
+            p = e + 1;
+        }
+        int edits = 1 + (int)rnd(3);
+        for (int k = 0; k < edits && !lines.empty(); k++) {
+            size_t i = rnd(lines.size());
+            switch (rnd(5)) {
+            case 0: lines.erase(lines.begin() + (long)i); break;
+            case 1: lines.insert(lines.begin() + (long)i, lines[i]); break;
+            case 2: lines[i] = junk[rnd(std::size(junk))]; break;
+            case 3: std::swap(lines[i], lines[rnd(lines.size())]); break;
+            case 4: lines[i] += (char)rnd(256); break;
+            }
+        }
+        std::string text;
+        for (const std::string &l : lines) text += l + "\n";
+        if (rnd(8) == 0) text.resize(rnd(text.size()));
+        Drawing d;
+        std::string err;
+        if (!readDxf(d, text, err)) {
+            EXPECT_EQ(err.rfind("line ", 0), 0u) << err;
+            continue;
+        }
+        accepted++;
+        for (int release : {12, 2000}) {
+            std::string out = writeOrDie(d, release);
+            Drawing again;
+            EXPECT_TRUE(readDxf(again, out, err)) << err;
+        }
+    }
+    EXPECT_GT(accepted, 10);
+
+    // A block that inserts itself.
+    Drawing d;
+    int32_t b = beginBlock(d, "LOOP", 0);
+    Rec(d, "INSERT").s(8, "0").s(2, "LOOP").p(10, 1, 1).inBlock(b);
+    endBlock(d, b);
+    Rec(d, "INSERT").s(8, "0").s(2, "LOOP").p(10, 0, 0).model();
+    EXPECT_FALSE(writeOrDie(d, 12).empty());
+}
+
+// Inputs the fuzzer found: each is refused with its line or read, and
+// what is read is written and read again.
+TEST(DxfLoad, DamagedFixturesFromTheFuzzer) {
+    std::string dir = std::string(MERAVI_SOURCE_DIR) + "/tests/fixtures/dxf/damaged";
+    int files = 0;
+    for (const auto &e : std::filesystem::directory_iterator(dir)) {
+        files++;
+        Drawing d;
+        std::string err;
+        if (!loadDxf(d, e.path().string(), err)) {
+            EXPECT_EQ(err.rfind("line ", 0), 0u) << e.path() << ": " << err;
+            continue;
+        }
+        for (int release : {12, 2000}) {
+            std::string out;
+            ASSERT_TRUE(writeDxf(d, release, headerValuesOf(d), out, err));
+            Drawing again;
+            EXPECT_TRUE(readDxf(again, out, err)) << e.path() << " release " << release << ": " << err;
+        }
+    }
+    EXPECT_GT(files, 0);
+}
+
+// Files of release 2007 and later are UTF-8: their text comes into the
+// drawing's ANSI_1252, characters outside it as \U+XXXX, and goes out so.
+TEST(DxfLoad, Utf8FileTextInTheDrawingsCodePage) {
+    const std::string file =
+        "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1021\n  0\nENDSEC\n"
+        "  0\nSECTION\n  2\nENTITIES\n  0\nTEXT\n  5\n2A\n  8\nCAF\xC3\x89\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+        " 40\n1.0\n  1\ncaf\xC3\xA9 \xE2\x82\xAC \xE4\xB8\xAD \\U+00E8\n  0\nENDSEC\n  0\nEOF\n";
+    Drawing d;
+    std::string err;
+    ASSERT_TRUE(readDxf(d, file, err)) << err;
+    ASSERT_EQ(d.modelSpace.size(), 1u);
+    EXPECT_EQ(d.stringOf(d.modelSpace[0], 1), "caf\xE9 \x80 \\U+4E2D \xE8");
+    EXPECT_EQ(d.stringOf(d.modelSpace[0], 8), "CAF\xC9");
+    EXPECT_EQ(d.records[d.modelSpace[0]].handle, 0x2Au);
+    std::string s = writeOrDie(d, 2000);
+    EXPECT_NE(s.find("\ncaf\xE9 \x80 \\U+4E2D \xE8\n"), std::string::npos);
+}

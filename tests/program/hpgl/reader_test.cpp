@@ -1,0 +1,230 @@
+// Plot file input: statements, stray numbers, the pass loop's ends, and
+// the format tests (HPGL, printer / plain text, neither).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/run.h"
+#include "hpgl/reader.h"
+#include "hpgl/state.h"
+#include "platform/session/session.h"
+#include "tests/harness/hpgl_harness.h"
+
+using hpgltest::convert;
+
+namespace {
+
+// Lines in plotter units: a scale of 1016 makes one plotter unit one
+// drawing unit; the insertion point puts the plot's lower-left at 0,0.
+hpgltest::Options unitScale(const std::string &insertion) {
+    hpgltest::Options o;
+    o.scale = "1016";
+    o.insertion = insertion;
+    return o;
+}
+
+}  // namespace
+
+TEST(HpglStatements, SyntaxVariantsDrawTheSameLines) {
+    struct Case {
+        const char *input;
+        const char *want;
+    } cases[] = {
+        {"IN;SP1;PU0,0;PD100,0,100,100;", "LINE PEN_1 0,0 100,0\nLINE PEN_1 100,0 100,100\n"},
+        // Continuation pairs that begin with a sign or a point are pairs too.
+        // (the extents start at x = -100, which goes to x = 0)
+        {"IN;SP1;PU0,0;PD100,0,-100,100;", "LINE PEN_1 100,0 200,0\nLINE PEN_1 200,0 0,100\n"},
+        {"IN;PU0,0;PD100,0,+100,100,.5,0;", "LINE PEN_1 0,0 100,0\nLINE PEN_1 100,0 100,100\nLINE PEN_1 100,100 0.5,0\n"},
+        {"IN;PU0,0PD100,100", "LINE PEN_1 0,0 100,100\n"},
+        {"in;pu0,0;pd100,100;", "LINE PEN_1 0,0 100,100\n"},
+        {"IN\r\nPU0,0\r\n\r\n;;PD100,100\r\n", "LINE PEN_1 0,0 100,100\n"},
+        {"IN;PU0,0;12:PD100,100;", "LINE PEN_1 0,0 100,100\n"},
+        {"IN;PU 0 , 0;PD 100\t100;", "LINE PEN_1 0,0 100,100\n"},
+        // A final statement that the file ends without a terminator runs.
+        {"IN;PU0,0;PD100,100", "LINE PEN_1 0,0 100,100\n"},
+        // Unknown mnemonics cost their parameters only.
+        {"IN;PU0,0;ZZ5,5PD100,100;", "LINE PEN_1 0,0 100,100\n"},
+        // Bytes of 128 and above are blank.
+        {"IN;PU0,0;\x80\xff;PD100,100;", "LINE PEN_1 0,0 100,100\n"},
+    };
+    for (const Case &c : cases) {
+        std::string got = convert(c.input, unitScale("0,100"));
+        EXPECT_EQ(got, c.want) << c.input;
+    }
+}
+
+TEST(HpglStatements, RelativeContinuationPairsKeepTheirSigns) {
+    // PR10,0,-10,5 moves right, then back left and up.
+    std::string got = convert("IN;PA0,0;PD;PR10,0,-10,5;", unitScale("0,5"));
+    EXPECT_EQ(got, "LINE PEN_1 0,0 10,0\nLINE PEN_1 10,0 0,5\n");
+}
+
+TEST(HpglStatements, LongStatementsSplitAtALetterAfterADigit) {
+    // 20000 characters without a terminator: a run of pen-up moves, then a
+    // PD that follows a digit after the 16384th character.
+    std::string s = "IN";
+    while (s.size() < 17000) s += "PU0,0";
+    s += "PD100,0";
+    std::string got = convert(s, unitScale("0,0"));
+    EXPECT_EQ(got, "LINE PEN_1 0,0 100,0\n");
+    EXPECT_GT(stmtCap, 16384u);
+}
+
+TEST(HpglStatements, StatementsBeyondSixtyFourKilobytesKeepAllTheirPairs) {
+    std::string s = "IN;PA0,0;PD";
+    for (int i = 1; i <= 10000; ++i) s += std::to_string(1000 + i % 2) + "," + std::to_string(1000 + i) + ",";
+    s += "0,0;";
+    ASSERT_GT(s.size(), 70000u);
+    convert(s, unitScale("0,11000"));
+    EXPECT_EQ(hpgltest::count("LINE"), 10001);
+    EXPECT_GT(stmtCap, 70000u);
+}
+
+TEST(HpglStatements, PeDataRunsOverLineFeedsUpToItsSemicolon) {
+    using hpgltest::peEncode;
+    // Real HP-GL/2 writers put a line feed after every encoded pair.
+    std::string pe = "IN;SP1;LO8PE<=" + peEncode(0) + peEncode(0) + "\n" + peEncode(100) + peEncode(0) +
+                     "\r\n" + peEncode(0) + peEncode(100) + "\n;PU;";
+    std::string got = convert(pe, unitScale("0,100"));
+    EXPECT_EQ(got, "POLYLINE PEN_1 closed=0 w=0 [0,0 100,0 100,100]\n");
+}
+
+TEST(HpglStatements, EscapeHandsOverToThePrinterReader) {
+    // A lone device-control sequence between statements: the HPGL around it
+    // is executed.
+    std::string got = convert("\x1b.Y\x1b.I81;;17:IN;PU0,0;PD100,100;\x1b.Z", unitScale("0,100"));
+    EXPECT_NE(got.find("LINE PEN_1 0,0 100,100\n"), std::string::npos) << got;
+}
+
+TEST(HpglStatements, ReadErrorStopsTheRunCleanly) {
+    // A directory opens but cannot be read: the error is reported, the run
+    // stops, and command echo is as it was.
+    std::string dir = ::testing::TempDir() + "/meravi_dir_" + std::to_string(getpid());
+    mkdir(dir.c_str(), 0700);
+    hpgltest::startConversion(dir);
+    platform::playInput();
+    EXPECT_NE(platform::transcript().find("ERROR: reading file\n"), std::string::npos)
+        << platform::transcript();
+    EXPECT_EQ(plotFile, nullptr);
+    EXPECT_EQ(platform::sysShort("CMDECHO"), 1);
+    EXPECT_EQ(platform::transcript().find("Finding plot limits"), std::string::npos);
+    rmdir(dir.c_str());
+}
+
+TEST(HpglDetection, CountsRecognisedAgainstUnrecognisedStatements) {
+    struct Case {
+        const char *what;
+        std::string content;
+        short hpgl;
+    } cases[] = {
+        {"6 known, 4 unknown", "IN;SP1;PU;PD;PA;PR;XX;YY;ZZ;QQ;", 1},
+        {"5 known, 5 unknown", "IN;SP1;PU;PD;PA;XX;YY;ZZ;QQ;WW;", 0},
+        {"escapes and two text lines",
+         "\x1b" "E\x1b&l0O\x1b(s3T\x1b*p0x0Y\x1b%0B" "IN;SP1;\nsome text\nmore text\n", 1},
+        {"only escape sequences and text", "\x1b" "E\x1b&l0O\x1b(s3THello\x1b*p0x0YWorld\n", 0},
+        {"empty", "", 0},
+        {"blank lines only", "\n\n  \n", 0},
+        {"text lines that begin like mnemonics",
+         "First line\nPage two\nCR and LF\nPAGE 3\nSP1 is a pen\nIn the end\n", 0},
+        {"instructions run together", "INSP1PU0,0PD100,100;PA5,5PD-1.5,+2;\nLT;SC0,100,0,100;\n", 1},
+        {"a label over several lines", "SP1;LB !\"#$%&'()*+,-./\r\n0123456789:;<=>?\r\n@ABC\x03;PU;", 1},
+        {"wrapped in PJL", "\x1b%-12345X@PJL JOB\n@PJL ENTER LANGUAGE=HPGL2\n@PJL SET X\n\x1b" "E\x1b%0BIN;SP1;PU0,0;PD10,10;", 1},
+    };
+    for (const Case &c : cases) {
+        hpgltest::startEmpty();
+        std::string path = hpgltest::writeTemp(c.content);
+        plotFile = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(plotFile, nullptr);
+        EXPECT_EQ(isHpglFile(), c.hpgl) << c.what;
+        std::fclose(plotFile);
+        plotFile = nullptr;
+        std::remove(path.c_str());
+    }
+    hpgltest::startEmpty();
+    std::string path = hpgltest::writeTemp("IN;SP1;PU;PD;PA;PR;xxxxxxxxxxxxxxx;");
+    plotFile = std::fopen(path.c_str(), "rb");
+    isHpglFile();
+    std::fclose(plotFile);
+    plotFile = nullptr;
+    EXPECT_NE(platform::transcript().find("\nUnsupported Opcode: XXXXXXXXXX..."), std::string::npos);
+}
+
+TEST(HpglDetection, TextTestLooksAtControlBytesAndPrinterFiles) {
+    std::string binaryAt100(100, 'a');
+    binaryAt100 += '\0';
+    struct Case {
+        const char *what;
+        std::string content;
+        short text;
+    } cases[] = {
+        {"empty", "", 1},
+        {"plain", "Hello\tworld\r\n\f", 1},
+        {"zero byte early", std::string("ab\0cd", 5), 0},
+        {"zero byte at 101", binaryAt100, 1},
+        {"PCL raster from the start", std::string("\x1b" "E\x1b*r1A\x1b*b4W\0\0\xff\x01", 14), 1},
+        {"PCL XL", std::string("\x1b%-12345X@PJL ENTER LANGUAGE = PCLXL\n) HP-PCL XL;1;1\0\xd1", 51), 0},
+    };
+    for (const Case &c : cases) {
+        hpgltest::startEmpty();
+        std::string path = hpgltest::writeTemp(c.content);
+        plotFile = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(plotFile, nullptr);
+        EXPECT_EQ(isTextFile(), c.text) << c.what;
+        std::fclose(plotFile);
+        plotFile = nullptr;
+        std::remove(path.c_str());
+    }
+}
+
+TEST(HpglDetection, NeitherFormatRaisesTheAlert) {
+    std::string got = convert(std::string("\x01\x02\x03\x04", 4));
+    EXPECT_EQ(got, "");
+    EXPECT_NE(platform::transcript().find("Not HPGL or ASCII format"), std::string::npos);
+    EXPECT_EQ(plotFile, nullptr);
+}
+
+// Every file of the shared corpus takes its path: HPGL files (also those
+// wrapped in PCL) the HPGL interpreter, printer files and text the printer
+// reader, PCL XL neither.
+TEST(HpglDetection, CorpusFilesTakeTheirPath) {
+    const std::string corpus = std::string(MERAVI_CORPUS_DIR) + "/";
+    struct stat st;
+    if (stat(corpus.c_str(), &st) != 0) GTEST_SKIP() << "no corpus";
+    const char *printer[] = {"pcl/ghostscript-laserjet-150dpi-page.pcl",
+                             "pcl/ghostscript-ljet4-300dpi-page.pcl",
+                             "pcl/groff-grolj4-ms-table-doc.pcl",
+                             "pcl/handwritten-pcl-raster-modes012.pcl",
+                             "pcl/handwritten-pcl-text-rects.pcl",
+                             "pcl/netpbm-pbmtolj-150dpi-nocomp-page.pcl",
+                             "pcl/netpbm-pbmtolj-150dpi-packbits-page.pcl",
+                             "text/gnuplot-dumb-functions.txt",
+                             "text/handwritten-ascii-sample.txt"};
+    const char *hpgl[] = {"pcl/gnuplot-pcl5-filled.pcl", "pcl/gnuplot-pcl5-functions.pcl",
+                          "hpgl/fig2dev-ibmgl-flowchart.hpgl", "hpgl/gnuplot-hpgl-filled.hpgl",
+                          "hpgl/gnuplot-hpgl-functions.hpgl", "hpgl/plotutils-graph-hpgl2-datasets.hpgl",
+                          "hpgl/plotutils-pic2plot-hpgl1-shapes.hpgl",
+                          "hpgl/pstoedit-hpgl-gnuplot-filled.hpgl"};
+    auto kind = [&](const std::string &path) {
+        hpgltest::startEmpty();
+        plotFile = std::fopen(path.c_str(), "rb");
+        if (!plotFile) return std::string("missing");
+        std::string k = isHpglFile() ? "hpgl" : isTextFile() ? "printer" : "neither";
+        if (plotFile) std::fclose(plotFile);
+        plotFile = nullptr;
+        return k;
+    };
+    for (const char *f : printer) EXPECT_EQ(kind(corpus + f), "printer") << f;
+    for (const char *f : hpgl) EXPECT_EQ(kind(corpus + f), "hpgl") << f;
+    EXPECT_EQ(kind(corpus + "pclxl/ghostscript-lj5gray-150dpi-page.pxl"), "neither");
+    // All 36 sample files of hp2xx are HPGL.
+    const char *samples[] = {"286x192.5_lh.hpg", "286x192.5_lq.hpg", "286x192.5_qh.hpg", "286x192.5_qh2.hpg",
+                             "286x192.5_qq.hpg", "acad.hp", "arcs.hp", "ascii.hp", "at.hpg", "bz.hp",
+                             "char7.hp", "charsets.hp", "charsize.hp", "ci.hp", "colors.hp", "cp.hp",
+                             "di.hp", "dt.plt", "dv.hpg", "ew.hpg", "fill.plt", "fwedges.plt", "inter.hp",
+                             "iw.hp", "la.hp", "lo.hp", "lt.hp", "miter.hp", "mycolors.hp", "pages.hp",
+                             "pw.hpg", "spectrum.plt", "symbols.hp", "thick.hp", "ul.hp", "win_1.hp"};
+    for (const char *f : samples) EXPECT_EQ(kind(corpus + "hp2xx-tests/" + f), "hpgl") << f;
+}

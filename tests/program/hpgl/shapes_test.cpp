@@ -1,0 +1,181 @@
+// Arcs and circles, pens and layers, the polygon buffer with polygon mode,
+// rectangles, edges and fills.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "driver/run.h"
+#include "hpgl/output.h"
+#include "hpgl/state.h"
+#include "platform/drawing/database.h"
+#include "platform/session/session.h"
+#include "tests/harness/hpgl_harness.h"
+
+using hpgltest::convert;
+
+namespace {
+
+hpgltest::Options plotterUnits(const std::string &insertion) {
+    hpgltest::Options o;
+    o.scale = "1016";
+    o.insertion = insertion;
+    return o;
+}
+
+}  // namespace
+
+TEST(HpglArcs, ArcsAroundAbsoluteAndRelativeCentres) {
+    struct Case {
+        const char *input;
+        const char *insertion;
+        const char *want;
+    } cases[] = {
+        // The pen ends at the arc's end: the next relative move starts there.
+        {"IN;PA0,0;PD10,0;AA0,0,90;PR0,10;", "0,20",
+         "LINE PEN_1 0,0 10,0\nARC PEN_1 c=0,0 r=10 a=0,1.5708\nLINE PEN_1 0,10 0,20\n"},
+        {"IN;PA0,-20;PD0,0,10,0;AA0,0,-90;PR0,-10;", "0,0",
+         "LINE PEN_1 0,-20 0,0\nLINE PEN_1 0,0 10,0\nARC PEN_1 c=0,0 r=10 a=-1.5708,0\n"
+         "LINE PEN_1 0,-10 0,-20\n"},
+        {"IN;PA0,0;PD10,0;AR-10,0,180;PR0,-5;", "-10,0",
+         "LINE PEN_1 0,0 10,0\nARC PEN_1 c=0,0 r=10 a=0,3.14159\nLINE PEN_1 -10,0 -10,-5\n"},
+        // Pen up: no arc, the pen still moves.
+        {"IN;PA0,0;PD10,0;PU;AA0,0,90;PD;PR0,10;", "0,20", "LINE PEN_1 0,0 10,0\nLINE PEN_1 0,10 0,20\n"},
+        // No position after IN: nothing is drawn, the pen stays.
+        {"IN;PA;AA0,0,90;PD10,0,20,0;", "0,0", "LINE PEN_1 0,0 10,0\n"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(convert(c.input, plotterUnits(c.insertion)), c.want) << c.input;
+}
+
+TEST(HpglArcs, HalfCircleAtOneDrawingUnitPerInch) {
+    hpgltest::Options o;
+    o.insertion = "0,0";
+    EXPECT_EQ(convert("IN;PA0,0;PD0,0;AR0,-508,180;PR0,0;", o),
+              "LINE PEN_1 0,0 0,0\nARC PEN_1 c=0,-0.5 r=0.5 a=1.5708,4.71239\n"
+              "LINE PEN_1 0,-1 0,-1\n");
+}
+
+TEST(HpglArcs, ArcsAndCirclesDoNotWidenTheExtents) {
+    convert("IN;PU0,0;PD10,0;AA0,0,180;CI100,5;", plotterUnits("0,0"));
+    EXPECT_EQ(hpglState.extMin[X], 0);
+    EXPECT_EQ(hpglState.extMax[X], 10);
+    EXPECT_EQ(hpglState.extMax[Y], 0);
+    EXPECT_EQ(hpgltest::trace(),
+              "LINE PEN_1 0,0 10,0\nARC PEN_1 c=0,0 r=10 a=0,3.14159\nCIRCLE PEN_1 c=-10,0 r=100\n");
+    // CI's chord angle and the rest of its statement are not executed; pen up draws none.
+    EXPECT_EQ(convert("IN;PU0,0;PD0,0;CI5,5PD10,10;PU;CI7;", plotterUnits("0,0")),
+              "LINE PEN_1 0,0 0,0\nCIRCLE PEN_1 c=0,0 r=5\n");
+}
+
+TEST(HpglPens, LayersAndColoursPerPen) {
+    struct Case {
+        const char *sp;
+        const char *layer;
+        int colour;
+    } cases[] = {{"SP3", "PEN_3", 3}, {"SP", "PEN_1", 1}, {"SP0", "PEN_0", 7},
+                 {"SP9", "PEN_9", 9}, {"SP300", "PEN_44", 44}, {"SP-1", "PEN_255", 255}};
+    for (const Case &c : cases) {
+        convert(std::string("IN;") + c.sp + ";PA0,0;PD1,1;");
+        const platform::Drawing &d = platform::drawing();
+        uint32_t layer = d.tableEntry("LAYER", c.layer);
+        ASSERT_NE(layer, UINT32_MAX) << c.sp;
+        EXPECT_EQ(d.intOf(layer, 62), c.colour) << c.sp;
+        EXPECT_EQ(d.stringOf(d.modelSpace.back(), 8), c.layer) << c.sp;
+    }
+    // An existing layer keeps its colour.
+    std::string path = hpgltest::writeTemp("IN;SP2;PA0,0;PD1,1;");
+    hpgltest::startConversion(path);
+    ads_command(RTSTR, "._LAYER", RTSTR, "N", RTSTR, "PEN_2", RTSTR, "C", RTSHORT, 5, RTSTR, "PEN_2",
+                RTSTR, "", RTNONE);
+    platform::playInput();
+    EXPECT_EQ(platform::drawing().intOf(platform::drawing().tableEntry("LAYER", "PEN_2"), 62), 5);
+}
+
+TEST(HpglPens, WidthsAndKeptValues) {
+    hpgltest::Options o;
+    o.scale = "48";
+    convert("IN;PW0.35;LT2,4,1;PC1,255,0,0;NP8;EC1;PM0;PD100,0;PM2;", o);
+    EXPECT_NEAR(hpglState.penWidth, 0.6614, 5e-5);
+    EXPECT_EQ(hpglState.lineType, 2);
+    EXPECT_EQ(hpglState.lineTypeLength, 4);
+    EXPECT_EQ(hpglState.lineTypeMode, 1);
+    EXPECT_EQ(hpgltest::count("POLYLINE"), 1);
+    EXPECT_NEAR(platform::drawing().realOf(platform::drawing().modelSpace[0], 40), 0.6614, 5e-5);
+}
+
+TEST(HpglPolygons, PolygonModeHandsTheWholeBufferOn) {
+    struct Case {
+        const char *input;
+        const char *want;
+    } cases[] = {
+        {"IN;PA0,0;PM0;PD10,0,10,10;PM1;PD0,10;PM2;",
+         "POLYLINE PEN_1 closed=1 w=0 [0,0 10,0 10,10]\n"
+         "POLYLINE PEN_1 closed=1 w=0 [0,0 10,0 10,10 0,10]\n"},
+        {"IN;PA0,0;PM;PU10,0;PD10,10;PM2;", "POLYLINE PEN_1 closed=1 w=0 [0,0 10,0 10,10]\n"},
+        {"IN;PA0,0;PM5;PD10,10;", "LINE PEN_1 0,0 10,10\n"},
+        {"IN;PA0,0;PM0;PM2;PD10,10;", "LINE PEN_1 0,0 10,10\n"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(convert(c.input, plotterUnits("0,10")), c.want) << c.input;
+}
+
+TEST(HpglPolygons, BigPolygonsKeepAllTheirPoints) {
+    std::string s = "IN;PA0,0;PM0;PD";
+    for (int i = 1; i <= 40000; ++i) s += std::to_string(i % 100) + "," + std::to_string(i / 100) + ",";
+    s += "0,0;PM2;";
+    convert(s, plotterUnits("0,400"));
+    EXPECT_EQ(hpgltest::count("VERTEX"), 40002);
+    EXPECT_EQ(hpglState.polyCount, 40002);
+}
+
+TEST(HpglPolygons, TheNextCommandReleasesTheBuffer) {
+    convert("IN;PA0,0;PM0;PD10,0,10,10;PM2;", plotterUnits("0,10"));
+    ASSERT_GT(hpglState.polyCount, 0);
+    beginCommand();
+    EXPECT_EQ(hpglState.polyCount, 0);
+    EXPECT_EQ(hpglState.polyHead, nullptr);
+}
+
+TEST(HpglFills, RectanglesSolidsAndHatches) {
+    struct Case {
+        const char *input;
+        const char *want;
+    } cases[] = {
+        {"IN;PA0,0;RA10,20;", "SOLID PEN_1 0,0 0,20 10,20 10,0\n"},
+        {"IN;PA0,0;FT3,0.1,45;RA10,20;", "HATCH PEN_1 U angle=45 spacing=0.1 double=0\n"},
+        {"IN;PA0,0;FT4,0.1,45;RA10,20;", "HATCH PEN_1 U angle=45 spacing=0.1 double=1\n"},
+        {"IN;PA0,0;FT3,0.2;FT3;FT;RA10,20;", "SOLID PEN_1 0,0 0,20 10,20 10,0\n"},
+        {"IN;PA0,0;EA10,20;", "POLYLINE PEN_1 closed=1 w=0 [0,0 0,20 10,20 10,0 0,0]\n"},
+        {"IN;PA0,0;ER10,20;", "POLYLINE PEN_1 closed=1 w=0 [0,0 0,20 10,20 10,0 0,0]\n"},
+        {"IN;PA0,0;RA;RR;EA;ER;FP;PD10,20;", "LINE PEN_1 0,0 10,20\n"},
+        {"IN;PA0,0;PM0;PD10,0,10,20;PM2;FP;",
+         "POLYLINE PEN_1 closed=1 w=0 [0,0 10,0 10,20]\nSOLID PEN_1 0,0 10,0 10,20 10,20\n"},
+        {"IN;PA0,0;PM0;PD10,0,10,20,5,20,0,10,0,5;PM2;EP;FP;",
+         "POLYLINE PEN_1 closed=1 w=0 [0,0 10,0 10,20 5,20 0,10 0,5]\n"
+         "POLYLINE PEN_1 closed=1 w=0 [0,0 10,0 10,20 5,20 0,10 0,5]\n"
+         "HATCH PEN_1 U angle=0 spacing=0.05 double=1\n"},
+    };
+    for (const Case &c : cases) {
+        std::string got = convert(c.input, plotterUnits("0,20"));
+        if (platform::transcript().find("Unknown command \"_.HATCH\"") != std::string::npos) continue;
+        EXPECT_EQ(got, c.want) << c.input;
+    }
+    // The fill made the pen's layer current; the run ends on the base layer.
+    convert("IN;SP3;PA0,0;PM0;PD10,0,10,20,5,20,0,10;PM2;FP;", plotterUnits("0,20"));
+    EXPECT_EQ(platform::sysString("CLAYER"), "0");
+}
+
+TEST(HpglFills, AFillOnlyPlotIsMeasuredInPlotterUnits) {
+    // Only rectangles and a filled polygon: the extents are the corners.
+    std::string got =
+        convert("IN;PA1000,1000;RA2000,3000;PA3000,0;PM0;PD3500,500;PU3000,800;PM2;FP;", plotterUnits("0,0"));
+    EXPECT_EQ(hpglState.extMin[X], 1000);
+    EXPECT_EQ(hpglState.extMin[Y], 0);
+    EXPECT_EQ(hpglState.extMax[X], 3500);
+    EXPECT_EQ(hpglState.extMax[Y], 3000);
+    EXPECT_EQ(got,
+              "SOLID PEN_1 0,-2000 0,0 1000,0 1000,-2000\n"
+              // PM0 hands the rectangle on once more, as a closed outline.
+              "POLYLINE PEN_1 closed=1 w=0 [0,-2000 0,0 1000,0 1000,-2000 0,-2000]\n"
+              "POLYLINE PEN_1 closed=1 w=0 [2000,-3000 2500,-2500 2000,-2200]\n"
+              "SOLID PEN_1 2000,-3000 2500,-2500 2000,-2200 2000,-2200\n");
+}

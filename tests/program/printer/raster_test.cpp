@@ -1,0 +1,120 @@
+/*
+ * printer_raster_test.cpp - PCL rectangles (each fill type) and raster
+ * graphics (compression modes, row offsets, blocks, truncated and
+ * malformed rows) converted end to end through the stand-in host.
+ */
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "driver/run.h"
+#include "platform/session/session.h"
+#include "tests/harness/printer_harness.h"
+
+using namespace printertest;
+using namespace std::string_literals;
+
+namespace {
+
+struct PrinterRaster : ::testing::Test {
+    ConversionSettings saved = settings;
+    void TearDown() override { settings = saved; }
+};
+
+bool said(const std::string &text) {
+    return platform::transcript().find(text) != std::string::npos;
+}
+
+} // namespace
+
+TEST_F(PrinterRaster, RectanglesOfEachFillType) {
+    EXPECT_EQ(convertFile(fixture("rects.pcl")),
+              "SOLID 0 1,-1 2,-1.5\n"                   // black
+              "SOLID 0 1,-2 2,-2.5 c=8\n"               // white fill: trans_color
+              "HATCH 0 DOTS scale=0.4375 angle=0\n"     // 20 per cent shading
+              "SOLID 0 1,-4 2,-4.5\n"                   // 95 per cent: solid
+              "HATCH 0 U angle=45 spacing=0.05 double=0\n"   // cross-hatch 3
+              "LINE 0 1,-6.005 5,-6.005\n"              // a rule: one line
+              "SOLID 0 1,-7 2,-7.5\n");                 // decipoint size
+    // The hatch outlines are deleted again.
+    EXPECT_EQ(count("POLYLINE"), 0);
+}
+
+TEST_F(PrinterRaster, FillIdsOutOfRange) {
+    // A shading of 0 per cent paints nothing; pattern numbers beyond the
+    // table take its nearest row.
+    EXPECT_EQ(convert(esc("~*c300a300b0g2P~*c9g3P~*c-4g3P")),
+              "HATCH 0 U angle=45 spacing=0.05 double=1\n"
+              "HATCH 0 U angle=0 spacing=0.05 double=0\n");
+    EXPECT_FALSE(said("Infinity"));
+}
+
+TEST_F(PrinterRaster, RowsInEachCompressionModeMakeOneEntityPerRun) {
+    // 75 dpi: a dot is 1/75 inch, thinner than line_width, so runs are lines.
+    std::string t = convertFile(fixture("raster.pcl"));
+    EXPECT_EQ(t,
+              "INSERT 0 at=0.5,-0.5 base=0.5,-0.5 {"
+              "LINE 0 0.5,-0.5133 0.5533,-0.5133; LINE 0 0.66,-0.5133 0.7133,-0.5133; "   // F0 0F
+              "LINE 0 0.5,-0.5267 0.7133,-0.5267; "                                        // run-length FF FF
+              "LINE 0 0.5,-0.54 0.5133,-0.54; LINE 0 0.5267,-0.54 0.54,-0.54; "            // PackBits AA AA
+              "LINE 0 0.5533,-0.54 0.5667,-0.54; LINE 0 0.58,-0.54 0.5933,-0.54; "
+              "LINE 0 0.6067,-0.54 0.62,-0.54; LINE 0 0.6333,-0.54 0.6467,-0.54; "
+              "LINE 0 0.66,-0.54 0.6733,-0.54; LINE 0 0.6867,-0.54 0.7,-0.54; "
+              "LINE 0 0.5,-0.5933 0.5133,-0.5933}\n");   // delta row after 2 skipped rows and a blank one
+}
+
+TEST_F(PrinterRaster, LargeDotsAreSolids) {
+    // 10 dpi at scale 1: a dot is 0.1 wide, wider than line_width.
+    std::string t = convert(esc("~*t10R~*r1A~*b1W\xC0~*rB"));
+    EXPECT_EQ(t, "INSERT 0 at=0,0 base=0,0 {SOLID 0 0,-0.05 0.2,-0.15}\n");
+}
+
+TEST_F(PrinterRaster, BlockStaysWhereItsRowsWereWhenTheCursorMoves) {
+    // Drivers skip blank rows with relative moves inside the picture.
+    std::string t = convert(esc("~*t300R~*p300x300Y~*r1A~*b1W\x80~*p+300Y~*b1W\x80~*rB"));
+    EXPECT_EQ(t,
+              "INSERT 0 at=1,-1 base=1,-1 {LINE 0 1,-1.003 1.003,-1.003; "
+              "LINE 0 1,-2.007 1.003,-2.007}\n");
+}
+
+TEST_F(PrinterRaster, RowCountsThatCannotBeTrusted) {
+    // Negative counts read nothing; a row cut short by the end of the file
+    // is reported and not drawn; the block is still closed.
+    std::string t = convert(esc("~*r1A~*b1W\x80~*b-5W~*b40000W\x80\x80"));
+    EXPECT_TRUE(said("ERROR: Unexpected End of File encountered")) << platform::transcript();
+    EXPECT_EQ(t, "INSERT 0 at=0,0 base=0,0 {LINE 0 0,-0.003333 0.003333,-0.003333}\n");
+    // A count of 2 takes exactly two bytes: what follows is text again.
+    t = convert(esc("~*b0M~*b2W\x80\x80Text"));
+    EXPECT_EQ(count("TEXT"), 1) << t;
+    EXPECT_EQ(count("LINE"), 2) << t;
+}
+
+TEST_F(PrinterRaster, RasterAsRectangleInRasterMode1) {
+    settings.rasterMode = 1;
+    std::string t = convert(esc("~*t100R~*r50S~*r30T~*r1A~*b1W\xFF~*rB"));
+    EXPECT_EQ(t, "");   // the area outline is made and deleted again
+    EXPECT_EQ(countInBlocks("LINE"), 0);
+}
+
+TEST_F(PrinterRaster, LimitsPassMeasuresTheRows) {
+    // No ESC*r#S / #T: the rows themselves give the plot its size, so the
+    // dragged outline and zoom fit the picture.
+    convert(esc("~*t100R~*p300x300Y~*r1A~*b2W\x00\xFF~*rB"s));
+    double h = 0, w = 0;
+    measurePlot(h, w);
+    // From the page's corner to the end of the dots: 8 blank dots, 8 set.
+    EXPECT_NEAR(w, 1.16, 1e-9);
+    EXPECT_NEAR(h, 1.01, 1e-9);
+}
+
+TEST_F(PrinterRaster, BreakInsideAPictureKeepsWhatWasDrawn) {
+    std::string input = "~*r1A";
+    for (int i = 0; i < 30; ++i) input += "~*b1W\x80";
+    input += "~*rB";
+    Options o;
+    o.after = {"> break 2"};   // the second poll of the drawing pass
+    convert(esc(input), o);
+    EXPECT_TRUE(said("Cancelled"));
+    EXPECT_EQ(count("INSERT"), 1);
+    EXPECT_EQ(countInBlocks("LINE"), 10);
+}
