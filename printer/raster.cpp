@@ -911,6 +911,13 @@ short transferRasterRow(long count) {
         return 1;
     }
     decodePlane(count);
+    // Planes a row leaves out are blank, or in the delta modes the same as
+    // their seed rows (drivers send only the planes that change).
+    for (size_t k = planesRead; k < (size_t)colour.planes && k < planeRows.size(); ++k) {
+        if (mode == 3 || mode == 9) planeRows[k] = planeSeeds[k];
+        else planeRows[k].clear();
+    }
+    planesRead = std::max(planesRead, std::min((size_t)colour.planes, planeRows.size()));
     finishRow();
     planesRead = 0;
     return 1;
