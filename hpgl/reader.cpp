@@ -15,6 +15,7 @@
 #include <string>
 
 #include "driver/run.h"
+#include "host/constants.h"
 #include "hpgl/interp.h"
 #include "hpgl/parse.h"
 #include "hpgl/state.h"
@@ -27,7 +28,6 @@ char *parsePtr = nullptr;
 namespace {
 
 const int NONE = -2;          // no character held back / read yet
-const int ESC = 27;
 const size_t SPLIT_LENGTH = 0x4000;   // long statements split after this
 const size_t STEP = 1024;
 
@@ -91,7 +91,7 @@ void readStatement() {
         c = getc_unlocked(f);
     }
     for (;; prev = c, c = getc_unlocked(f)) {
-        if (c > 27 && c != ';' && stmtLen <= SPLIT_LENGTH && stmtLen + 1 < stmtCap) {
+        if (c > ESC && c != ';' && stmtLen <= SPLIT_LENGTH && stmtLen + 1 < stmtCap) {
             stmtBuf[stmtLen++] = (char)c;
             continue;
         }
@@ -131,7 +131,7 @@ short extendStatement() {
     for (;;) {
         int c = heldChar != NONE ? nextByte() : getc_unlocked(f);
         lastChar = c;
-        if (c > 27 && c != ';' && stmtLen + 1 < stmtCap) {
+        if (c > ESC && c != ';' && stmtLen + 1 < stmtCap) {
             stmtBuf[stmtLen++] = (char)c;
             continue;
         }
@@ -326,7 +326,7 @@ bool readsAsInstructions(const char *text) {
     while (*p) {
         while (*p == ' ' || *p == '\t' || *p == ',') ++p;
         if (!*p) break;
-        if (*p == 3) { ++p; continue; }   // a label terminator before the next instruction
+        if (*p == ETX) { ++p; continue; }   // a label terminator before the next instruction
         if (!isLetter((unsigned char)p[0]) || !isLetter((unsigned char)p[1])) return false;
         char mnemonic[3] = {p[0], p[1], '\0'};
         if (findInstruction(mnemonic) < 0) return false;
@@ -345,7 +345,7 @@ StatementKind classifyStatement(const char *text) {
     while (*text == ' ') ++text;
     size_t n = std::strlen(text);
     if (n >= 3 && text[2] == ':') return KIND_HPGL;
-    if (text[0] == 3) return KIND_ESCAPE;   // a label terminator, not a mnemonic
+    if (text[0] == ETX) return KIND_ESCAPE;   // a label terminator, not a mnemonic
     if (text[0] == ESC) {
         return text[1] != '\0' && std::strchr("%&()*.EYZ", text[1]) ? KIND_ESCAPE : KIND_UNKNOWN;
     }
@@ -394,7 +394,7 @@ short isHpglFile() {
             }
             if (c == ESC) break;
             if (label) {
-                if (c == 3) break;
+                if (c == ETX) break;
                 if (c != '\n' && c != '\r' && stmt.size() < DETECT_KEEP) stmt.push_back((char)c);
                 ++length;
                 continue;
