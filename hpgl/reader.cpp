@@ -16,6 +16,7 @@
 #include <string>
 
 #include "driver/run.h"
+#include "host/constants.h"
 #include "hpgl/interp.h"
 #include "hpgl/parse.h"
 #include "hpgl/state.h"
@@ -28,7 +29,6 @@ char *parsePtr = nullptr;
 namespace {
 
 const int NONE = -2;          // no character held back / read yet
-const int ESC = 27;
 const size_t SPLIT_LENGTH = 0x4000;   // long statements split after this
 const size_t STEP = 1024;
 // How far a label is followed over line ends to find its terminator.
@@ -129,7 +129,7 @@ void cut(CutMode mode) {
     int c;
     for (;; prev = c) {
         c = nextByte();
-        if (c > 27 && c != ';' && stmtLen <= fastLimit && stmtLen + 1 < stmtCap) {
+        if (c > ESC && c != ';' && stmtLen <= fastLimit && stmtLen + 1 < stmtCap) {
             stmtBuf[stmtLen++] = (char)c;
             continue;
         }
@@ -359,7 +359,7 @@ StatementKind readsAsInstructions(char *p, bool lastPiece) {
     while (*p) {
         while (*p == ' ' || *p == '\t' || *p == ',') ++p;
         if (!*p) break;
-        if (*p == 3) {   // a label terminator before the next instruction
+        if (*p == ETX) {   // a label terminator before the next instruction
             ++p;
             continue;
         }
@@ -388,7 +388,7 @@ StatementKind classifyPiece(char *text, bool lastPiece) {
     while (*text == ' ') ++text;
     size_t n = std::strlen(text);
     if (n >= 3 && text[2] == ':') return KIND_HPGL;
-    if (text[0] == 3) return KIND_ESCAPE;   // a label terminator, not a mnemonic
+    if (text[0] == ETX) return KIND_ESCAPE;   // a label terminator, not a mnemonic
     // Printer job language lines of wrapped HP-GL/2 files.
     if (n >= 4 && text[0] == '@' && upper(text[1]) == 'P' && upper(text[2]) == 'J' && upper(text[3]) == 'L')
         return KIND_NEUTRAL;
