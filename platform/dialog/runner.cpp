@@ -299,12 +299,7 @@ extern "C" int ads_load_dialog(const char *dclfile, int *dcl_id) {
         // of their own.
         std::string bare = fs::path(name).filename().string();
         for (const std::string &folder : resourceFolders()) {
-            // A renamed copy of the program still has the resources of meravi.
-            for (const std::string &n : {bare, "meravi" + fs::path(bare).extension().string()}) {
-                found = findFileAnyCase((fs::path(folder) / n).string());
-                if (!found.empty())
-                    break;
-            }
+            found = findFileAnyCase((fs::path(folder) / bare).string());
             if (!found.empty())
                 break;
         }

@@ -81,12 +81,7 @@ int helpDialog(const char *file, const char *topic) {
     if (found.empty()) {
         std::string bare = fs::path(name).filename().string();
         for (const std::string &folder : platform::resourceFolders()) {
-            // A renamed copy of the program still has the resources of meravi.
-            for (const std::string &n : {bare, "meravi" + fs::path(bare).extension().string()}) {
-                found = platform::findFileAnyCase((fs::path(folder) / n).string());
-                if (!found.empty())
-                    break;
-            }
+            found = platform::findFileAnyCase((fs::path(folder) / bare).string());
             if (!found.empty())
                 break;
         }
