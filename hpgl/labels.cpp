@@ -152,6 +152,9 @@ short labelDraw(const char *text) {
     beginLabelCall();
     if (skipLabel(text)) return 0;
     HpglState &hs = hpglState;
+    // Pen 0 of HP-GL/2 in a printer job is white: drivers print measuring
+    // copies of labels with it, which leave no mark on paper.
+    if (hs.pen == 0 && hpglInPrinterJob()) return 0;
     short index = rowIndex(hs.fontIndex);
     TypefaceEntry &row = typefaceTable[index];
     double widthFactor = hs.fontIndex == 0 ? 0.75 : row.widthFactor;
@@ -178,8 +181,9 @@ short labelDraw(const char *text) {
         ads_polar(hs.drawPos, hs.labelAngle - PI / 2, (double)i * lineStep, at);
         at[Z] = hs.drawPos[Z];
         convertPoint(at, 1);
+        std::string characters = labelText(lines[i], hs.sdCharSet);
         struct resbuf *list = ads_buildlist(
-            RTDXF0, "TEXT", 1, lines[i].c_str(), 7, hs.textStyle, 8, hs.layer, 10, at, 11, at, 40,
+            RTDXF0, "TEXT", 1, characters.c_str(), 7, hs.textStyle, 8, hs.layer, 10, at, 11, at, 40,
             hs.charHeight * userScale, 50, hs.labelAngle, 51, hs.labelSlant, 41, widthFactor,
             RTNONE);
         if (!list) return RTERROR;
