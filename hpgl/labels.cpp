@@ -189,7 +189,9 @@ short labelDraw(const char *text) {
     return (short)rc;
 }
 
-// LB: the text up to the terminator or the end of the statement.
+// LB: the text up to the terminator or the end of the statement.  A label
+// whose terminator follows a few lines on spans those lines: the statement
+// reader has carried the statement on that far.
 short instrLB() {
     beginLabelCall();
     char *p = parsePtr;
@@ -197,14 +199,6 @@ short instrLB() {
     char terminator = hpglState.labelTerminator;
     char *end = p;
     while (*end && *end != terminator) ++end;
-    // Labels with embedded carriage returns span lines up to their terminator.
-    while (!*end) {
-        size_t at = size_t(p - stmtBuf), upto = size_t(end - stmtBuf);
-        if (!extendLabel(terminator)) break;
-        p = stmtBuf + at;   // the statement buffer may have moved
-        end = stmtBuf + upto;
-        while (*end && *end != terminator) ++end;
-    }
     if (end > p) {
         std::string text(p, end);
         if (labelSink) labelSink(text.c_str());

@@ -224,7 +224,8 @@ short decodePeInt(short &out, short base) {
 
 // PE: runs of encoded pairs become open polylines through the polygon
 // hook; coordinates are relative unless "=" precedes them.  The data may
-// run over line feeds up to its ";" (see extendStatement).
+// run over line feeds up to its ";": the statement reader has carried the
+// statement on that far (its row in the instruction table says so).
 short instrPE() {
     HpglState &s = hpglState;
     short keepRelative = s.relative, keepPenDown = s.penDown;
@@ -235,10 +236,7 @@ short instrPE() {
     const bool limits = inLimitsPass();
     for (;;) {
         unsigned raw = (unsigned char)*parsePtr;
-        if (raw == 0) {
-            if (extendStatement()) continue;
-            break;
-        }
+        if (raw == 0) break;
         unsigned c = raw & 0x7Fu;
         if (c == 0 || c == ';' || raw == (unsigned char)ESC) break;
         if (c == '7') {

@@ -358,12 +358,6 @@ static void executeSequence() {
     }
 }
 
-void runEscapeSequence(const std::string &text) {
-    if (text.size() < 2 || text[0] != ESC) return;
-    sequence = text;
-    executeSequence();
-}
-
 short readPrinterInput(FILE *file) {
     if (!file) return 0;
     bool lineMode = hpglState.plainTextFile != 0;
