@@ -4,8 +4,7 @@
  * the extents helper, the statement extension that PE uses, and the
  * number conversion of the parameter readers.
  *
- * Units: plotter units are 1016 to the inch (or user units after SC),
- * relative to p1; drawing units are userScale per plotted inch.
+ * Frames: see state.h (user, plot, page, drawing, world).
  */
 #ifndef MERAVI_HPGL_INTERP_H
 #define MERAVI_HPGL_INTERP_H
@@ -18,6 +17,7 @@ short instrAR();   // arc relative
 short instrCI();   // circle
 short instrIN();   // initialise
 short instrIP();   // scaling points
+short instrIR();   // scaling points in percent
 short instrSC();   // scaling
 short instrRO();   // rotation, kept only
 short instrPG();   // new page
@@ -43,7 +43,8 @@ short instrFT();
 
 // ---- Shared helpers --------------------------------------------------
 
-// Widens extMin/extMax by a point in plotter units (relative to p1).
+// Widens extMin/extMax by a plot-frame point (measured on the page); in a
+// printer file by a printer position, or by a plot point where it is drawn.
 void widenExtents(const ads_point plotPoint);
 
 // PE data may run over line feeds: when the current statement was ended
