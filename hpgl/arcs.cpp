@@ -18,6 +18,7 @@
 
 #include "dialogf/convert.h"
 #include "driver/run.h"
+#include "host/constants.h"
 #include "hpgl/interp.h"
 #include "hpgl/output.h"
 #include "hpgl/parse.h"
@@ -26,7 +27,6 @@
 
 namespace {
 
-const double PI = 3.141592653589793;
 const double CHORD_TOLERANCE = 0.25;   // plotter units (1/4064 inch)
 const long MAX_CHORDS = 20000;
 

@@ -21,6 +21,7 @@
 
 #include "dialogf/convert.h"
 #include "driver/run.h"
+#include "host/constants.h"
 #include "hpgl/interp.h"
 #include "hpgl/output.h"
 #include "hpgl/parse.h"
@@ -28,8 +29,6 @@
 #include "hpgl/state.h"
 
 namespace {
-
-const double PLOTTER_UNITS_PER_INCH = 1016.0;
 
 // Splits text at any of the delimiters; empty tokens are dropped.
 std::vector<std::string> splitTokens(const std::string &text, const char *delimiters) {

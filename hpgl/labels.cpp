@@ -17,6 +17,7 @@
 
 #include "dialogf/convert.h"
 #include "driver/run.h"
+#include "host/constants.h"
 #include "hpgl/interp.h"
 #include "hpgl/labels.h"
 #include "hpgl/output.h"
@@ -28,7 +29,6 @@
 
 namespace {
 
-const double kPi = 3.14159265358979323846;
 
 short rowIndex(short index) { return index < 0 || index >= TYPEFACE_COUNT ? 0 : index; }
 
@@ -53,7 +53,7 @@ void beginLabelCall() {}
 void labelStart(ads_point p) { ads_point_set(hpglState.penPos, p); }
 
 // Plot-frame units per plotted inch: plotted sizes in the plot frame.
-double plotPerInch() { return 1016.0 * hpglState.plottedSize; }
+double plotPerInch() { return PLOTTER_UNITS_PER_INCH * hpglState.plottedSize; }
 
 } // namespace
 
@@ -104,7 +104,7 @@ short labelDraw(const char *text) {
     const char *suffix = "";
     if (hs.sdPosture >= 1) {
         suffix = "_ITALIC";
-        hs.labelSlant = row.obliqueAngle * kPi / 180.0;
+        hs.labelSlant = row.obliqueAngle * PI / 180.0;
     } else if (hs.sdWeight > 0) {
         suffix = "_BOLD";
     }
@@ -123,7 +123,7 @@ short labelDraw(const char *text) {
     for (size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].empty()) continue;
         ads_point at;
-        ads_polar(hs.drawPos, angle - kPi / 2, (double)i * lineStep, at);
+        ads_polar(hs.drawPos, angle - PI / 2, (double)i * lineStep, at);
         at[Z] = hs.drawPos[Z];
         convertPoint(at, 1);
         struct resbuf *list = ads_buildlist(
@@ -137,7 +137,9 @@ short labelDraw(const char *text) {
     return (short)rc;
 }
 
-// LB: the text up to the terminator or the end of the statement.
+// LB: the text up to the terminator or the end of the statement.  A label
+// whose terminator follows a few lines on spans those lines: the statement
+// reader has carried the statement on that far.
 short instrLB() {
     beginLabelCall();
     char *p = parsePtr;
@@ -145,14 +147,6 @@ short instrLB() {
     char terminator = hpglState.labelTerminator;
     char *end = p;
     while (*end && *end != terminator) ++end;
-    // Labels with embedded carriage returns span lines up to their terminator.
-    while (!*end) {
-        size_t at = size_t(p - stmtBuf), upto = size_t(end - stmtBuf);
-        if (!extendLabel(terminator)) break;
-        p = stmtBuf + at;   // the statement buffer may have moved
-        end = stmtBuf + upto;
-        while (*end && *end != terminator) ++end;
-    }
     if (end > p) {
         std::string text(p, end);
         if (labelSink) labelSink(text.c_str());

@@ -46,11 +46,6 @@ bool scalingTable(short type, const double args[4], double left, double bottom, 
                   double &plottedSize);
 
 short pointLimits(const ads_point point);   // limits-pass pointSink (user units)
-// Widens the plot's extents by a point already in the plot frame (for a
-// printer file: a printer position): no coordinate mode is applied and
-// penPos does not move.  For positions that other Parts measure (label
-// ends, printer text).
-short extentsPoint(const ads_point plotPoint);
 short pointDraw(const ads_point point);     // drawing-pass pointSink
 // Drawing units; sets both z to elevation in place.
 int writeLine(ads_point start, ads_point end, const char *layerName);

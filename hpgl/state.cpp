@@ -4,6 +4,7 @@
  */
 #include "hpgl/state.h"
 
+#include "host/constants.h"
 #include <cstring>
 
 #include "hpgl/output.h"
@@ -23,7 +24,7 @@ const HpglState hpglDefaults = {
     11.5 / 72.0,       // charHeight
     11.5 / 72.0,       // charWidth
     0.0, 0.0,          // labelAngle, labelSlant
-    3,                 // labelTerminator
+    ETX,               // labelTerminator
     "MERAVI_TEXT",     // textStyle
     0,                 // fontIndex
     277, 0, 9,         // sdCharSet, sdSpacing, sdPitch
