@@ -18,6 +18,7 @@
 
 #include "host/ads.h"
 #include "host/constants.h"
+#include "platform/session/progress.h"
 #include "platform/session/request_loop.h"
 #include "platform/session/script.h"
 #include "platform/session/session.h"
@@ -92,6 +93,7 @@ void hostError(const std::string &text) {
     while (!t.empty() && t.front() == '\n') t.erase(0, 1);
     if (t.empty()) return;
     if (t.back() != '\n') t += '\n';
+    if (errorsEchoed()) return;
     std::fflush(stdout);
     std::fputs(visibleText(t).c_str(), stderr);
     std::fflush(stderr);
@@ -214,6 +216,21 @@ using namespace platform;
 
 // ---- messages -----------------------------------------------------------
 
+namespace {
+
+// A program's warning is told by the words its format begins with (never
+// by the text a file's bytes filled in).
+bool isWarningFormat(const char *format) {
+    while (*format == '\n' || *format == '\r') format++;
+    static const char *const kWarnings[] = {"Unsupported", "Warning", "WARNING", "Buffer overflow",
+                                            "ParseStr - buffer full"};
+    for (const char *w : kWarnings)
+        if (std::strncmp(format, w, std::strlen(w)) == 0) return true;
+    return false;
+}
+
+} // namespace
+
 int ads_printf(const char *format, ...) {
     if (!format) return RTERROR;
     char small[512];
@@ -241,6 +258,10 @@ int ads_printf(const char *format, ...) {
         setExitStatus(1);
         return RTNORM;
     }
+    if (isWarningFormat(format)) {
+        hostWarning(format, text);
+        return RTNORM;
+    }
     hostOut(text);
     return RTNORM;
 }
@@ -255,7 +276,7 @@ int ads_alert(const char *text) {
     std::string t = text ? text : "";
     if (!batchSession()) {
         // A person reads the box on the command line and acknowledges it.
-        hostOut("\n** " + t + " **\n");
+        hostError("\n** " + t + " **\n");
         noteAnswerEchoed();
         return RTNORM;
     }
@@ -334,6 +355,7 @@ int ads_getinput(char *result) {
 }
 
 int ads_usrbrk(void) {
+    progressPoll();
     if (takeInterrupt()) return 1;
     if (breakCountdown == 0) {
         // A "> break N" that stands next in the input arms the break now;
