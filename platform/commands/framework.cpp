@@ -270,6 +270,7 @@ void registerBuiltinCommands() {
     registerFileCommands();
     registerHatchCommand();
     registerPreviewCommand();
+    registerHelpCommand();
 }
 
 void commandOut(const std::string &text) {

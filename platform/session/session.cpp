@@ -385,7 +385,10 @@ bool runCommandWord(const std::string &word) {
         return true;
     }
     hostError("\nUnknown command \"" + w + "\".  Type ? for list of commands.\n");
-    setExitStatus(1);
+    // A person at the keyboard sees it and types again: the session's
+    // status is what the work came to.  A script's unknown word is a
+    // fault in the script.
+    if (!opts.interactive) setExitStatus(1);
     return false;
 }
 
@@ -444,8 +447,12 @@ int finishSession() {
             setDrawingModified(false);
             if (opts.generated) reportConversion(made);
         }
-    } else if (opts.interactive && drawingModified() && opts.drawingOut.empty() && !quitting) {
-        hostOut("\nThe drawing was not saved.\n");
+    } else if (drawingModified() && opts.drawingOut.empty() && !quitting && !aborted && !opts.generated &&
+               opts.previewOut.empty()) {
+        // Work that ends unsaved was lost: a person is told so, and a
+        // script or piped session fails.
+        hostError("\nThe drawing was not saved; its changes are lost.\n");
+        if (!opts.interactive) setExitStatus(1);
     }
     // The picture shows what was saved, or the drawing of a session that
     // saves nothing (a drawing opened only to be drawn).
