@@ -69,8 +69,17 @@ bool sameOpenFile(int a, int b) {
     return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+std::string lineSoFar;            // the command line's text since its last line end (the editor's prompt)
+
 void writeOut(const char *p, size_t n) {
     if (n == 0) return;
+    {
+        std::string t(p, n);
+        size_t nl = t.find_last_of("\n\r");
+        if (nl == std::string::npos) lineSoFar += t;
+        else lineSoFar = t.substr(nl + 1);
+        if (lineSoFar.size() > 200) lineSoFar.erase(0, lineSoFar.size() - 200);
+    }
     if (!transcriptFull) {
         if (transcriptText.size() + n > transcriptCap) {
             transcriptText += "\n[transcript truncated]\n";
@@ -113,7 +122,12 @@ void commandPrompt() {
 
 } // namespace
 
-void markLineFresh() { lineFresh = true; }
+void markLineFresh() {
+    lineFresh = true;
+    lineSoFar.clear();
+}
+
+std::string currentOutputLine() { return opts.quiet ? std::string() : lineSoFar; }
 
 // What a person just typed, which the terminal has shown already.
 std::string typedEcho;
@@ -343,6 +357,29 @@ bool startSession(const SessionOptions &options) {
     return true;
 }
 
+namespace {
+
+// Ctrl-D at the keyboard with unsaved work asks as QUIT does; a second
+// Ctrl-D (or Y) discards it.  True when the session goes on.
+bool keyboardEndKeepsWork() {
+    if (!inputFromKeyboard() || !drawingModified() || quitting) return false;
+    inputKeyboardResume();
+    InputItem answer;
+    for (;;) {
+        int st = readAnswer("\nReally want to discard all changes to drawing? <N> ", AnswerMode::Word, answer);
+        if (st != RTNORM) return answer.kind != InputKind::End;   // Ctrl-D again: discard; Ctrl-C: go on
+        std::string a = answer.text;
+        if (a.empty() || a[0] == 'n' || a[0] == 'N') return true;
+        if (a[0] == 'y' || a[0] == 'Y') {
+            quitSession();
+            return false;
+        }
+        hostOut("\nPlease answer Y or N.");
+    }
+}
+
+} // namespace
+
 int playInput() {
     for (;;) {
         if (aborted || quitting) break;
@@ -350,6 +387,7 @@ int playInput() {
         InputItem item;
         int st = readAnswer("", AnswerMode::Word, item);
         if (st != RTNORM) {
+            if (item.kind == InputKind::End && !aborted && keyboardEndKeepsWork()) continue;
             if (item.kind == InputKind::End || aborted) break;
             continue;   // Esc at the Command: prompt
         }
