@@ -17,6 +17,7 @@
 #include "hpgl/interp.h"
 #include "hpgl/output.h"
 #include "hpgl/parse.h"
+#include "hpgl/plotcmds.h"
 #include "hpgl/reader.h"
 #include "hpgl/state.h"
 
@@ -79,6 +80,7 @@ short plotToDrawing(ads_point point) {
 short instrIN() {
     hpglState.penDown = 0;
     hpglState.havePosition = 0;
+    resetPlotCommands();
     return 1;
 }
 

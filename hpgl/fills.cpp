@@ -9,6 +9,7 @@
  *   SEQEND:   0 "SEQEND" / 8 layer
  *   SOLID:    0 "SOLID" / 10 / 11 / 13 / 12 corners / 8 layer
  */
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "hpgl/interp.h"
 #include "hpgl/output.h"
 #include "hpgl/parse.h"
+#include "hpgl/plotcmds.h"
 #include "hpgl/reader.h"
 #include "hpgl/state.h"
 
@@ -68,6 +70,7 @@ short rectRelative() {
 
 short writeSolid() {
     HpglState &s = hpglState;
+    flushPath();
     PolyNode *n1 = s.polyHead;
     if (!n1) return 0;
     PolyNode *n2 = n1->next;
@@ -86,6 +89,59 @@ short writeSolid() {
         return 0;
     }
     return 1;
+}
+
+// The buffer's points, and a buffer made of points (drawing units, the
+// z of the first node kept).
+PointList bufferPoints() {
+    PointList points;
+    for (PolyNode *node = hpglState.polyHead; node; node = node->next) points.push_back({node->x, node->y});
+    return points;
+}
+
+void setBuffer(const PointList &points) {
+    double z = hpglState.polyHead ? hpglState.polyHead->z : hpglState.drawPos[Z];
+    polyClear();
+    for (const PathPoint &p : points) {
+        ads_point q = {p.x, p.y, z};
+        polyAdd(q);
+    }
+}
+
+// An edge the window cuts: the pieces inside are drawn as open polylines
+// and true is returned; false when the whole edge is inside.
+bool edgeClipped(short closed) {
+    double low[2], high[2];
+    if (!clipWindow(low, high)) return false;
+    PointList points = bufferPoints();
+    bool inside = true;
+    for (const PathPoint &p : points)
+        if (p.x < low[0] || p.x > high[0] || p.y < low[1] || p.y > high[1]) inside = false;
+    if (inside) return false;
+    if (closed && !points.empty()) points.push_back(points.front());
+    strokePolyline(points);
+    return true;
+}
+
+// The solid fill of the buffer as SOLID strips (solid_fills).
+short writeSolidStrips() {
+    HpglState &s = hpglState;
+    double z = s.polyHead ? s.polyHead->z : 0.0;
+    short made = 0;
+    for (const std::array<PathPoint, 4> &q : solidStrips(bufferPoints())) {
+        ads_point c1 = {q[0].x, q[0].y, z}, c2 = {q[1].x, q[1].y, z}, c3 = {q[2].x, q[2].y, z},
+                  c4 = {q[3].x, q[3].y, z};
+        resbuf *list = ads_buildlist(RTDXF0, "SOLID", 10, c1, 11, c2, 13, c3, 12, c4, 8, s.layer, RTNONE);
+        if (!list) return made;
+        int status = ads_entmake(list);
+        ads_relrb(list);
+        if (status != RTNORM) {
+            reportError("creating SOLID");
+            return 0;
+        }
+        made = 1;
+    }
+    return made;
 }
 
 void closeLastEntity() {
@@ -127,8 +183,13 @@ int writeVertex(const ads_point point) { return writeVertexOn(point, hpglState.l
 short polygonDraw(short closed) {
     HpglState &s = hpglState;
     if (s.polyCount < 2 || !s.polyHead) return 0;
-    resbuf *header = ads_buildlist(RTDXF0, "POLYLINE", 40, s.penWidth, 41, s.penWidth, 66, 1, 70,
-                                   (int)closed, 8, s.layer, RTNONE);
+    flushPath();
+    if (edgeClipped(closed)) return 0;
+    const char *linetype = currentLinetype();
+    resbuf *header = linetype ? ads_buildlist(RTDXF0, "POLYLINE", 40, s.penWidth, 41, s.penWidth, 66, 1, 70,
+                                              (int)closed | 128, 8, s.layer, 6, linetype, RTNONE)
+                              : ads_buildlist(RTDXF0, "POLYLINE", 40, s.penWidth, 41, s.penWidth, 66, 1, 70,
+                                              (int)closed, 8, s.layer, RTNONE);
     if (!header) return 0;
     int status = ads_entmake(header);
     ads_relrb(header);
@@ -156,6 +217,22 @@ short polygonDraw(short closed) {
 short fillPolygon() {
     HpglState &s = hpglState;
     if (inLimitsPass()) return polygonSink(0);
+    flushPath();
+    double low[2], high[2];
+    if (clipWindow(low, high)) {
+        // The part inside the window is filled; the buffer is given back
+        // as it was.
+        PointList kept = bufferPoints();
+        PointList inside = clipPolygon(kept);
+        if (inside.size() < 3) return 0;
+        inside.push_back(inside.front());
+        setBuffer(inside);
+        plotCommands.windowOn = 0;
+        short result = fillPolygon();
+        plotCommands.windowOn = 1;
+        setBuffer(kept);
+        return result;
+    }
     long n = s.polyCount;
     bool small = n == 3 || n == 4;
     if (n == 5) {
@@ -163,14 +240,20 @@ short fillPolygon() {
         small = fifth->x == s.polyHead->x && fifth->y == s.polyHead->y && fifth->z == s.polyHead->z;
     }
     if (s.fillType <= 2 && small) return writeSolid();
+    if (s.fillType <= 2 && settings.solidFills) return writeSolidStrips();
+    bool solidHatch = s.fillType <= 2 && acadVersion >= 13;
     if (polygonDraw(1) == 0) return 0;
     closeLastEntity();
     ads_command(RTSTR, "._LAYER", RTSTR, "S", RTSTR, s.layer, RTSTR, "", RTNONE);
     ads_printf("\rHatching...");
     ads_name boundary;
     bool haveBoundary = ads_entlast(boundary) == RTNORM;
-    ads_command(RTSTR, "_.HATCH", RTSTR, "U", RTREAL, s.fillAngle, RTREAL, s.fillSpacing, RTSTR,
-                s.fillType == 3 ? "N" : "Y", RTSTR, "L", RTSTR, "", RTNONE);
+    // A host of a release with solid hatches fills a solid fill type so.
+    if (solidHatch)
+        ads_command(RTSTR, "_.HATCH", RTSTR, "SOLID", RTSTR, "L", RTSTR, "", RTNONE);
+    else
+        ads_command(RTSTR, "_.HATCH", RTSTR, "U", RTREAL, s.fillAngle, RTREAL, s.fillSpacing, RTSTR,
+                    s.fillType == 3 ? "N" : "Y", RTSTR, "L", RTSTR, "", RTNONE);
     if (haveBoundary) ads_entdel(boundary);
     clearProgressLine();
     return 1;

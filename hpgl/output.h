@@ -18,6 +18,8 @@ short extentsPoint(const ads_point plotPoint);
 short pointDraw(const ads_point point);     // drawing-pass pointSink
 // Drawing units; sets both z to elevation in place.
 int writeLine(ads_point start, ads_point end, const char *layerName);
+// The same with a linetype (group 6), or none when it is null.
+int writeLineTyped(ads_point start, ads_point end, const char *layerName, const char *linetype);
 void jigglePoint(ads_point out, const ads_point source, double radius);
 
 // Polygon buffer (drawing units).

@@ -383,7 +383,13 @@ bool Reader::readHeader() {
             if (!valueGroup(p.code, g)) return false;
             groups.push_back(g);
         }
+        // A point's x is followed by its y: without it the variable could
+        // not be written back in a form readers take.
+        int code = p.code;
         advance();
+        if (code >= 10 && code <= 18 && (!lex_.have() || cur().code != code + 10))
+            return fail("the point of " + name + " has no y coordinate (group code " + std::to_string(code + 10) +
+                        ")");
     }
     return fail("the HEADER section has no ENDSEC");
 }
