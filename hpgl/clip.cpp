@@ -4,9 +4,9 @@
  * window's edges, arcs as chords where they cross an edge, fills to the
  * part of their area inside.  IW without parameters (and IN) clears it.
  *
- * The window is kept in plotter units relative to P1, like penPos, and
- * is taken into drawing units when it clips: an axis-parallel rectangle
- * there too.
+ * The window is kept in the plot frame, like penPos (user units map onto
+ * it axis by axis), and is taken into the drawing when it clips: RO turns
+ * by right angles, so it is an axis-parallel rectangle there too.
  */
 #include <algorithm>
 #include <cmath>
@@ -45,6 +45,22 @@ PointList clipEdge(const PointList &in, int axis, double limit, double sign) {
 
 }  // namespace
 
+bool clipWindowPlot(double low[2], double high[2]) {
+    const PlotCommandState &c = plotCommands;
+    if (!c.windowOn || inLimitsPass()) return false;
+    low[0] = c.windowLow[0];
+    low[1] = c.windowLow[1];
+    high[0] = c.windowHigh[0];
+    high[1] = c.windowHigh[1];
+    return true;
+}
+
+bool insideWindowBox(const PathPoint &p, const double low[2], const double high[2]) {
+    // Points cut at an edge in the other frame land on it up to rounding.
+    double e = 1e-9 * std::max({1.0, std::fabs(low[0]), std::fabs(low[1]), std::fabs(high[0]), std::fabs(high[1])});
+    return p.x >= low[0] - e && p.x <= high[0] + e && p.y >= low[1] - e && p.y <= high[1] + e;
+}
+
 bool clipWindow(double low[2], double high[2]) {
     const PlotCommandState &c = plotCommands;
     if (!c.windowOn || inLimitsPass()) return false;
@@ -61,7 +77,7 @@ bool clipWindow(double low[2], double high[2]) {
 bool insideWindow(const ads_point p) {
     double low[2], high[2];
     if (!clipWindow(low, high)) return true;
-    return p[X] >= low[0] && p[X] <= high[0] && p[Y] >= low[1] && p[Y] <= high[1];
+    return insideWindowBox({p[X], p[Y]}, low, high);
 }
 
 // Liang-Barsky: the parameter range of a + t (b - a) inside the window.
@@ -94,9 +110,7 @@ bool clipSegment(ads_point a, ads_point b) {
     return true;
 }
 
-PointList clipPolygon(const PointList &points) {
-    double low[2], high[2];
-    if (!clipWindow(low, high)) return points;
+PointList clipPolygonTo(const PointList &points, const double low[2], const double high[2]) {
     PointList p = points;
     // A closing copy of the first point is dropped: the polygon is closed.
     if (p.size() >= 2 && p.front().x == p.back().x && p.front().y == p.back().y) p.pop_back();
@@ -107,9 +121,9 @@ PointList clipPolygon(const PointList &points) {
     return p;
 }
 
-// IW x1,y1,x2,y2: the window in the current units, corners in any order;
+// IW x1,y1,x2,y2: the window's corners in user units, in any order;
 // without parameters the window is the whole plot again.  Fewer than four
-// numbers change nothing.
+// numbers change nothing.  Later scaling does not move it.
 short instrIW() {
     PlotCommandState &c = plotCommands;
     double v[4];
@@ -122,11 +136,13 @@ short instrIW() {
     if (n < 4) return 0;
     for (double x : v)
         if (!std::isfinite(x)) return 0;
-    const HpglState &s = hpglState;
-    c.windowLow[0] = std::min(v[0], v[2]) - s.p1[X];
-    c.windowLow[1] = std::min(v[1], v[3]) - s.p1[Y];
-    c.windowHigh[0] = std::max(v[0], v[2]) - s.p1[X];
-    c.windowHigh[1] = std::max(v[1], v[3]) - s.p1[Y];
+    PlotPoint a, b;
+    userToPlot(v[0], v[1], a);
+    userToPlot(v[2], v[3], b);
+    c.windowLow[0] = std::min(a[X], b[X]);
+    c.windowLow[1] = std::min(a[Y], b[Y]);
+    c.windowHigh[0] = std::max(a[X], b[X]);
+    c.windowHigh[1] = std::max(a[Y], b[Y]);
     c.windowOn = 1;
     return 1;
 }
@@ -144,7 +160,7 @@ bool clipArc(const ads_point centre, double radius, double startAngle, double en
     points.insert(points.end(), chords.begin(), chords.end());
     bool inside = true;
     for (const PathPoint &p : points)
-        if (p.x < low[0] || p.x > high[0] || p.y < low[1] || p.y > high[1]) inside = false;
+        if (!insideWindowBox(p, low, high)) inside = false;
     if (inside) return false;
     strokePolyline(points);
     return true;

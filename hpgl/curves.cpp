@@ -15,9 +15,11 @@
  * as the fill type in force fills a polygon.  Wedges leave the pen at the
  * centre.
  *
- * Control points are taken in the current units (relative to the pen for
- * BR and RT) and mapped into drawing units point by point: the transform
- * is affine, so the curve through the mapped points is the mapped curve.
+ * Control points are read in user units (relative to the pen for BR and
+ * RT) and mapped into the plot frame, where Béziers are flattened (the
+ * maps are affine: the curve through mapped points is the mapped curve)
+ * and the polygon buffer takes them; arcs are worked out in the drawing,
+ * which the plot frame maps onto without distortion.
  */
 #include <algorithm>
 #include <cmath>
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "driver/run.h"
+#include "host/constants.h"
 #include "hpgl/interp.h"
 #include "hpgl/output.h"
 #include "hpgl/parse.h"
@@ -34,23 +37,38 @@
 
 namespace {
 
-const double PI = 3.141592653589793;
 const double CURVE_TOLERANCE_MM = 0.05;
+const double PLOT_TOLERANCE = CURVE_TOLERANCE_MM / 25.4 * PLOTTER_UNITS_PER_INCH;   // plot frame
 const long MAX_CHORDS = 4096;   // per curve
 
-// A point read in the current mode: absolute (relative to P1) or an
-// offset from base (plotter units).
+// A point read in user units, absolute or as a step from base (plot
+// frame), into the plot frame.
 bool readControlPoint(const ads_point base, bool relative, PathPoint &out) {
     ads_point p;
     if (!readPoint(parsePtr, p)) return false;
     if (relative) {
-        out.x = base[X] + p[X];
-        out.y = base[Y] + p[Y];
+        double step[2];
+        userStepToPlot(p[X], p[Y], step);
+        out.x = base[X] + step[0];
+        out.y = base[Y] + step[1];
     } else {
-        out.x = p[X] - hpglState.p1[X];
-        out.y = p[Y] - hpglState.p1[Y];
+        PlotPoint q;
+        userToPlot(p[X], p[Y], q);
+        out.x = q[X];
+        out.y = q[Y];
     }
     return std::isfinite(out.x) && std::isfinite(out.y);
+}
+
+PathPoint toPlot(const PathPoint &drawn) {
+    ads_point p = {drawn.x, drawn.y, 0.0};
+    drawingToPlot(p);
+    return {p[X], p[Y]};
+}
+
+void addToPolygon(const PathPoint &plot) {
+    ads_point q = {plot.x, plot.y, 0.0};
+    polyAdd(q, 1);
 }
 
 PathPoint toDrawing(const PathPoint &plot) {
@@ -113,37 +131,21 @@ short drawBeziers(bool relative) {
             break;   // an incomplete curve is not drawn
         }
         ++drawn;
-        if (limits) {
+        PointList plotted = bezierPoints(c[0], c[1], c[2], c[3], PLOT_TOLERANCE);
+        if (s.inPolygonMode == 1) {
+            for (const PathPoint &p : plotted) addToPolygon(p);
+        } else if (limits) {
             if (s.penDown == 1) {
                 widen(c[0]);
-                for (const PathPoint &p : bezierPoints(c[0], c[1], c[2], c[3], 0.0)) widen(p);
-            }
-            if (s.inPolygonMode == 1) {
-                for (const PathPoint &p : bezierPoints(c[0], c[1], c[2], c[3], 0.0)) {
-                    ads_point q = {p.x, p.y, 0.0};
-                    polyAdd(q);
-                }
-            }
-            setPen(c[3], c[3]);
-            s.havePosition = 1;
-            continue;
-        }
-        PathPoint d[4];
-        for (int i = 0; i < 4; ++i) d[i] = toDrawing(c[i]);
-        d[0] = {s.drawPos[X], s.drawPos[Y]};
-        PointList points = bezierPoints(d[0], d[1], d[2], d[3], curveTolerance());
-        if (s.inPolygonMode == 1) {
-            for (const PathPoint &p : points) {
-                ads_point q = {p.x, p.y, s.drawPos[Z]};
-                polyAdd(q);
+                for (const PathPoint &p : plotted) widen(p);
             }
         } else if (s.penDown == 1 && s.havePosition == 1) {
             PointList line;
-            line.push_back(d[0]);
-            line.insert(line.end(), points.begin(), points.end());
+            line.push_back({s.drawPos[X], s.drawPos[Y]});
+            for (const PathPoint &p : plotted) line.push_back(toDrawing(p));
             strokePolyline(line);
         }
-        setPen(c[3], d[3]);
+        setPen(c[3], limits ? c[3] : toDrawing(c[3]));
         s.havePosition = 1;
     }
     return drawn ? 1 : 0;
@@ -160,7 +162,10 @@ short drawThreePointArc(bool relative) {
     readReal(parsePtr, tolerance);
     PathPoint start = {s.penPos[X], s.penPos[Y]};
     if (inLimitsPass()) {
-        if (s.penDown == 1 && s.havePosition == 1) {
+        if (s.inPolygonMode == 1) {
+            addToPolygon(mid);   // the extents see the arc's points when the polygon is
+            addToPolygon(end);
+        } else if (s.penDown == 1 && s.havePosition == 1) {
             widen(start);
             widen(mid);
             widen(end);
@@ -208,10 +213,7 @@ short drawThreePointArc(bool relative) {
         chords.push_back(e);
     }
     if (s.inPolygonMode == 1) {
-        for (const PathPoint &p : chords) {
-            ads_point q = {p.x, p.y, s.drawPos[Z]};
-            polyAdd(q);
-        }
+        for (const PathPoint &p : chords) addToPolygon(toPlot(p));
     } else if (s.penDown == 1) {
         ads_point cc = {centre.x, centre.y, 0.0};
         if (kind == CIRCLE) {
@@ -227,13 +229,15 @@ short drawThreePointArc(bool relative) {
     return 1;
 }
 
-// The wedge's outline in drawing units: centre, arc points (start first),
-// from the pen position as centre.  Empty when the wedge cannot be read.
+// A wedge around the pen: its corners in the plot frame and in the
+// drawing.  The radius and angles are user units and degrees: a point of
+// the arc is the pen plus the user step (r cos a, r sin a), so a mirrored
+// axis mirrors the wedge as it does everything else.
 struct Wedge {
-    PathPoint centre, start, end, middle;   // drawing units
-    double radius = 0, sweep = 0;           // drawing units, radians (sign as drawn)
+    PointList outline;                      // plot frame: centre, arc points, centre (a circle: arc only)
+    PathPoint centre, start, end, middle;   // drawing
+    double radius = 0, sweep = 0;           // drawing units; radians, counter-clockwise positive as drawn
     bool full = false;                      // 360 degrees or more: a circle
-    PointList outline;                      // limits pass: plotter units
 };
 
 bool readWedge(Wedge &w) {
@@ -252,23 +256,29 @@ bool readWedge(Wedge &w) {
     if (w.full) sweepDeg = sweepDeg > 0 ? 360.0 : -360.0;
     double a0 = startDeg * PI / 180.0, sw = sweepDeg * PI / 180.0;
     PathPoint c = {s.penPos[X], s.penPos[Y]};
-    // Plotter-unit outline: centre, then the arc by 5-degree chords or finer.
-    long n = std::max(2L, (long)std::ceil(std::fabs(sweepDeg) / 5.0));
-    PointList plot;
-    if (!w.full) plot.push_back(c);
-    for (long i = 0; i <= n; ++i) {
-        double a = a0 + sw * (double)i / (double)n;
-        plot.push_back({c.x + r * std::cos(a), c.y + r * std::sin(a)});
-    }
-    w.outline = plot;
+    auto at = [&](double a) {
+        double step[2];
+        userStepToPlot(r * std::cos(a), r * std::sin(a), step);
+        return PathPoint{c.x + step[0], c.y + step[1]};
+    };
+    // Chords within the tolerance along the plot-frame radius.
+    double step[2];
+    userStepToPlot(r, 0.0, step);
+    double plotRadius = std::max(std::fabs(step[0]), 1e-9);
+    long n = 1;
+    double angleStep = 2.0 * std::acos(std::max(-1.0, 1.0 - PLOT_TOLERANCE / plotRadius));
+    n = angleStep > 0.0 ? (long)std::ceil(std::fabs(sw) / angleStep) : MAX_CHORDS;
+    n = std::max(4L, std::min(n, MAX_CHORDS));
+    if (!w.full) w.outline.push_back(c);
+    for (long i = 0; i <= n; ++i) w.outline.push_back(at(a0 + sw * (double)i / (double)n));
+    if (!w.full) w.outline.push_back(c);
     if (inLimitsPass()) return true;
-    w.centre = {s.drawPos[X], s.drawPos[Y]};
-    w.start = toDrawing(plot[w.full ? 0 : 1]);
-    w.end = toDrawing(plot.back());
-    PathPoint mid = {c.x + r * std::cos(a0 + sw / 2), c.y + r * std::sin(a0 + sw / 2)};
-    w.middle = toDrawing(mid);
+    w.centre = toDrawing(c);
+    w.start = toDrawing(at(a0));
+    w.end = toDrawing(at(a0 + sw));
+    w.middle = toDrawing(at(a0 + sw / 2));
     w.radius = std::hypot(w.start.x - w.centre.x, w.start.y - w.centre.y);
-    // The sweep as drawn: the transform may turn an axis round.
+    // The sweep as drawn: a mirrored axis turns it round.
     double sa = std::atan2(w.start.y - w.centre.y, w.start.x - w.centre.x);
     double sm = std::atan2(w.middle.y - w.centre.y, w.middle.x - w.centre.x);
     double half = sm - sa;
@@ -278,15 +288,10 @@ bool readWedge(Wedge &w) {
     return true;
 }
 
-// The wedge's outline in drawing units, chords within the curve tolerance.
+// The wedge's outline in the drawing.
 PointList wedgeOutline(const Wedge &w) {
     PointList p;
-    if (!w.full) p.push_back(w.centre);
-    double sa = std::atan2(w.start.y - w.centre.y, w.start.x - w.centre.x);
-    p.push_back(w.start);
-    PointList arc = arcChords(w.centre, w.radius, sa, w.sweep);
-    p.insert(p.end(), arc.begin(), arc.end());
-    if (!w.full) p.push_back(w.centre);
+    for (const PathPoint &q : w.outline) p.push_back(toDrawing(q));
     return p;
 }
 
@@ -358,7 +363,7 @@ short instrEW() {
     bool clipped = false;
     if (clipWindow(low, high))
         for (const PathPoint &p : outline)
-            if (p.x < low[0] || p.x > high[0] || p.y < low[1] || p.y > high[1]) clipped = true;
+            if (!insideWindowBox(p, low, high)) clipped = true;
     if (clipped) {
         strokePolyline(outline);
         return 1;
@@ -366,11 +371,12 @@ short instrEW() {
     // Centre, start with the arc's bulge, end: closed.
     flushPath();
     const char *linetype = currentLinetype();
+    double width = s.penWidth * s.plottedSize;
     double bulge = std::tan(w.sweep / 4.0);
     resbuf *header =
-        linetype ? ads_buildlist(RTDXF0, "POLYLINE", 40, s.penWidth, 41, s.penWidth, 66, 1, 70, 1 | 128, 8, s.layer,
-                                 6, linetype, RTNONE)
-                 : ads_buildlist(RTDXF0, "POLYLINE", 40, s.penWidth, 41, s.penWidth, 66, 1, 70, 1, 8, s.layer, RTNONE);
+        linetype ? ads_buildlist(RTDXF0, "POLYLINE", 40, width, 41, width, 66, 1, 70, 1 | 128, 8, s.layer, 6,
+                                 linetype, RTNONE)
+                 : ads_buildlist(RTDXF0, "POLYLINE", 40, width, 41, width, 66, 1, 70, 1, 8, s.layer, RTNONE);
     if (!header) return 0;
     int status = ads_entmake(header);
     ads_relrb(header);
@@ -397,17 +403,9 @@ short instrEW() {
 short instrWG() {
     Wedge w;
     if (!readWedge(w)) return 0;
-    if (inLimitsPass()) {
-        for (const PathPoint &p : w.outline) widen(p);
-        return 1;
-    }
-    PointList outline = wedgeOutline(w);
-    double z = hpglState.drawPos[Z];
+    flushPendingPolygon();
     polyClear();
-    for (const PathPoint &p : outline) {
-        ads_point q = {p.x, p.y, z};
-        polyAdd(q);
-    }
+    for (const PathPoint &p : w.outline) addToPolygon(p);
     fillPolygon();
     return 1;
 }

@@ -7,8 +7,8 @@
  *
  * A pattern is a list of percentages of the pattern length, pen down and
  * pen up alternating, pen down first (a 0 down is a dot).  The pattern
- * length is a percentage of the diagonal from P1 to P2 (LT mode 0, plotter
- * units) or millimetres on the plot (mode 1); a plotted inch is userScale
+ * length is a percentage of the diagonal from P1 to P2 (LT mode 0, plot
+ * frame) or millimetres on the plot (mode 1); a plotted inch is userScale
  * drawing units.  Adaptive types (negative numbers) stretch the pattern
  * over each vector on the plotter; a drawing's linetype cannot, so they
  * keep the fixed pattern of the same number.
@@ -44,10 +44,8 @@ const std::vector<double> builtInPatterns[8] = {
 // vector of a plot reaches (its length in pattern lengths).
 const double DOT_ONLY_GAP = 10000.0;
 
-// Plotter units per inch; the plotter's default P1-P2 (an A4 sheet's
-// hard-clip limits) when the file never set them.
-const double PLOTTER_UNITS_PER_INCH = 1016.0;
-const double DEFAULT_DIAGONAL = 12322.3;   // hypot(10000, 7200)
+// The plotter's default P1-P2 diagonal, should P1 and P2 coincide.
+const double DEFAULT_DIAGONAL = 12322.3;   // hypot(10000, 7200), plot frame
 
 const size_t HOST_PATTERN_MAX = 12;   // numbers the host takes in one pattern
 
@@ -124,8 +122,10 @@ std::vector<double> lineTypePercent(short type) {
 
 double lineTypePatternLength() {
     const PlotCommandState &c = plotCommands;
-    if (c.lineTypeMode == 1) return c.lineTypeLength * userScale / 25.4;
-    return c.lineTypeLength / 100.0 * p1p2Diagonal() * userScale / PLOTTER_UNITS_PER_INCH;
+    const HpglState &s = hpglState;
+    // Millimetres are a plotted size; P1-P2 is the plot frame.
+    if (c.lineTypeMode == 1) return c.lineTypeLength * userScale / 25.4 * s.plottedSize;
+    return c.lineTypeLength / 100.0 * p1p2Diagonal() * s.drawingScale;
 }
 
 std::vector<double> lineTypeDashes() {

@@ -21,8 +21,8 @@
 
 namespace {
 
-// P2 - P1 in plotter units along one axis; the plotter's A4 sheet when
-// the file never set them.
+// P2 - P1 along one axis of the plot frame (A4 sheet limits should they
+// coincide).
 double p1p2Size(int axis) {
     const HpglState &s = hpglState;
     double d = std::fabs(s.p2[axis] - s.p1[axis]);
@@ -45,7 +45,7 @@ short drawTick(int acrossAxis) {
     if (!(n > 0.0)) return 1;
     dx /= n;
     dy /= n;
-    double size = p1p2Size(acrossAxis == X ? Y : X) * userScale / 1016.0;   // drawing units
+    double size = p1p2Size(acrossAxis == X ? Y : X) * s.drawingScale;   // drawing units
     double up = c.tickPositive / 100.0 * size, down = c.tickNegative / 100.0 * size;
     ads_point a = {s.drawPos[X] - dx * down, s.drawPos[Y] - dy * down, 0.0};
     ads_point b = {s.drawPos[X] + dx * up, s.drawPos[Y] + dy * up, 0.0};

@@ -227,6 +227,7 @@ const InstructionEntry instructionTable[] = {
     {"FT", instrFT},          // fill type
     {"IN", instrIN},          // initialize
     {"IP", instrIP},          // input P1 & P2
+    {"IR", instrIR},          // input P1 & P2 relative
     {"IW", instrIW},          // input window
     {"LA", skipInstruction},  // line attributes
     {"LB", instrLB, SYNTAX_LABEL},     // label text

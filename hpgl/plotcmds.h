@@ -5,8 +5,8 @@
  * joined pen path (paths.cpp), symbols and ticks (SM, XT, YT, TL:
  * marks.cpp) and solid fills (solidfill.cpp).
  *
- * Units: plotter units are 1016 to the inch (or user units after SC),
- * relative to p1, as penPos; drawing units as drawPos.
+ * Frames as state.h names them: the file's numbers are user units, penPos
+ * and the polygon buffer the plot frame, drawPos and entities the drawing.
  */
 #ifndef MERAVI_HPGL_PLOTCMDS_H
 #define MERAVI_HPGL_PLOTCMDS_H
@@ -39,8 +39,8 @@ struct PlotCommandState {
     short userCount[8];                        // UL: 0 = the built-in pattern of type i+1
     double userPattern[8][USER_PATTERN_MAX];   // UL: percent of the pattern length, down/up
     short windowOn;          // IW: 1 while a window clips
-    double windowLow[2];     // IW: lower-left corner, plotter units rel. p1
-    double windowHigh[2];    // IW: upper-right corner, plotter units rel. p1
+    double windowLow[2];     // IW: lower-left corner, plot frame
+    double windowHigh[2];    // IW: upper-right corner, plot frame
     char symbol;             // SM: the symbol character, 0 when off
     double tickPositive;     // TL: percent of (P2 - P1), along the positive axis
     double tickNegative;     // TL: percent of (P2 - P1), along the negative axis
@@ -99,8 +99,12 @@ bool clipWindow(double low[2], double high[2]);
 // of it is inside; otherwise a and b are moved to the part inside.
 bool clipSegment(ads_point a, ads_point b);
 bool insideWindow(const ads_point p);
-// Clips a closed polygon to the window (drawing units).
-PointList clipPolygon(const PointList &points);
+// The window in the plot frame; false when no window clips.
+bool clipWindowPlot(double low[2], double high[2]);
+// A point inside a window box, give or take rounding.
+bool insideWindowBox(const PathPoint &p, const double low[2], const double high[2]);
+// Clips a closed polygon to a box (any frame): Sutherland-Hodgman.
+PointList clipPolygonTo(const PointList &points, const double low[2], const double high[2]);
 // Drawing pass: when the window cuts the arc (angles in radians, counter-
 // clockwise from startAngle to endAngle), draws its chords inside the
 // window and returns true; false when the arc is to be drawn whole.
@@ -140,8 +144,9 @@ double curveTolerance();
 
 // ---- Solid fills (solidfill.cpp) ------------------------------------------
 
-// The closed polygon as trapezoids between the y levels of its vertices
-// (even-odd rule): each four corners in SOLID order 10, 11, 13, 12.
-std::vector<std::array<PathPoint, 4>> solidStrips(const PointList &points);
+// Closed rings (an area with its holes) as trapezoids between the y levels
+// of their vertices (even-odd rule): each four corners in outline order,
+// for SOLID corners 10, 11, 13, 12.
+std::vector<std::array<PathPoint, 4>> solidStrips(const std::vector<PointList> &rings);
 
 #endif

@@ -1,5 +1,5 @@
 /*
- * solidfill.cpp - a closed polygon as SOLID strips: a sweep from the
+ * solidfill.cpp - closed rings (an area and its holes) as SOLID strips: a sweep from the
  * lowest vertex to the highest cuts the area into trapezoids between the
  * y levels of consecutive vertices; inside each band the edges crossing it
  * pair up left to right (even-odd rule, as the plotter fills).  The strips
@@ -23,19 +23,21 @@ struct Edge {
 
 }  // namespace
 
-std::vector<std::array<PathPoint, 4>> solidStrips(const PointList &input) {
+std::vector<std::array<PathPoint, 4>> solidStrips(const std::vector<PointList> &rings) {
     std::vector<std::array<PathPoint, 4>> strips;
-    PointList p = input;
-    if (p.size() >= 2 && p.front().x == p.back().x && p.front().y == p.back().y) p.pop_back();
-    if (p.size() < 3) return strips;
     std::vector<Edge> edges;
     std::vector<double> levels;
-    for (size_t i = 0; i < p.size(); ++i) {
-        const PathPoint &a = p[i], &b = p[(i + 1) % p.size()];
-        if (!std::isfinite(a.x) || !std::isfinite(a.y)) return strips;
-        levels.push_back(a.y);
-        if (a.y == b.y) continue;   // horizontal edges bound no band
-        edges.push_back(a.y < b.y ? Edge{a, b} : Edge{b, a});
+    for (const PointList &ring : rings) {
+        PointList p = ring;
+        if (p.size() >= 2 && p.front().x == p.back().x && p.front().y == p.back().y) p.pop_back();
+        if (p.size() < 3) continue;
+        for (size_t i = 0; i < p.size(); ++i) {
+            const PathPoint &a = p[i], &b = p[(i + 1) % p.size()];
+            if (!std::isfinite(a.x) || !std::isfinite(a.y)) return {};
+            levels.push_back(a.y);
+            if (a.y == b.y) continue;   // horizontal edges bound no band
+            edges.push_back(a.y < b.y ? Edge{a, b} : Edge{b, a});
+        }
     }
     std::sort(levels.begin(), levels.end());
     levels.erase(std::unique(levels.begin(), levels.end()), levels.end());

@@ -362,6 +362,8 @@ bool Reader::readHeader() {
         if (p.code == 9) {
             flush();
             name = std::string(trim(p.value));
+            // Readers take no variable that does not begin with "$".
+            if (name.size() < 2 || name[0] != '$') return fail("'" + shown(p.value) + "' is no header variable name");
             advance();
             if (name == "$ACADVER" && lex_.have()) {
                 std::string_view v = trim(cur().value);
