@@ -113,8 +113,9 @@ std::vector<std::string> conversionInput(const ConversionRequest &r) {
         }
         lines.push_back("> press accept");
     } else {
-        // "Enter HPGL filename: " takes a word: the quotes keep blanks in.
-        lines.push_back(quoted(r.plotFile));
+        // The name whole, as one answer: no blank or quote in it may cut it
+        // into further answers.
+        lines.push_back("> answer " + r.plotFile);
         lines.push_back(r.scale.empty() ? "1" : r.scale);
     }
     lines.push_back(r.insertionPoint.empty() ? "0,0" : r.insertionPoint);
@@ -142,6 +143,8 @@ std::string usageText() {
         "  --drawing IN.dxf       convert into this existing drawing instead of a new one\n"
         "  --dxf 12|2000          DXF release to write (default 12; 2000 keeps true hatches)\n"
         "  --preview OUT.png|svg|pdf  also draw a picture of the result\n"
+        "  --max-entities N       stop a conversion that would make more than N entities\n"
+        "                         (0: no limit; default 200000 + 64 per byte of FILE)\n"
         "\n"
         "Settings (through the HPGL and PCL settings dialogs; need dialogs on):\n"
         "  --slop V               rough line end displacement, drawing units (HPGL)\n"
@@ -244,6 +247,11 @@ int parseCommandLine(int argc, char *argv[], CommandLine &out, std::string &erro
         } else if (a == "--dxf") {
             if (!need(v) || (v != "12" && v != "2000")) return fail("--dxf takes 12 or 2000");
             out.options.dxfRelease = std::atoi(v.c_str());
+        } else if (a == "--max-entities") {
+            long n;
+            if (!need(v) || !isInteger(v, n) || n < 0)
+                return fail("--max-entities needs a whole number of entities (0 for no limit)");
+            out.options.maxEntities = n;
         } else if (a == "--preview") {
             if (!need(out.options.previewOut) || out.options.previewOut.empty()) return fail("--preview needs a file name");
         } else if (a == "--slop" || a == "--jiggle" || a == "--line-width") {
@@ -306,14 +314,23 @@ int parseCommandLine(int argc, char *argv[], CommandLine &out, std::string &erro
         } else {
             // Input piped in: a script on standard input.
             o.scriptLines.clear();
-            char buf[4096];
             std::string line;
-            while (std::fgets(buf, sizeof buf, stdin)) {
-                line += buf;
-                if (!line.empty() && line.back() == '\n') {
-                    line.pop_back();
+            // A host script is text: input holding a NUL byte (a binary
+            // file, /dev/zero) or a line of a megabyte is refused at once
+            // rather than read without end.
+            for (int c; (c = std::getc(stdin)) != EOF;) {
+                if (c == '\0') {
+                    error = "standard input is not a host script (it holds a NUL byte)";
+                    return 1;
+                }
+                if (c == '\n') {
                     o.scriptLines.push_back(line);
                     line.clear();
+                } else if (line.size() >= (1u << 20)) {
+                    error = "standard input is not a host script (a line longer than a megabyte)";
+                    return 1;
+                } else {
+                    line += (char)c;
                 }
             }
             if (!line.empty()) o.scriptLines.push_back(line);
@@ -345,6 +362,8 @@ int parseCommandLine(int argc, char *argv[], CommandLine &out, std::string &erro
             error = file + " is a folder";
             return 1;
         }
+        // The work budget grows with the input (budget.h).
+        if (stat(file.c_str(), &sb) == 0 && S_ISREG(sb.st_mode)) o.inputBytes = (uint64_t)sb.st_size;
     }
     // The host's prompts and edit boxes take 132 characters: a longer name
     // is given relative to the current folder, or refused with a reason

@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "host/ads.h"
+#include "platform/drawing/budget.h"
 #include "platform/session/request_loop.h"
 #include "platform/session/script.h"
 #include "platform/session/session.h"
@@ -334,6 +335,7 @@ int ads_getinput(char *result) {
 
 int ads_usrbrk(void) {
     if (takeInterrupt()) return 1;
+    if (budgetSpent()) return 1;   // the host stopped the conversion
     if (breakCountdown == 0) {
         // A "> break N" that stands next in the input arms the break now;
         // a person's keyboard is never waited for.
