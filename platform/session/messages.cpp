@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "host/ads.h"
+#include "host/constants.h"
 #include "platform/drawing/budget.h"
 #include "platform/session/request_loop.h"
 #include "platform/session/script.h"
@@ -120,7 +121,7 @@ bool parsePointText(const std::string &textIn, const double *base, double out[3]
         std::string a = text.substr(lt + 1);
         angleDeg = std::strtod(a.c_str(), &end);
         if (a.empty() || *end != '\0' || !std::isfinite(angleDeg)) return false;
-        double r = angleDeg * M_PI / 180.0;
+        double r = angleDeg * PI / 180.0;
         out[0] = origin[0] + dist * std::cos(r);
         out[1] = origin[1] + dist * std::sin(r);
         out[2] = origin[2];
@@ -172,7 +173,7 @@ int readAnswer(const std::string &prompt, AnswerMode mode, InputItem &out) {
                 out.text.clear();
                 return RTNORM;
             }
-            if (item.key == 27) {
+            if (item.key == ESC) {
                 echoText("*Cancel*");
                 out = item;
                 return RTCAN;
