@@ -19,6 +19,7 @@
 #include "host/ads.h"
 #include "host/constants.h"
 #include "platform/drawing/budget.h"
+#include "platform/session/progress.h"
 #include "platform/session/request_loop.h"
 #include "platform/session/script.h"
 #include "platform/session/session.h"
@@ -93,6 +94,7 @@ void hostError(const std::string &text) {
     while (!t.empty() && t.front() == '\n') t.erase(0, 1);
     if (t.empty()) return;
     if (t.back() != '\n') t += '\n';
+    if (errorsEchoed()) return;
     std::fflush(stdout);
     std::fputs(visibleText(t).c_str(), stderr);
     std::fflush(stderr);
@@ -215,6 +217,21 @@ using namespace platform;
 
 // ---- messages -----------------------------------------------------------
 
+namespace {
+
+// A program's warning is told by the words its format begins with (never
+// by the text a file's bytes filled in).
+bool isWarningFormat(const char *format) {
+    while (*format == '\n' || *format == '\r') format++;
+    static const char *const kWarnings[] = {"Unsupported", "Warning", "WARNING", "Buffer overflow",
+                                            "ParseStr - buffer full"};
+    for (const char *w : kWarnings)
+        if (std::strncmp(format, w, std::strlen(w)) == 0) return true;
+    return false;
+}
+
+} // namespace
+
 int ads_printf(const char *format, ...) {
     if (!format) return RTERROR;
     char small[512];
@@ -242,6 +259,10 @@ int ads_printf(const char *format, ...) {
         setExitStatus(1);
         return RTNORM;
     }
+    if (isWarningFormat(format)) {
+        hostWarning(format, text);
+        return RTNORM;
+    }
     hostOut(text);
     return RTNORM;
 }
@@ -256,7 +277,7 @@ int ads_alert(const char *text) {
     std::string t = text ? text : "";
     if (!batchSession()) {
         // A person reads the box on the command line and acknowledges it.
-        hostOut("\n** " + t + " **\n");
+        hostError("\n** " + t + " **\n");
         noteAnswerEchoed();
         return RTNORM;
     }
@@ -335,6 +356,7 @@ int ads_getinput(char *result) {
 }
 
 int ads_usrbrk(void) {
+    progressPoll();
     if (takeInterrupt()) return 1;
     if (budgetSpent()) return 1;   // the host stopped the conversion
     if (breakCountdown == 0) {
