@@ -223,6 +223,7 @@ const InstructionEntry instructionTable[] = {
     {"FT", instrFT},          // fill type
     {"IN", instrIN},          // initialize
     {"IP", instrIP},          // input P1 & P2
+    {"IR", instrIR},          // input P1 & P2 relative
     {"IW", skipInstruction},  // input window
     {"LA", skipInstruction},  // line attributes
     {"LB", instrLB, SYNTAX_LABEL},     // label text

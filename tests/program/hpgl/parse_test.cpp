@@ -25,7 +25,7 @@ struct Text {
 TEST(HpglTable, HoldsTheSeventyTwoMnemonicsSortedAndFindsEach) {
     std::vector<std::string> names;
     for (int i = 0; instructionTable[i].mnemonic; ++i) names.push_back(instructionTable[i].mnemonic);
-    ASSERT_EQ(names.size(), 72u);
+    ASSERT_EQ(names.size(), 73u);   // the 72 of the first release and IR
     for (size_t i = 1; i < names.size(); ++i) EXPECT_LT(names[i - 1], names[i]) << names[i];
     for (size_t i = 0; i < names.size(); ++i) {
         EXPECT_EQ(findInstruction(names[i].c_str()), (short)i) << names[i];
