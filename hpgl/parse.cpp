@@ -261,6 +261,7 @@ const InstructionEntry instructionTable[] = {
     {"TL", skipInstruction},
     {"TR", skipInstruction},  // transparency mode
     {"UC", skipInstruction},
+    {"UL", skipInstruction},  // user-defined line type: known, not yet drawn
     {"VA", skipInstruction},
     {"VN", skipInstruction},
     {"VS", skipInstruction},  // velocity select
