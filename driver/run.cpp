@@ -149,6 +149,11 @@ short runConversion() {
         ads_printf("ERROR: %s\n", "allocating file buffer");   // the stream's own buffer serves
 
     // Tell the file's kind.  A read error closes the file: the run stops.
+    if (isPclXlFile()) {
+        ads_alert("PCL XL is not supported");
+        closePlotFile();
+        return RTNORM;
+    }
     short hpgl = isHpglFile();
     if (!plotFile) return RTERROR;
     if (!hpgl) {

@@ -18,6 +18,7 @@ void Writer::survey() {
         for (const HatchInfo &h : d_.hatches) {
             if (h.insert >= d_.records.size() || d_.records[h.insert].erased) continue;
             if (h.loops.empty() || h.block < 0 || h.block >= (int32_t)d_.blocks.size()) continue;
+            if (!hatchAsEntity(h)) continue;
             hatchByInsert_[h.insert] = &h;
             skipBlock_[(size_t)h.block] = 1;
         }

@@ -47,6 +47,10 @@ inline const char *const kStandardTables[] = {"VPORT", "LTYPE", "LAYER", "STYLE"
 
 // ---------------------------------------------------------------- writer
 
+// Whether release 2000 writes the hatch as a HATCH entity (else as its
+// block and INSERT); write_entities.cpp.
+bool hatchAsEntity(const HatchInfo &h);
+
 class Writer {
 public:
     Writer(const Drawing &d, int release, const HeaderValues &hv, Out &o)
