@@ -1,0 +1,354 @@
+/*
+ * write_entities.cpp - the ENTITIES section of a DXF file, and how one entity
+ * record is written (in a block too): subclass markers of release 2000,
+ * LWPOLYLINE as POLYLINE in release 12, hatches as HATCH entities.
+ */
+#include "platform/dxf/writer.h"
+
+#include <cmath>
+
+namespace platform {
+namespace dxf {
+
+namespace {
+
+struct Subclass {
+    const char *marker;
+    std::vector<int> codes;
+};
+using Subclasses = std::vector<Subclass>;
+
+// Group codes of the common entity part (AcDbEntity).
+bool entityCommonCode(int c) {
+    return c == 8 || c == 6 || c == 62 || c == 48 || c == 60 || c == 67 || c == 370 ||
+           c == 420 || c == 430 || c == 440 || c == 284 || c == 390;
+}
+
+// The subclasses of a modelled entity type in release 2000, the codes each
+// takes (the last one takes any code no subclass names).
+const Subclasses &subclassesOf(const std::string &t, long polylineFlags, long vertexFlags) {
+    static const std::vector<int> text = {39, 10, 40, 1, 50, 41, 51, 7, 71, 72, 11, 210};
+    static const std::vector<int> poly = {66, 10, 39, 70, 40, 41, 71, 72, 73, 74, 75, 210};
+    static const std::vector<int> vert = {10, 40, 41, 42, 70, 50, 71, 72, 73, 74};
+    static const Subclasses line = {{"AcDbLine", {39, 10, 11, 210}}};
+    static const Subclasses point = {{"AcDbPoint", {10, 39, 210, 50}}};
+    static const Subclasses circle = {{"AcDbCircle", {39, 10, 40, 210}}};
+    static const Subclasses arc = {{"AcDbCircle", {39, 10, 40, 210}}, {"AcDbArc", {50, 51}}};
+    static const Subclasses trace = {{"AcDbTrace", {10, 11, 12, 13, 39, 210}}};
+    static const Subclasses face = {{"AcDbFace", {10, 11, 12, 13, 70}}};
+    static const Subclasses textS = {{"AcDbText", text}, {"AcDbText", {73}}};
+    static const Subclasses shape = {{"AcDbShape", {39, 10, 40, 2, 50, 41, 51, 210}}};
+    static const Subclasses insert = {
+        {"AcDbBlockReference", {66, 2, 10, 41, 42, 43, 50, 70, 71, 44, 45, 210}}};
+    static const Subclasses attdef = {{"AcDbText", text},
+                                      {"AcDbAttributeDefinition", {3, 2, 70, 73, 74, 280}}};
+    static const Subclasses attrib = {{"AcDbText", text}, {"AcDbAttribute", {2, 70, 73, 74, 280}}};
+    static const Subclasses pface = {{"AcDbPolyFaceMesh", poly}};
+    static const Subclasses pmesh = {{"AcDbPolygonMesh", poly}};
+    static const Subclasses p3d = {{"AcDb3dPolyline", poly}};
+    static const Subclasses p2d = {{"AcDb2dPolyline", poly}};
+    static const Subclasses faceRecord = {{"AcDbFaceRecord", {10, 70, 71, 72, 73, 74}}};
+    static const Subclasses vface = {{"AcDbVertex", {}}, {"AcDbPolyFaceMeshVertex", vert}};
+    static const Subclasses vmesh = {{"AcDbVertex", {}}, {"AcDbPolygonMeshVertex", vert}};
+    static const Subclasses v3d = {{"AcDbVertex", {}}, {"AcDb3dPolylineVertex", vert}};
+    static const Subclasses v2d = {{"AcDbVertex", {}}, {"AcDb2dVertex", vert}};
+    static const Subclasses block = {{"AcDbBlockBegin", {2, 70, 10, 3, 1, 4}}};
+    static const Subclasses endblk = {{"AcDbBlockEnd", {}}};
+    static const Subclasses none;
+    if (t == "LINE") return line;
+    if (t == "POINT") return point;
+    if (t == "CIRCLE") return circle;
+    if (t == "ARC") return arc;
+    if (t == "TRACE" || t == "SOLID") return trace;
+    if (t == "3DFACE") return face;
+    if (t == "TEXT") return textS;
+    if (t == "SHAPE") return shape;
+    if (t == "INSERT") return insert;
+    if (t == "ATTDEF") return attdef;
+    if (t == "ATTRIB") return attrib;
+    if (t == "POLYLINE")
+        return (polylineFlags & 64) ? pface : (polylineFlags & 16) ? pmesh : (polylineFlags & 8) ? p3d : p2d;
+    if (t == "VERTEX") {
+        if ((vertexFlags & 128) && !(vertexFlags & 64)) return faceRecord;
+        return (polylineFlags & 64) ? vface : (polylineFlags & 16) ? vmesh : (polylineFlags & 8) ? v3d : v2d;
+    }
+    if (t == "BLOCK") return block;
+    if (t == "ENDBLK") return endblk;
+    return none;
+}
+
+} // namespace
+
+// An entity record:
+//   R12:  0 type 5 handle [8 layer when the record has none] groups...
+//   2000: 0 type 5 handle 330 owner 100 AcDbEntity [67] 8 layer ...
+//         100 <subclass> its groups ... [xdata]
+// Angles go out in degrees.  A record loaded from a newer file keeps its
+// own subclass markers.  parentLayer: the layer for a VERTEX or SEQEND
+// (its POLYLINE's), BLOCK or ENDBLK that names none.
+void Writer::writeEntity(uint32_t rec, uint64_t owner, std::string_view parentLayer) {
+    const Record &r = d_.records[rec];
+    const std::string &type = typeRef(rec);
+    if (type.empty()) return;
+    const Group *gs = d_.groupsOf(rec);
+    bool hasLayer = false, markers = false;
+    for (uint32_t i = 1; i < r.count; i++) {
+        if (gs[i].code == 8) hasLayer = true;
+        if (gs[i].code == 100) markers = true;
+    }
+    EKind k = kindOf(rec);
+    const GroupStyle &st = *lastEntityStyle_;   // kindOf looked it up
+    bool inherits = k == EKind::Vertex || k == EKind::Seqend || k == EKind::Block ||
+                    k == EKind::Endblk || k == EKind::Attrib;
+    std::string_view layer = !inherits || parentLayer.empty() ? std::string_view("0") : parentLayer;
+    if (!r2000_ && k == EKind::Lwpolyline) {
+        writeLwpolylineAsPolyline(rec);
+        return;
+    }
+    o_.str(0, type, r2000_);
+    o_.hex(5, r.handle);
+    if (!r2000_) {
+        if (!hasLayer) o_.str(8, layer, false);
+        // A type release 12 does not know stays as the newer file had it.
+        writeRecordGroups(rec, st, 1, markers && k != EKind::Kept && k != EKind::Lwpolyline);
+        if (k == EKind::Polyline && !d_.find(rec, 66)) o_.integer(66, 1);
+        return;
+    }
+    o_.hex(330, owner);
+    if (markers || k == EKind::Kept || k == EKind::Lwpolyline) {
+        // As the file had it; a record without markers gets the common part.
+        if (!markers) {
+            o_.lit(100, "AcDbEntity");
+            if (!hasLayer) o_.str(8, layer, true);
+        }
+        writeRecordGroups(rec, st, 1, false);
+        return;
+    }
+    long flags = d_.intOf(rec, 70, 0);
+    if (k == EKind::Polyline) polylineFlags_ = flags;
+    const Subclasses &subs = subclassesOf(type, polylineFlags_, flags);
+    // AcDbEntity: the common groups.
+    o_.lit(100, "AcDbEntity");
+    for (uint32_t i = 1; i < r.count; i++)
+        if (gs[i].code == 67) writeGroup(st, gs[i]);
+    if (!hasLayer) o_.str(8, layer, true);
+    for (uint32_t i = 1; i < r.count; i++)
+        if (entityCommonCode(gs[i].code) && gs[i].code != 67) writeGroup(st, gs[i]);
+    // The subclasses, each with its groups in the record's order; groups
+    // no subclass names go with the last one; extended data at the end.
+    auto owning = [&](int code) -> int {
+        for (size_t s = 0; s < subs.size(); s++)
+            for (int c : subs[s].codes)
+                if (c == code) return (int)s;
+        return (int)subs.size() - 1;
+    };
+    for (size_t s = 0; s < subs.size(); s++) {
+        o_.lit(100, subs[s].marker);
+        for (uint32_t i = 1; i < r.count; i++) {
+            int c = gs[i].code;
+            if (entityCommonCode(c) || c >= 1000 || c == 999 || c == 5 || c == 330) continue;
+            if (owning(c) == (int)s) writeGroup(st, gs[i]);
+        }
+        if (k == EKind::Polyline && s == 0 && !d_.find(rec, 66)) o_.integer(66, 1);
+        if (k == EKind::Polyline && s == 0 && !d_.find(rec, 10)) o_.point(10, 0, 0, 0);
+    }
+    for (uint32_t i = 1; i < r.count; i++)
+        if (gs[i].code >= 1000) writeGroup(st, gs[i]);
+}
+
+// Release 12 has no LWPOLYLINE: it becomes the POLYLINE it stands for.
+//   0 POLYLINE 5 h 8 layer [6 62 ...] 66 1 10/20/30 0,0,elevation 70 flags
+//   [40/41 constant width] [39 thickness] [210 extrusion]
+//   per vertex: 0 VERTEX 5 h 8 layer 10/20/30 x,y,elevation [40 41 widths] [42 bulge]
+//   0 SEQEND 5 h 8 layer
+void Writer::writeLwpolylineAsPolyline(uint32_t rec) {
+    const Group *gs = d_.groupsOf(rec);
+    uint32_t n = d_.records[rec].count;
+    auto value = [&](int code, double dflt) {
+        for (uint32_t i = 1; i < n; i++)
+            if (gs[i].code == code && gs[i].kind == GKind::Real) return gs[i].v[0];
+        return dflt;
+    };
+    std::string_view layer = layerOf(rec);
+    if (layer.empty()) layer = "0";
+    double elevation = value(38, 0);
+    bool constWidth = false;
+    for (uint32_t i = 1; i < n; i++)
+        if (gs[i].code == 43) constWidth = true;
+    double width = value(43, 0);
+    o_.lit(0, "POLYLINE");
+    o_.hex(5, d_.records[rec].handle);
+    bool hasLayer = false;
+    for (uint32_t i = 1; i < n; i++) {
+        int c = gs[i].code;
+        if (c == 8) hasLayer = true;
+        if (c == 8 || c == 6 || c == 62 || c == 48 || c == 60 || c == 67) writeGroup(plain_, gs[i]);
+    }
+    if (!hasLayer) o_.str(8, layer, false);
+    o_.integer(66, 1);
+    o_.point(10, 0, 0, elevation);
+    o_.integer(70, d_.intOf(rec, 70, 0) & (1 | 128));
+    if (constWidth) {
+        o_.real(40, width);
+        o_.real(41, width);
+    }
+    for (uint32_t i = 1; i < n; i++)
+        if (gs[i].code == 39) writeGroup(plain_, gs[i]);
+    {
+        double ex[3] = {0, 0, 1};
+        bool has = false;
+        for (uint32_t i = 1; i < n; i++) {
+            if (gs[i].kind != GKind::Real) continue;
+            if (gs[i].code == 210) ex[0] = gs[i].v[0], has = true;
+            if (gs[i].code == 220) ex[1] = gs[i].v[0];
+            if (gs[i].code == 230) ex[2] = gs[i].v[0];
+        }
+        if (has) o_.point(210, ex[0], ex[1], ex[2]);
+    }
+    // The vertices: each 10 starts one; 20, 40, 41, 42 that follow it belong to it.
+    uint32_t i = 1;
+    while (i < n) {
+        if (gs[i].code != 10) {
+            i++;
+            continue;
+        }
+        double x = gs[i].kind == GKind::Point ? gs[i].v[0] : gs[i].v[0];
+        double y = gs[i].kind == GKind::Point ? gs[i].v[1] : 0;
+        bool hasW = false;
+        double sw = width, ew = width, bulge = 0;
+        for (i++; i < n && gs[i].code != 10; i++) {
+            if (gs[i].kind != GKind::Real) continue;
+            if (gs[i].code == 20) y = gs[i].v[0];
+            if (gs[i].code == 40) sw = gs[i].v[0], hasW = true;
+            if (gs[i].code == 41) ew = gs[i].v[0], hasW = true;
+            if (gs[i].code == 42) bulge = gs[i].v[0];
+        }
+        o_.lit(0, "VERTEX");
+        o_.hex(5, lwHandles_++);
+        o_.str(8, layer, false);
+        o_.point(10, x, y, elevation);
+        if (hasW) {
+            o_.real(40, sw);
+            o_.real(41, ew);
+        }
+        if (bulge != 0) o_.real(42, bulge);
+        o_.integer(70, 0);
+    }
+    o_.lit(0, "SEQEND");
+    o_.hex(5, lwHandles_++);
+    o_.str(8, layer, false);
+}
+
+// A hatch as a HATCH entity (release 2000), in place of its INSERT:
+//   0 HATCH 5 h 330 owner 100 AcDbEntity 8 layer [62 colour]
+//   100 AcDbHatch 10/20/30 0,0,elevation 210/220/230 0,0,1 2 name
+//   70 0 (pattern fill) 71 0 (not associative) 91 loops
+//   per loop: 92 2 (polyline) 72 0 (no bulges) 73 1 (closed) 93 n 10/20... 97 0
+//   75 0 (odd parity) 76 0 user / 1 predefined 52 angle 41 scale or spacing
+//   77 double 78 lines, per line: 53 angle 43/44 base 45/46 offset 79 dashes 49...
+//   98 0
+void Writer::writeHatch(const HatchInfo &h, uint32_t insertRec, uint64_t owner) {
+    o_.lit(0, "HATCH");
+    o_.hex(5, d_.records[insertRec].handle);
+    o_.hex(330, owner);
+    o_.lit(100, "AcDbEntity");
+    std::string_view layer = layerOf(insertRec);
+    o_.str(8, layer.empty() ? std::string_view("0") : layer, true);
+    if (const Group *g = d_.find(insertRec, 62)) o_.integer(62, g->i);
+    o_.lit(100, "AcDbHatch");
+    o_.point(10, 0, 0, h.elevation);
+    o_.point(210, 0, 0, 1);
+    bool user = upperName(h.pattern) == "U";
+    std::string name = user ? std::string("_USER") : upperName(h.pattern);
+    o_.str(2, name, true);
+    o_.integer(70, 0);
+    o_.integer(71, 0);
+    o_.integer(91, (int64_t)h.loops.size());
+    for (const auto &loop : h.loops) {
+        o_.integer(92, 2);
+        o_.integer(72, 0);
+        o_.integer(73, 1);
+        o_.integer(93, (int64_t)loop.size());
+        for (const auto &p : loop) o_.point(10, p[0], p[1], 0, true);
+        o_.integer(97, 0);
+    }
+    o_.integer(75, 0);
+    o_.integer(76, user ? 0 : 1);
+    double deg = toDegrees(h.angle);
+    o_.real(52, deg);
+    o_.real(41, user ? h.spacing : h.scale);
+    o_.integer(77, user && h.doubleHatch ? 1 : 0);
+    // Pattern lines: base at the origin, offset perpendicular to the line
+    // by the spacing, in world units.
+    struct Line {
+        double angle;   // radians
+        double offset;  // perpendicular distance between lines
+        std::vector<double> dashes;
+    };
+    std::vector<Line> lines;
+    if (user) {
+        lines.push_back({h.angle, h.spacing, {}});
+        if (h.doubleHatch) lines.push_back({h.angle + M_PI / 2, h.spacing, {}});
+    } else if (name == "DOTS") {
+        // The DOTS pattern: 0, 0,0, 0,.03125, 0,-.0625
+        lines.push_back({h.angle, 0.03125 * h.scale, {0.0, -0.0625 * h.scale}});
+    } else {
+        lines.push_back({h.angle, h.scale, {}});
+    }
+    o_.integer(78, (int64_t)lines.size());
+    for (const Line &l : lines) {
+        o_.real(53, toDegrees(l.angle));
+        o_.real(43, 0);
+        o_.real(44, 0);
+        o_.real(45, -std::sin(l.angle) * l.offset);
+        o_.real(46, std::cos(l.angle) * l.offset);
+        o_.integer(79, (int64_t)l.dashes.size());
+        for (double dl : l.dashes) o_.real(49, dl);
+    }
+    o_.integer(98, 0);
+}
+
+// The owner of an entity in a sequence: a POLYLINE owns its VERTEX and
+// SEQEND records, an INSERT with attributes its ATTRIB and SEQEND records;
+// everything else belongs to the block (layout) it is in.  parent gets the
+// layer those sub-entities inherit.
+uint64_t Writer::ownerInSequence(uint32_t rec, uint64_t blockOwner, uint64_t &sequenceOwner,
+                                 std::string_view &parent) {
+    EKind k = kindOf(rec);
+    if (k == EKind::Polyline || k == EKind::Insert) {
+        parent = layerOf(rec);
+        sequenceOwner = k == EKind::Polyline || d_.intOf(rec, 66, 0) == 1 ? d_.records[rec].handle : 0;
+        return blockOwner;
+    }
+    if (k == EKind::Vertex || k == EKind::Attrib || k == EKind::Seqend) {
+        uint64_t o = sequenceOwner ? sequenceOwner : blockOwner;
+        if (k == EKind::Seqend) sequenceOwner = 0;
+        return o;
+    }
+    sequenceOwner = 0;
+    return blockOwner;
+}
+
+void Writer::writeEntities() {
+    o_.lit(0, "SECTION");
+    o_.lit(2, "ENTITIES");
+    std::string_view parent;
+    uint64_t sequenceOwner = 0;
+    for (uint32_t rec : d_.modelSpace) {
+        if (d_.records[rec].erased) continue;
+        uint64_t owner = paperSpace(rec) ? psRecord_ : msRecord_;
+        if (!hatchByInsert_.empty()) {
+            auto it = hatchByInsert_.find(rec);
+            if (it != hatchByInsert_.end() && it->second->block >= 0 &&
+                skipBlock_[(size_t)it->second->block]) {
+                writeHatch(*it->second, rec, owner);
+                continue;
+            }
+        }
+        writeEntity(rec, ownerInSequence(rec, owner, sequenceOwner, parent), parent);
+    }
+    o_.lit(0, "ENDSEC");
+}
+
+} // namespace dxf
+} // namespace platform

@@ -1,0 +1,234 @@
+/*
+ * writer.h - the DXF writer's state, shared by the files that write each
+ * part of the file (write_plan.cpp, write_header.cpp, write_tables.cpp,
+ * write_blocks.cpp, write_entities.cpp, write_objects.cpp); writer.cpp
+ * fixes the order of the sections.  Not for use outside platform/dxf/.
+ */
+#ifndef MERAVI_PLATFORM_DXF_WRITER_H
+#define MERAVI_PLATFORM_DXF_WRITER_H
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/drawing/database.h"
+#include "platform/dxf/dxf.h"
+#include "platform/dxf/groups.h"
+
+namespace platform {
+namespace dxf {
+
+// ---------------------------------------------------------------- extents
+
+struct Box {
+    double lo[3] = {INFINITY, INFINITY, INFINITY};
+    double hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+    bool empty() const { return !(lo[0] <= hi[0]); }
+    void add(double x, double y, double z) {
+        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return;
+        lo[0] = std::min(lo[0], x);
+        lo[1] = std::min(lo[1], y);
+        lo[2] = std::min(lo[2], z);
+        hi[0] = std::max(hi[0], x);
+        hi[1] = std::max(hi[1], y);
+        hi[2] = std::max(hi[2], z);
+    }
+    void add(const Box &b) {
+        if (b.empty()) return;
+        add(b.lo[0], b.lo[1], b.lo[2]);
+        add(b.hi[0], b.hi[1], b.hi[2]);
+    }
+};
+
+// x' = a x + b y + tx, y' = c x + d y + ty, z' = sz z + tz
+struct Xform {
+    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0, sz = 1, tz = 0;
+};
+
+// ---------------------------------------------------------------- helpers
+
+bool isLayoutBlockName(std::string_view n, bool paper);
+
+// Group codes that only releases 13 and later know (owners, handles to
+// objects, line weights, true colour, proxy data): left out of a release
+// 12 file when a record loaded from a newer file carries them.
+bool newerOnlyCode(int c);
+
+// What the writer needs to know of an entity type.
+enum class EKind : uint8_t {
+    Points,      // LINE POINT SOLID TRACE 3DFACE: their 10..13 points
+    Circle, Arc, Text, Attrib, Attdef, Shape, Insert, Polyline, Vertex, Seqend, Block, Endblk,
+    Lwpolyline,
+    Kept,        // a type kept as the file had it
+};
+
+EKind classify(const std::string &t);
+
+inline const char *const kStandardTables[] = {"VPORT", "LTYPE", "LAYER", "STYLE", "VIEW",
+                                       "UCS",   "APPID", "DIMSTYLE"};
+
+// ---------------------------------------------------------------- writer
+
+class Writer {
+public:
+    Writer(const Drawing &d, int release, const HeaderValues &hv, Out &o)
+        : d_(d), r2000_(release == 2000), hv_(hv), o_(o), next_(std::max<uint64_t>(d.nextHandle, 1)) {}
+
+    void write();
+
+private:
+    const Drawing &d_;
+    bool r2000_;
+    const HeaderValues &hv_;
+    Out &o_;
+    uint64_t next_;   // next free handle for what the writer adds
+
+    Box extents_;
+    std::vector<Box> blockBoxes_;
+    std::vector<char> blockBoxState_;   // 0 not yet, 1 in progress, 2 done
+    std::vector<char> usedLayers_;   // by string id: a layer name entities use
+    std::unordered_set<uint32_t> usedApps_;   // string ids of application names (1001)
+
+    // Hatches written as HATCH entities (release 2000): by INSERT record.
+    std::unordered_map<uint32_t, const HatchInfo *> hatchByInsert_;
+    std::vector<char> skipBlock_;
+
+    // Release 2000 structure handles.
+    uint64_t tableHandle_[16] = {};
+    uint64_t blockRecordTable_ = 0;
+    std::vector<uint64_t> blockRecordHandle_;   // per block
+    uint64_t msRecord_ = 0, psRecord_ = 0;      // *Model_Space / *Paper_Space block records
+    int32_t msBlock_ = -1, psBlock_ = -1;       // their blocks in the database, if any
+    uint64_t msBegin_ = 0, msEnd_ = 0, psBegin_ = 0, psEnd_ = 0;
+    uint64_t rootDict_ = 0, groupDict_ = 0, layoutDict_ = 0, msLayout_ = 0, psLayout_ = 0;
+    bool ownObjects_ = false;
+    std::unordered_map<const Table *, uint64_t> otherTableHandle_;
+    long polylineFlags_ = 0;   // of the POLYLINE whose vertices are being written
+
+    // Table entries the file needs and the database lacks, with the
+    // handles planned for them (kind: what to write).
+    struct Extra {
+        std::string name;
+        uint64_t handle;
+    };
+    std::vector<Extra> extras_[8];      // per standard table, before its own entries
+    std::vector<Extra> extraLayers_;    // layers entities use that the table lacks
+    uint64_t activeVport_ = 0;          // VPORT *ACTIVE to add, or 0
+
+    // View written to VPORT *ACTIVE and $VIEWCTR / $VIEWSIZE.
+    double viewCtr_[2] = {0, 0};
+    double viewHeight_ = 9;
+    double viewAspect_ = 1.5;
+
+    uint64_t newHandle() { return next_++; }
+
+    // Pass 1.
+    void survey();
+    void plan();
+    void addEntityExtents(uint32_t rec, const Xform &x, Box &box, int depth);
+    const Box &blockBox(int32_t block, int depth);
+    void computeView();
+
+    // Sections.
+    void writeHeader();
+    void writeHeaderVar(const std::string &name, const std::vector<Group> *loaded);
+    void writeClasses();
+    void writeTables();
+    void writeTable(const std::string &name, const Table *t, int slot);
+    void writeBlockRecordTable();
+    void writeTableEntry(uint32_t rec, const std::string &type, uint64_t tableHandle);
+    void writeExtraEntry(const std::string &table, const Extra &e, uint64_t tableHandle);
+    void entryHead(const std::string &type, uint64_t handle, uint64_t tableHandle);
+    void writeBlocks();
+    void writeBlock(int32_t b, const std::string &nameOut, uint64_t owner);
+    void writeLayoutBlock(bool paper);
+    void writeEntities();
+    uint64_t ownerInSequence(uint32_t rec, uint64_t blockOwner, uint64_t &sequenceOwner,
+                             std::string_view &parent);
+    void writeObjects();
+
+    // Records.
+    // How a record type's groups are written.
+    struct GroupStyle {
+        bool angle50 = false, angle51 = false;   // radians to degrees
+        uint8_t twoD = 0;   // points kept 2D: 1 VPORT (10-15), 2 VIEW and LWPOLYLINE (10)
+        bool modelled = false;
+    };
+    std::unordered_map<std::string, GroupStyle> styles_;
+    std::string lastStyleType_;
+    const GroupStyle *lastStyle_ = nullptr;
+    const GroupStyle &styleOf(const std::string &type) {
+        if (lastStyle_ && lastStyleType_ == type) return *lastStyle_;
+        auto it = styles_.find(type);
+        if (it == styles_.end()) {
+            GroupStyle st;
+            st.modelled = isModelledType(type) || type == "STYLE";
+            st.angle50 = st.modelled && isAngleCode(type, 50);
+            st.angle51 = st.modelled && isAngleCode(type, 51);
+            st.twoD = type == "VPORT" ? 1 : (type == "VIEW" || type == "LWPOLYLINE") ? 2 : 0;
+            it = styles_.emplace(type, st).first;
+        }
+        lastStyleType_ = type;
+        lastStyle_ = &it->second;
+        return it->second;
+    }
+    const GroupStyle plain_;
+    void writeGroup(const GroupStyle &st, const Group &g);
+    void writeRecordGroups(uint32_t rec, const GroupStyle &st, size_t from, bool filter);
+    void writeEntity(uint32_t rec, uint64_t owner, std::string_view parentLayer);
+    void writeHatch(const HatchInfo &h, uint32_t insertRec, uint64_t owner);
+    void writeLwpolylineAsPolyline(uint32_t rec);
+    uint64_t lwHandles_ = 0;   // release 12: handles for the vertices of LWPOLYLINEs
+
+    bool hasMarkers(uint32_t rec) const {
+        const Group *g = d_.groupsOf(rec);
+        for (uint32_t i = 0; i < d_.records[rec].count; i++)
+            if (g[i].code == 100) return true;
+        return false;
+    }
+    // Entity types by their string id: kind and group style.
+    uint32_t lastKindId_ = UINT32_MAX;
+    EKind lastKind_ = EKind::Kept;
+    const GroupStyle *lastEntityStyle_ = &plain_;
+    std::unordered_map<uint32_t, std::pair<EKind, const GroupStyle *>> kinds_;
+    EKind kindOf(uint32_t rec) {
+        const Record &r = d_.records[rec];
+        if (r.count == 0 || d_.arena[r.first].kind != GKind::Str) {
+            lastKindId_ = UINT32_MAX;
+            lastEntityStyle_ = &plain_;
+            return EKind::Kept;
+        }
+        uint32_t id = d_.arena[r.first].s;
+        if (id == lastKindId_) return lastKind_;
+        auto it = kinds_.find(id);
+        if (it == kinds_.end()) {
+            const std::string &t = d_.str(id);
+            it = kinds_.emplace(id, std::make_pair(classify(t), &styleOf(t))).first;
+        }
+        lastKindId_ = id;
+        lastKind_ = it->second.first;
+        lastEntityStyle_ = it->second.second;
+        return lastKind_;
+    }
+    const std::string &typeRef(uint32_t rec) const {
+        static const std::string none;
+        const Record &r = d_.records[rec];
+        if (r.count == 0 || d_.arena[r.first].kind != GKind::Str) return none;
+        return d_.str(d_.arena[r.first].s);
+    }
+    std::string_view layerOf(uint32_t rec) const {
+        const Group *g = d_.find(rec, 8);
+        if (g && g->kind == GKind::Str) return d_.str(g->s);
+        return std::string_view();
+    }
+    bool paperSpace(uint32_t rec) const { return d_.intOf(rec, 67, 0) == 1; }
+};
+
+} // namespace dxf
+} // namespace platform
+
+#endif
