@@ -407,7 +407,7 @@ uint32_t knownLayer(Drawing &d, uint32_t strId) {
     if (strId < st.layerKnown.size() && st.layerKnown[strId] != UINT32_MAX) return st.layerKnown[strId];
     uint32_t rec = d.tableEntry("LAYER", d.str(strId));
     if (rec == UINT32_MAX) return UINT32_MAX;
-    const Group *name = d.find(rec, 2);
+    auto name = d.find(rec, 2);
     uint32_t canonical = name && name->kind == GKind::Str ? name->s : strId;
     if (strId >= st.layerKnown.size()) st.layerKnown.resize(strId + 64, UINT32_MAX);
     st.layerKnown[strId] = canonical;
@@ -419,7 +419,7 @@ uint32_t knownLayer(Drawing &d, uint32_t strId) {
 uint32_t tableSpelling(Drawing &d, const char *table, uint32_t strId) {
     uint32_t rec = d.tableEntry(table, d.str(strId));
     if (rec == UINT32_MAX) return strId;
-    const Group *name = d.find(rec, 2);
+    auto name = d.find(rec, 2);
     return name && name->kind == GKind::Str ? name->s : strId;
 }
 
@@ -439,7 +439,7 @@ bool checkGroups(Drawing &d, int type, std::vector<Group> &g, uint32_t complexHe
     if (!layer) {
         uint32_t id;
         if (complexHeader != UINT32_MAX && (type == T_VERTEX || type == T_SEQEND || type == T_ATTRIB)) {
-            const Group *hl = d.find(complexHeader, 8);
+            auto hl = d.find(complexHeader, 8);
             id = hl ? hl->s : d.intern("0");
         } else if (type == T_BLOCK || type == T_ENDBLK) {
             id = d.intern("0");
@@ -535,8 +535,7 @@ void place(Drawing &d, const uint32_t *recs, size_t n) {
     if (d.openBlock >= 0) {
         BlockDef &b = d.blocks[d.openBlock];
         for (size_t i = 0; i < n; i++) {
-            d.records[recs[i]].space = Space::Block;
-            d.records[recs[i]].owner = d.openBlock;
+            d.setPlace(recs[i], Space::Block, d.openBlock);
             b.entities.push_back(recs[i]);
         }
     } else {
@@ -574,7 +573,7 @@ int endBlock(Drawing &d, std::vector<Group> &g) {
     if (d.openBlock < 0) return RTREJ;
     if (!st.complex.empty()) dropComplex(d);
     BlockDef &b = d.blocks[d.openBlock];
-    const Group *hl = d.find(b.header, 8);
+    auto hl = d.find(b.header, 8);
     if (!findIn(g, 8) && hl) g.push_back(*hl);
     uint32_t rec = d.addRecord(g.data(), g.size(), Space::Block, d.openBlock);
     b.endblk = rec;
@@ -589,7 +588,7 @@ int endBlock(Drawing &d, std::vector<Group> &g) {
             name = prefix + std::to_string(++d.anonymousCounter);
         } while (d.blockByName.count(name));
         b.name = name;
-        std::vector<Group> hg(d.groupsOf(b.header), d.groupsOf(b.header) + d.records[b.header].count);
+        std::vector<Group> hg = d.groupsOf(b.header);
         for (Group &x : hg)
             if (x.code == 2) x.s = d.intern(name);
         d.replaceGroups(b.header, hg.data(), hg.size());
@@ -618,12 +617,11 @@ void blockExtents(const Drawing &d, const BlockDef &b, double mn[3], double mx[3
 }
 
 void entityExtents(const Drawing &d, uint32_t rec, double mn[3], double mx[3], int depth) {
-    const Record &r = d.records[rec];
-    const Group *g = d.groupsOf(rec);
-    if (r.count == 0 || g[0].kind != GKind::Str) return;
+    const std::vector<Group> g = d.groupsOf(rec);
+    if (g.empty() || g[0].kind != GKind::Str) return;
     const std::string &t = d.str(g[0].s);
     if (t == "CIRCLE" || t == "ARC") {
-        const Group *c = d.find(rec, 10);
+        auto c = d.find(rec, 10);
         double rad = d.realOf(rec, 40, 0);
         if (!c) return;
         if (t == "CIRCLE") {
@@ -651,7 +649,7 @@ void entityExtents(const Drawing &d, uint32_t rec, double mn[3], double mx[3], i
         return;
     }
     if (t == "INSERT") {
-        const Group *ip = d.find(rec, 10);
+        auto ip = d.find(rec, 10);
         auto it = d.blockByName.find(upperName(d.stringOf(rec, 2)));
         if (!ip || it == d.blockByName.end() || depth > 8) {
             if (ip) widen(mn, mx, ip->v);
@@ -664,7 +662,7 @@ void entityExtents(const Drawing &d, uint32_t rec, double mn[3], double mx[3], i
             widen(mn, mx, ip->v);
             return;
         }
-        const Group *base = d.find(b.header, 10);
+        auto base = d.find(b.header, 10);
         double bx = base ? base->v[0] : 0, by = base ? base->v[1] : 0;
         double sx = d.realOf(rec, 41, 1), sy = d.realOf(rec, 42, 1), rot = d.realOf(rec, 50, 0);
         double cs = std::cos(rot), sn = std::sin(rot);
@@ -679,7 +677,7 @@ void entityExtents(const Drawing &d, uint32_t rec, double mn[3], double mx[3], i
         return;
     }
     if (t == "TEXT" || t == "ATTDEF" || t == "ATTRIB") {
-        const Group *ip = d.find(rec, 10);
+        auto ip = d.find(rec, 10);
         if (!ip) return;
         widen(mn, mx, ip->v);
         double h = d.realOf(rec, 40, 0), wf = d.realOf(rec, 41, 1), rot = d.realOf(rec, 50, 0);
@@ -689,7 +687,7 @@ void entityExtents(const Drawing &d, uint32_t rec, double mn[3], double mx[3], i
         widen(mn, mx, p);
         return;
     }
-    for (uint32_t i = 0; i < r.count; i++) {
+    for (size_t i = 0; i < g.size(); i++) {
         const Group &x = g[i];
         if (x.kind == GKind::Point && x.code >= 10 && x.code <= 13) widen(mn, mx, x.v);
     }
@@ -917,9 +915,9 @@ static resbuf *groupsToList(const Drawing &d, uint32_t rec, bool withName) {
         nameOfRecord(rec, rb->resval.rlname);
         append(rb);
     }
-    const Record &r = d.records[rec];
-    const Group *g = d.groupsOf(rec);
-    for (uint32_t i = 0; i < r.count; i++) {
+    thread_local std::vector<Group> g;
+    d.groupsOf(rec, g);
+    for (size_t i = 0; i < g.size(); i++) {
         resbuf *rb = allocNode(g[i].code);
         if (!rb) {
             ads_relrb(head);
@@ -947,7 +945,7 @@ static resbuf *groupsToList(const Drawing &d, uint32_t rec, bool withName) {
         if (i == 0 && withName) {
             // The handle follows the type, as the host lists it.
             char hex[24];
-            std::snprintf(hex, sizeof hex, "%llX", (unsigned long long)r.handle);
+            std::snprintf(hex, sizeof hex, "%llX", (unsigned long long)d.handleOf(rec));
             resbuf *h = allocNode(5);
             if (!h || !setNodeString(h, hex, std::strlen(hex))) {
                 if (h) freeNode(h);

@@ -42,10 +42,8 @@ void Writer::survey() {
     Xform id;
     uint32_t lastLayer = UINT32_MAX;
     // The layers and the applications of extended data entities name.
-    auto noteLayer = [&](uint32_t rec) {
-        const Group *gs = d_.groupsOf(rec);
-        uint32_t n = d_.records[rec].count;
-        for (uint32_t i = 1; i < n; i++) {
+    auto noteLayer = [&](const std::vector<Group> &gs) {
+        for (size_t i = 1; i < gs.size(); i++) {
             const Group &g = gs[i];
             if (g.kind != GKind::Str) continue;
             if (g.code == 8 && g.s != lastLayer) {
@@ -57,18 +55,19 @@ void Writer::survey() {
             }
         }
     };
-    auto countLw = [&](uint32_t rec) {
-        if (r2000_ || kindOf(rec) != EKind::Lwpolyline) return;
-        const Group *gs = d_.groupsOf(rec);
-        for (uint32_t i = 1; i < d_.records[rec].count; i++)
+    auto countLw = [&](const std::vector<Group> &gs) {
+        if (r2000_ || gs.empty() || gs[0].kind != GKind::Str || kindOfId(gs[0].s) != EKind::Lwpolyline) return;
+        for (size_t i = 1; i < gs.size(); i++)
             if (gs[i].code == 10) lwHandles_++;
         lwHandles_++;   // its SEQEND
     };
+    std::vector<Group> &gs = entityGroups_;
     for (uint32_t rec : d_.modelSpace) {
         if (d_.records[rec].erased) continue;
-        countLw(rec);
-        noteLayer(rec);
-        if (paperSpace(rec)) continue;
+        d_.groupsOf(rec, gs);
+        countLw(gs);
+        noteLayer(gs);
+        if (intIn(gs, 67, 0) == 1) continue;   // paper space
         if (!hatchByInsert_.empty()) {
             auto it = hatchByInsert_.find(rec);
             if (it != hatchByInsert_.end() && skipBlock_[(size_t)it->second->block]) {
@@ -78,13 +77,14 @@ void Writer::survey() {
                 continue;
             }
         }
-        addEntityExtents(rec, id, extents_, 0);
+        addEntityExtents(rec, gs, id, extents_, 0);
     }
     for (size_t b = 0; b < d_.blocks.size(); b++) {
         for (uint32_t rec : d_.blocks[b].entities)
             if (!d_.records[rec].erased) {
-                noteLayer(rec);
-                countLw(rec);
+                d_.groupsOf(rec, gs);
+                noteLayer(gs);
+                countLw(gs);
             }
     }
 
@@ -92,14 +92,17 @@ void Writer::survey() {
 
 // Adds what an entity covers to box.
 void Writer::addEntityExtents(uint32_t rec, const Xform &x, Box &box, int depth) {
-    EKind k = kindOf(rec);
-    const Record &r = d_.records[rec];
-    const Group *gs = d_.groupsOf(rec);
+    addEntityExtents(rec, d_.groupsOf(rec), x, box, depth);
+}
+
+void Writer::addEntityExtents(uint32_t rec, const std::vector<Group> &gs, const Xform &x, Box &box,
+                              int depth) {
+    EKind k = !gs.empty() && gs[0].kind == GKind::Str ? kindOfId(gs[0].s) : kindOfId(UINT32_MAX);
     auto addPt = [&](double px, double py, double pz) {
         box.add(x.a * px + x.b * py + x.tx, x.c * px + x.d * py + x.ty, x.sz * pz + x.tz);
     };
     auto pointOf = [&](int code, double p[3]) {
-        const Group *g = d_.find(rec, code);
+        const Group *g = groupIn(gs, code);
         if (!g || g->kind != GKind::Point) return false;
         p[0] = g->v[0];
         p[1] = g->v[1];
@@ -108,14 +111,14 @@ void Writer::addEntityExtents(uint32_t rec, const Xform &x, Box &box, int depth)
     };
     double p[3];
     if (k == EKind::Points) {
-        for (uint32_t i = 1; i < r.count; i++)
+        for (size_t i = 1; i < gs.size(); i++)
             if (gs[i].kind == GKind::Point && gs[i].code >= 10 && gs[i].code <= 13)
                 addPt(gs[i].v[0], gs[i].v[1], gs[i].v[2]);
         return;
     }
     if (k == EKind::Polyline) return;
     if (k == EKind::Vertex) {
-        long f = d_.intOf(rec, 70, 0);
+        long f = intIn(gs, 70, 0);
         if ((f & 128) && !(f & 64)) return;   // face record of a polyface mesh
         if (pointOf(10, p)) addPt(p[0], p[1], p[2]);
         return;
@@ -169,7 +172,7 @@ void Writer::addEntityExtents(uint32_t rec, const Xform &x, Box &box, int depth)
         if (!pointOf(10, p)) p[0] = p[1] = p[2] = 0;
         const BlockDef &bd = d_.blocks[it->second];
         double base[3] = {0, 0, 0};
-        if (const Group *g = d_.find(bd.header, 10); g && g->kind == GKind::Point) {
+        if (auto g = d_.find(bd.header, 10); g && g->kind == GKind::Point) {
             base[0] = g->v[0];
             base[1] = g->v[1];
             base[2] = g->v[2];
@@ -214,7 +217,7 @@ void Writer::addEntityExtents(uint32_t rec, const Xform &x, Box &box, int depth)
         int have = 0;
         // The first 10 of a HATCH is its elevation, not a place.
         bool skipFirst = typeRef(rec) == "HATCH";
-        for (uint32_t i = 1; i < r.count; i++) {
+        for (size_t i = 1; i < gs.size(); i++) {
             const Group &g = gs[i];
             if (skipFirst && g.code == 10) {
                 skipFirst = false;
@@ -362,7 +365,7 @@ void Writer::plan() {
     }
     auto recordHandle = [&](const std::string &name) -> uint64_t {
         uint32_t r = d_.tableEntry("BLOCK_RECORD", name);
-        return r != UINT32_MAX ? d_.records[r].handle : newHandle();
+        return r != UINT32_MAX ? d_.handleOf(r) : newHandle();
     };
     msRecord_ = recordHandle("*Model_Space");
     psRecord_ = recordHandle("*Paper_Space");
