@@ -16,6 +16,7 @@
 
 #include "driver/dialogs.h"
 #include "driver/run.h"
+#include "host/constants.h"
 
 namespace {
 
@@ -144,7 +145,7 @@ short dragInsertionPoint(const char *prompt, ads_point result) {
         switch (type) {
         case 2: {
             int c = input.resval.rint;
-            if (c == 27) {
+            if (c == ESC) {
                 removeOutline();
                 return RTCAN;
             }

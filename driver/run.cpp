@@ -15,6 +15,7 @@
 
 #include "driver/dialogs.h"
 #include "driver/run_internal.h"
+#include "host/constants.h"
 #include "hpgl/interp.h"
 #include "hpgl/labels.h"
 #include "hpgl/output.h"
@@ -52,7 +53,6 @@ std::vector<char> fileBuffer;
 
 unsigned long errorsReported = 0;   // grows with every reportError
 
-const double PLOTTER_UNITS_PER_INCH = (float)1016.0;
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 
 #include "dialogf/convert.h"
 #include "driver/run.h"
+#include "host/constants.h"
 #include "hpgl/interp.h"
 #include "hpgl/output.h"
 #include "hpgl/parse.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-const double PI = 3.141592653589793;
 
 inline double degreesToRadians(double d) { return d * PI / (float)180.0; }
 

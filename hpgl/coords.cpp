@@ -14,6 +14,7 @@
 
 #include "dialogf/convert.h"
 #include "driver/run.h"
+#include "host/constants.h"
 #include "hpgl/interp.h"
 #include "hpgl/output.h"
 #include "hpgl/parse.h"
@@ -108,9 +109,8 @@ short instrSC() {
     std::vector<std::string> tokens = splitTokens(squeezed(parsePtr), ",;");
     parsePtr += std::strlen(parsePtr);
     HpglState &s = hpglState;
-    const double plotterUnitsPerInch = (float)1016.0;
     if (tokens.empty()) {
-        s.drawingScale = userScale * 1.0 / plotterUnitsPerInch;
+        s.drawingScale = userScale * 1.0 / PLOTTER_UNITS_PER_INCH;
         s.flipX = s.flipY = 0;
         return 1;
     }
@@ -127,7 +127,7 @@ short instrSC() {
         s.p1[Y] = v[2];
         s.flipX = v[1] < 0;
         s.flipY = v[3] < 0;
-        s.drawingScale = userScale * 1.0 / plotterUnitsPerInch *
+        s.drawingScale = userScale * 1.0 / PLOTTER_UNITS_PER_INCH *
                          ((std::fabs(v[1]) + std::fabs(v[3])) / (float)2.0);
         return 1;
     }

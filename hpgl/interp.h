@@ -1,8 +1,9 @@
 /*
  * interp.h - what the files of the HPGL interpreter share among
  * themselves: the instruction handlers that the instruction table names,
- * the extents helper, the statement extension that PE uses, and the
- * number conversion of the parameter readers.
+ * the extents helper, and the number conversion of the parameter readers.
+
+
  *
  * Units: plotter units are 1016 to the inch (or user units after SC),
  * relative to p1; drawing units are userScale per plotted inch.
@@ -45,17 +46,6 @@ short instrFT();
 
 // Widens extMin/extMax by a point in plotter units (relative to p1).
 void widenExtents(const ads_point plotPoint);
-
-// PE data may run over line feeds: when the current statement was ended
-// by a line feed, reads on up to the next ";" (dropping line feeds and
-// carriage returns), appends it to the statement and moves parsePtr
-// along if the buffer moved.  Returns 1 when characters were added.
-short extendStatement();
-// A label statement that ended at a line feed before its terminator: when
-// the terminator follows within a few lines (before any ";"), the label
-// runs over those line ends (kept as line feeds) and 1 is returned; else
-// nothing is read and 0 is returned.
-short extendLabel(char terminator);
 
 // atof of a number text made of numberChars, exact, with a fast path for
 // plain decimals.

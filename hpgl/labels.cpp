@@ -17,6 +17,7 @@
 
 #include "dialogf/convert.h"
 #include "driver/run.h"
+#include "host/constants.h"
 #include "hpgl/interp.h"
 #include "hpgl/labels.h"
 #include "hpgl/output.h"
@@ -28,7 +29,6 @@
 
 namespace {
 
-const double kPi = 3.14159265358979323846;
 
 short rowIndex(short index) { return index < 0 || index >= TYPEFACE_COUNT ? 0 : index; }
 
@@ -127,7 +127,7 @@ short labelLimits(const char *text) {
     HpglState &hs = hpglState;
     // Plotter (or user) units per plot inch, the units of penPos and the
     // extents.
-    double perInch = hs.drawingScale != 0.0 ? userScale / hs.drawingScale : 1016.0;
+    double perInch = hs.drawingScale != 0.0 ? userScale / hs.drawingScale : PLOTTER_UNITS_PER_INCH;
     if (!std::isfinite(perInch)) perInch = 0.0;
     double lineStep = 2.0 * hs.charHeight * perInch;
 
@@ -159,7 +159,7 @@ short labelDraw(const char *text) {
     const char *suffix = "";
     if (hs.sdPosture >= 1) {
         suffix = "_ITALIC";
-        hs.labelSlant = row.obliqueAngle * kPi / 180.0;
+        hs.labelSlant = row.obliqueAngle * PI / 180.0;
     } else if (hs.sdWeight > 0) {
         suffix = "_BOLD";
     }
@@ -175,7 +175,7 @@ short labelDraw(const char *text) {
     for (size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].empty()) continue;
         ads_point at;
-        ads_polar(hs.drawPos, hs.labelAngle - kPi / 2, (double)i * lineStep, at);
+        ads_polar(hs.drawPos, hs.labelAngle - PI / 2, (double)i * lineStep, at);
         at[Z] = hs.drawPos[Z];
         convertPoint(at, 1);
         struct resbuf *list = ads_buildlist(
@@ -189,7 +189,9 @@ short labelDraw(const char *text) {
     return (short)rc;
 }
 
-// LB: the text up to the terminator or the end of the statement.
+// LB: the text up to the terminator or the end of the statement.  A label
+// whose terminator follows a few lines on spans those lines: the statement
+// reader has carried the statement on that far.
 short instrLB() {
     beginLabelCall();
     char *p = parsePtr;
@@ -197,14 +199,6 @@ short instrLB() {
     char terminator = hpglState.labelTerminator;
     char *end = p;
     while (*end && *end != terminator) ++end;
-    // Labels with embedded carriage returns span lines up to their terminator.
-    while (!*end) {
-        size_t at = size_t(p - stmtBuf), upto = size_t(end - stmtBuf);
-        if (!extendLabel(terminator)) break;
-        p = stmtBuf + at;   // the statement buffer may have moved
-        end = stmtBuf + upto;
-        while (*end && *end != terminator) ++end;
-    }
     if (end > p) {
         std::string text(p, end);
         if (labelSink) labelSink(text.c_str());
@@ -317,9 +311,9 @@ short instrCP() {
         double distance = 2.0 * lines * hs.charHeight * userScale;   // drawing units
         ads_point from;
         ads_point_set(hs.drawPos, from);
-        ads_polar(from, hs.labelAngle + kPi / 2, distance, hs.drawPos);
+        ads_polar(from, hs.labelAngle + PI / 2, distance, hs.drawPos);
         hs.drawPos[Z] = from[Z];
-        if (limits) addCpMove(hs.labelAngle + kPi / 2, distance);
+        if (limits) addCpMove(hs.labelAngle + PI / 2, distance);
     }
     return 1;
 }

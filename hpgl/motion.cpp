@@ -12,6 +12,7 @@
 #include <string>
 
 #include "driver/run.h"
+#include "host/constants.h"
 #include "hpgl/interp.h"
 #include "hpgl/output.h"
 #include "hpgl/parse.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-const double PI = 3.141592653589793;
 
 // The LINE list is built once per layer and reused: only its two points
 // change from one line to the next.
@@ -64,12 +64,6 @@ void widenExtents(const ads_point point) {
     if (p[Y] < s.extMin[Y]) s.extMin[Y] = p[Y];
     if (p[X] > s.extMax[X]) s.extMax[X] = p[X];
     if (p[Y] > s.extMax[Y]) s.extMax[Y] = p[Y];
-}
-
-short extentsPoint(const ads_point plotPoint) {
-    if (!plotPoint) return 0;
-    widenExtents(plotPoint);
-    return 1;
 }
 
 short pointLimits(const ads_point point) {
@@ -230,7 +224,8 @@ short decodePeInt(short &out, short base) {
 
 // PE: runs of encoded pairs become open polylines through the polygon
 // hook; coordinates are relative unless "=" precedes them.  The data may
-// run over line feeds up to its ";" (see extendStatement).
+// run over line feeds up to its ";": the statement reader has carried the
+// statement on that far (its row in the instruction table says so).
 short instrPE() {
     HpglState &s = hpglState;
     short keepRelative = s.relative, keepPenDown = s.penDown;
@@ -241,12 +236,9 @@ short instrPE() {
     const bool limits = inLimitsPass();
     for (;;) {
         unsigned raw = (unsigned char)*parsePtr;
-        if (raw == 0) {
-            if (extendStatement()) continue;
-            break;
-        }
+        if (raw == 0) break;
         unsigned c = raw & 0x7Fu;
-        if (c == 0 || c == ';' || raw == 27) break;
+        if (c == 0 || c == ';' || raw == (unsigned char)ESC) break;
         if (c == '7') {
             base = 32;
             ++parsePtr;

@@ -11,10 +11,6 @@
 short plotToDrawing(ads_point point);
 
 short pointLimits(const ads_point point);   // limits-pass pointSink
-// Widens the plot's extents by a point already in plotter units relative
-// to p1: no coordinate mode is applied and penPos does not move.  For
-// positions that other Parts measure (label ends, printer text).
-short extentsPoint(const ads_point plotPoint);
 short pointDraw(const ads_point point);     // drawing-pass pointSink
 // Drawing units; sets both z to elevation in place.
 int writeLine(ads_point start, ads_point end, const char *layerName);

@@ -62,8 +62,6 @@ short isBlank(const char *text) {
     return 1;
 }
 
-short isSeparator(char c) { return c == ' ' || c == '\t' || c == ','; }
-
 const char *ParseStr(char *&position, const char *set) {
     if (!set) set = numberChars;
     if (isBlank(position)) return nullptr;
@@ -193,8 +191,9 @@ short skipInstruction() {
     return 1;
 }
 
-// The accepted instructions, sorted by mnemonic in ascending byte order
-// (findInstruction bisects), each with what it does.
+// The accepted instructions, sorted by mnemonic in ascending byte order,
+// each with what it does and, where its parameters are not plain numbers,
+// their syntax.
 const InstructionEntry instructionTable[] = {
     {"AA", instrAA},          // arc absolute
     {"AC", skipInstruction},  // anchor corner
@@ -202,7 +201,7 @@ const InstructionEntry instructionTable[] = {
     {"AF", skipInstruction},  // advance full page
     {"AP", skipInstruction},  // automatic pen pickup
     {"AR", instrAR},          // arc relative
-    {"BP", instrBP},          // baseline plot: parameters consumed
+    {"BP", instrBP, SYNTAX_TEXT},      // baseline plot: parameters consumed
     {"CA", instrCA},          // character set: integer consumed
     {"CI", instrCI},          // circle
     {"CP", instrCP},          // character plot
@@ -211,7 +210,7 @@ const InstructionEntry instructionTable[] = {
     {"DF", skipInstruction},  // default values
     {"DI", instrDI},          // absolute character direction
     {"DR", instrDR},          // relative character direction
-    {"DT", instrDT},          // define terminator
+    {"DT", instrDT, SYNTAX_TEXT},      // define terminator
     {"DV", skipInstruction},  // define variable text path
     {"EA", instrEA},          // edge rectangle absolute
     {"EC", instrEC},          // enable cutter: integer consumed
@@ -226,7 +225,7 @@ const InstructionEntry instructionTable[] = {
     {"IP", instrIP},          // input P1 & P2
     {"IW", skipInstruction},  // input window
     {"LA", skipInstruction},  // line attributes
-    {"LB", instrLB},          // label text
+    {"LB", instrLB, SYNTAX_LABEL},     // label text
     {"LO", instrLO},          // label origin
     {"LT", instrLT},          // line type
     {"MC", skipInstruction},
@@ -235,7 +234,7 @@ const InstructionEntry instructionTable[] = {
     {"PA", instrPA},          // plot absolute
     {"PC", instrPC},          // pen color: parameters consumed
     {"PD", instrPD},          // pen down
-    {"PE", instrPE},          // polyline encoded
+    {"PE", instrPE, SYNTAX_ENCODED},   // polyline encoded
     {"PG", instrPG},          // new page: one digit consumed
     {"PM", instrPM},          // polygon mode
     {"PR", instrPR},          // plot relative
@@ -252,7 +251,7 @@ const InstructionEntry instructionTable[] = {
     {"SD", instrSD},          // standard font definition
     {"SI", instrSI},          // absolute character size
     {"SL", instrSL},          // character slant
-    {"SM", skipInstruction},
+    {"SM", skipInstruction, SYNTAX_TEXT},   // symbol mode: one character
     {"SP", instrSP},          // select pen
     {"SR", skipInstruction},
     {"SS", skipInstruction},  // select standard font

@@ -14,7 +14,6 @@ extern const char numberChars[];  // "+-.0123456789\""
 extern const char parmChars[];    // " \t,+-.0123456789"
 
 short isBlank(const char *text);
-short isSeparator(char c);
 const char *ParseStr(char *&position, const char *set);
 const char *readNumberText(char *&position);
 short readParamChar(char *&position, char &out);
@@ -24,9 +23,20 @@ short readPoint(char *&position, ads_point out);
 const char *DupParm();
 short skipInstruction();
 
+// How an instruction's parameters read.  The statement reader follows it
+// when it cuts the file (a label or encoded data may run over line ends),
+// and the format test when it reads a statement as instructions.
+enum InstructionSyntax : unsigned char {
+    SYNTAX_NUMBERS = 0,   // numbers and separators; the statement ends at ";" or a line end
+    SYNTAX_TEXT,          // a character or quoted text: the rest of the statement is its
+    SYNTAX_LABEL,         // text up to the label terminator, over line ends when it follows soon
+    SYNTAX_ENCODED,       // encoded data, over line ends up to ";"
+};
+
 struct InstructionEntry {
-    const char *mnemonic;   // two upper-case letters; null ends the table
-    short (*handler)();     // may be null
+    const char *mnemonic;        // two upper-case letters; null ends the table
+    short (*handler)();          // may be null
+    InstructionSyntax syntax = SYNTAX_NUMBERS;   // unless the row says otherwise
 };
 extern const InstructionEntry instructionTable[];
 

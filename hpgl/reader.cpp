@@ -12,9 +12,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "driver/run.h"
+#include "host/constants.h"
 #include "hpgl/interp.h"
 #include "hpgl/parse.h"
 #include "hpgl/state.h"
@@ -27,9 +29,13 @@ char *parsePtr = nullptr;
 namespace {
 
 const int NONE = -2;          // no character held back / read yet
-const int ESC = 27;
 const size_t SPLIT_LENGTH = 0x4000;   // long statements split after this
 const size_t STEP = 1024;
+// How far a label is followed over line ends to find its terminator.
+const size_t LABEL_LOOKAHEAD = 4096;
+// The format test reads no further than this into the file.
+const long long DETECT_PREFIX = 1 << 20;
+const long long UNBOUNDED = std::numeric_limits<long long>::max();
 
 // The statement being read: its length, and how it ended.
 size_t stmtLen = 0;
@@ -37,6 +43,7 @@ enum EndKind { END_TERMINATOR, END_LINEFEED, END_ESC, END_EOF, END_SPLIT };
 EndKind stmtEnd = END_TERMINATOR;
 int heldChar = NONE;   // character that begins the next statement
 int lastChar = NONE;   // character read last
+long long bytesLeft = UNBOUNDED;   // what the reader may still take from the file
 
 inline bool isDigit(int c) { return c >= '0' && c <= '9'; }
 inline bool isLetter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -48,7 +55,19 @@ inline int nextByte() {
         heldChar = NONE;
         return c;
     }
+    if (bytesLeft <= 0) return EOF;
+    --bytesLeft;
     return getc_unlocked(plotFile);
+}
+
+// From the top of the file, reading at most `limit` bytes.
+void beginReading(long long limit) {
+    rewind(plotFile);
+    heldChar = NONE;
+    lastChar = NONE;
+    stmtLen = 0;
+    stmtEnd = END_TERMINATOR;
+    bytesLeft = limit;
 }
 
 // Makes room for one more byte and the terminating zero.  The buffer grows
@@ -75,37 +94,61 @@ inline void store(int c) {
     stmtBuf[stmtLen++] = (char)c;
 }
 
-// Reads one statement into stmtBuf (see runPass).  The common byte - not a
-// terminator, ESC or CR, in a statement short of the split length - takes
-// the first test only.
-void readStatement() {
-    stmtLen = 0;
+// The table row of a two-character mnemonic in either case, or null.
+const InstructionEntry *rowFor(char first, char second) {
+    char mnemonic[3] = {(char)upper((unsigned char)first), (char)upper((unsigned char)second), '\0'};
+    short index = findInstruction(mnemonic);
+    return index < 0 ? nullptr : &instructionTable[index];
+}
+
+// A statement that begins with an instruction whose parameters are text or
+// data is never split: the split would cut into them.
+bool beginsWithTextInstruction() {
+    if (stmtLen < 2) return false;
+    const InstructionEntry *row = rowFor(stmtBuf[0], stmtBuf[1]);
+    return row && row->syntax != SYNTAX_NUMBERS;
+}
+
+// How the reader goes on.
+enum CutMode {
+    CUT_STATEMENT,   // a new statement: up to ";" or a line feed, both ignored while
+                     // nothing is stored; a long one splits at a letter after a digit
+    CUT_LINE,        // the rest of a line: up to ";" or a line feed
+    CUT_ENCODED,     // encoded data: up to ";", line feeds dropped
+};
+
+// The one statement reader: reads on into stmtBuf from stmtLen.  In every
+// mode a carriage return is dropped, and an ESC is stored and ends the
+// statement (the pass hands the input to the printer reader there).  The
+// common byte - none of those, in a statement short of the split length -
+// takes the first test only.
+void cut(CutMode mode) {
     if (!stmtBuf) reserve(0);
-    FILE *f = plotFile;
+    const size_t fastLimit = mode == CUT_STATEMENT ? SPLIT_LENGTH : std::numeric_limits<size_t>::max();
     int prev = lastChar;
     int c;
-    if (heldChar != NONE) {
-        c = heldChar;
-        heldChar = NONE;
-    } else {
-        c = getc_unlocked(f);
-    }
-    for (;; prev = c, c = getc_unlocked(f)) {
-        if (c > 27 && c != ';' && stmtLen <= SPLIT_LENGTH && stmtLen + 1 < stmtCap) {
+    for (;; prev = c) {
+        c = nextByte();
+        if (c > ESC && c != ';' && stmtLen <= fastLimit && stmtLen + 1 < stmtCap) {
             stmtBuf[stmtLen++] = (char)c;
             continue;
         }
         if (c == EOF) { stmtEnd = END_EOF; break; }
         if (c == ESC) { store(c); stmtEnd = END_ESC; break; }
-        if (stmtLen > SPLIT_LENGTH && hpglState.printerMode != 1 &&
-            !(stmtBuf[0] == 'L' && stmtBuf[1] == 'B') && isDigit(prev) && isLetter(c)) {
+        if (mode == CUT_STATEMENT && stmtLen > SPLIT_LENGTH && hpglState.printerMode != 1 &&
+            isDigit(prev) && isLetter(c) && !beginsWithTextInstruction()) {
             heldChar = c;
             stmtEnd = END_SPLIT;
             break;
         }
-        if (c == '\n' || c == ';') {
-            if (stmtLen == 0) continue;
-            stmtEnd = c == ';' ? END_TERMINATOR : END_LINEFEED;
+        if (c == ';') {
+            if (mode == CUT_STATEMENT && stmtLen == 0) continue;
+            stmtEnd = END_TERMINATOR;
+            break;
+        }
+        if (c == '\n') {
+            if (mode == CUT_ENCODED || (mode == CUT_STATEMENT && stmtLen == 0)) continue;
+            stmtEnd = END_LINEFEED;
             break;
         }
         if (c == '\r') continue;
@@ -115,81 +158,69 @@ void readStatement() {
     if (stmtBuf) stmtBuf[stmtLen] = '\0';
 }
 
-// Statement text for detection: the first characters only are kept (the
-// test looks at the first ten), the rest is read and dropped.
-const size_t DETECT_KEEP = 4096;
-
-// How far a label is followed over line ends to find its terminator.
-const size_t LABEL_LOOKAHEAD = 4096;
-
-}  // namespace
-
-short extendStatement() {
-    if (!plotFile || stmtEnd != END_LINEFEED || !stmtBuf) return 0;
-    size_t before = stmtLen;
-    FILE *f = plotFile;
-    for (;;) {
-        int c = heldChar != NONE ? nextByte() : getc_unlocked(f);
-        lastChar = c;
-        if (c > 27 && c != ';' && stmtLen + 1 < stmtCap) {
-            stmtBuf[stmtLen++] = (char)c;
-            continue;
-        }
-        if (c == EOF) { stmtEnd = END_EOF; break; }
-        if (c == ESC) { store(c); stmtEnd = END_ESC; break; }
-        if (c == ';') { stmtEnd = END_TERMINATOR; break; }
-        if (c == '\n' || c == '\r') continue;
-        store(c);
-    }
-    stmtBuf[stmtLen] = '\0';
-    if (stmtEnd == END_EOF && ferror_unlocked(plotFile)) return 0;   // runPass reports it
-    return stmtLen > before;
+void readStatement() {
+    stmtLen = 0;
+    cut(CUT_STATEMENT);
 }
 
-short extendLabel(char terminator) {
-    if (!plotFile || stmtEnd != END_LINEFEED || !stmtBuf) return 0;
+// A label whose terminator was not in its statement, which a line feed
+// ended: when the terminator follows within LABEL_LOOKAHEAD bytes, before
+// any ";" or ESC, the label runs over those line ends (kept as line feeds)
+// and the rest of the terminator's line is read as instructions.
+// Otherwise nothing is read and reading goes on where it was.
+void followLabel(char terminator) {
+    if (!plotFile || stmtEnd != END_LINEFEED || !stmtBuf) return;
     FILE *f = plotFile;
     long resume = ftell(f);
-    if (resume < 0) return 0;
-    // Look ahead for the terminator, a few lines at most and not past a
-    // ";": a label that has one there spans those lines; one that has none
-    // ends at its line feed, and reading goes back to where it was.
+    if (resume < 0) return;
+    long long leftBefore = bytesLeft;
     std::string more;
     bool found = false;
-    int c = EOF;
     while (more.size() < LABEL_LOOKAHEAD) {
-        c = getc_unlocked(f);
+        int c = nextByte();
         if (c == EOF || c == ESC || c == ';') break;
         if (c == '\r') continue;
         more.push_back((char)c);
-        if (c == terminator) { found = true; break; }
+        if ((char)c == terminator) {
+            found = true;
+            break;
+        }
     }
     if (!found) {
         clearerr(f);
         fseek(f, resume, SEEK_SET);
-        return 0;
+        bytesLeft = leftBefore;
+        return;
     }
     store('\n');
     for (char ch : more) store((unsigned char)ch);
-    // The rest of the line after the terminator is read as instructions.
-    for (;;) {
-        c = getc_unlocked(f);
-        if (c == EOF) { stmtEnd = END_EOF; break; }
-        if (c == ESC) { store(c); stmtEnd = END_ESC; break; }
-        if (c == ';') { stmtEnd = END_TERMINATOR; break; }
-        if (c == '\n') { stmtEnd = END_LINEFEED; break; }
-        if (c == '\r') continue;
-        store(c);
-    }
-    lastChar = c;
-    stmtBuf[stmtLen] = '\0';
-    return 1;
+    cut(CUT_LINE);
 }
+
+// Carries the statement on as the syntax of the instruction at parsePtr
+// asks: a label over line ends to its terminator, encoded data over line
+// ends to its ";".  parsePtr stays on the same character.
+void followSyntax(InstructionSyntax syntax) {
+    if (stmtEnd != END_LINEFEED || !parsePtr) return;
+    size_t at = size_t(parsePtr - stmtBuf);
+    if (syntax == SYNTAX_ENCODED) {
+        cut(CUT_ENCODED);
+    } else if (syntax == SYNTAX_LABEL) {
+        char terminator = hpglState.labelTerminator;
+        if (std::memchr(parsePtr, terminator, std::strlen(parsePtr))) return;
+        followLabel(terminator);
+    } else {
+        return;
+    }
+    parsePtr = stmtBuf + at;
+}
+
+}  // namespace
 
 void runPass() {
     ads_printf("\n");
     if (!plotFile) return;
-    rewind(plotFile);
+    beginReading(UNBOUNDED);
     userCancelled = 0;
     if (hpglState.plainTextFile == 1) {
         readPrinterInput(plotFile);
@@ -198,8 +229,6 @@ void runPass() {
             return;
         }
     }
-    heldChar = NONE;
-    lastChar = NONE;
     while (userCancelled == 0 && plotFile) {
         if (ads_usrbrk()) {
             userCancelled = 1;
@@ -261,18 +290,15 @@ short executeInstruction(char *p) {
         parsePtr = p;
         return 1;
     }
-    char mnemonic[3];
-    mnemonic[0] = (char)upper((unsigned char)p[0]);
-    mnemonic[1] = (char)upper((unsigned char)p[1]);
-    mnemonic[2] = '\0';
+    const InstructionEntry *row = rowFor(p[0], p[1]);
     parsePtr = p[1] == '\0' ? p + 1 : p + 2;
     while (*parsePtr == ' ') ++parsePtr;
-    short index = findInstruction(mnemonic);
-    if (index < 0) {
+    if (!row) {
         DupParm();
         return 1;
     }
-    if (instructionTable[index].handler) instructionTable[index].handler();
+    if (row->syntax != SYNTAX_NUMBERS) followSyntax(row->syntax);
+    if (row->handler) row->handler();
     return 1;
 }
 
@@ -313,131 +339,160 @@ short findInstruction(const char *mnemonic) {
 
 namespace {
 
-// Whether an upper-cased statement reads as a run of known instructions:
-// each a mnemonic of the table followed by parameter characters, up to the
-// end.  Instructions whose parameters are free text or data (a label, PE
-// data, a terminator or symbol character, a quoted title) take the rest.
-// A line of plain text such as "FIRST LINE" or "PAGE 2" begins with a known
-// mnemonic but does not read on as instructions, so a text file is not
-// taken for a plot and its text is not lost.
-bool readsAsInstructions(const char *text) {
-    const char *p = text;
+// How a statement counts in the format test.
+enum StatementKind { KIND_UNKNOWN, KIND_HPGL, KIND_ESCAPE, KIND_NEUTRAL };
+
+// A label that its statement ended before its terminator (at a ";", or
+// with no terminator near): the following statements up to the terminator
+// are its text, not statements of their own.
+bool labelOpen = false;
+
+// Whether the text from p to its end reads as a run of known instructions:
+// each a mnemonic of the table followed by parameter characters.  An
+// instruction whose parameters are text or data takes the rest; when that
+// rest is the end of the statement, the reader carries it on as it does in
+// a pass.  A line of plain text such as "FIRST LINE" or "PAGE 2" begins
+// with a known mnemonic but does not read on as instructions, so a text
+// file is not taken for a plot and its text is not lost.
+StatementKind readsAsInstructions(char *p, bool lastPiece) {
     bool any = false;
     while (*p) {
         while (*p == ' ' || *p == '\t' || *p == ',') ++p;
         if (!*p) break;
-        if (*p == 3) { ++p; continue; }   // a label terminator before the next instruction
-        if (!isLetter((unsigned char)p[0]) || !isLetter((unsigned char)p[1])) return false;
-        char mnemonic[3] = {p[0], p[1], '\0'};
-        if (findInstruction(mnemonic) < 0) return false;
+        if (*p == ETX) {   // a label terminator before the next instruction
+            ++p;
+            continue;
+        }
+        if (!isLetter((unsigned char)p[0]) || !isLetter((unsigned char)p[1])) return KIND_UNKNOWN;
+        const InstructionEntry *row = rowFor(p[0], p[1]);
+        if (!row) return KIND_UNKNOWN;
         any = true;
         p += 2;
-        if (std::strstr("LB PE DT SM BP", mnemonic)) return true;
+        if (row->syntax != SYNTAX_NUMBERS) {
+            if (lastPiece) {
+                size_t at = size_t(p - stmtBuf);
+                parsePtr = p;
+                followSyntax(row->syntax);
+                p = stmtBuf + at;
+            }
+            if (row->syntax == SYNTAX_LABEL && lastPiece)
+                labelOpen = !std::memchr(p, hpglState.labelTerminator, std::strlen(p));
+            return KIND_HPGL;
+        }
         while (*p && std::strchr(" \t,+-.0123456789\"", *p)) ++p;
     }
-    return any;
+    return any ? KIND_HPGL : KIND_UNKNOWN;
 }
 
-// How a detection statement counts.
-enum StatementKind { KIND_UNKNOWN, KIND_HPGL, KIND_ESCAPE, KIND_NEUTRAL };
-
-StatementKind classifyStatement(const char *text) {
+StatementKind classifyPiece(char *text, bool lastPiece) {
     while (*text == ' ') ++text;
     size_t n = std::strlen(text);
     if (n >= 3 && text[2] == ':') return KIND_HPGL;
-    if (text[0] == 3) return KIND_ESCAPE;   // a label terminator, not a mnemonic
-    if (text[0] == ESC) {
-        return text[1] != '\0' && std::strchr("%&()*.EYZ", text[1]) ? KIND_ESCAPE : KIND_UNKNOWN;
-    }
+    if (text[0] == ETX) return KIND_ESCAPE;   // a label terminator, not a mnemonic
     // Printer job language lines of wrapped HP-GL/2 files.
-    if (std::strncmp(text, "@PJL", 4) == 0) return KIND_NEUTRAL;
-    return readsAsInstructions(text) ? KIND_HPGL : KIND_UNKNOWN;
+    if (n >= 4 && text[0] == '@' && upper(text[1]) == 'P' && upper(text[2]) == 'J' && upper(text[3]) == 'L')
+        return KIND_NEUTRAL;
+    return readsAsInstructions(text, lastPiece);
 }
 
-}  // namespace
-
-short isKnownStatement(const char *text) {
-    StatementKind kind = classifyStatement(text);
-    return kind == KIND_HPGL || kind == KIND_ESCAPE;
+// Where the piece of a statement that begins at p ends, for the count: a
+// run of instructions without terminators counts as one statement per
+// letter after a digit, the way the reader splits a long one; a piece that
+// begins with an instruction whose parameters are text or data runs to
+// the end.
+char *pieceEnd(char *p) {
+    char *q = p;
+    while (*q == ' ') ++q;
+    if (q[0] && q[1]) {
+        const InstructionEntry *row = rowFor(q[0], q[1]);
+        if (row && row->syntax != SYNTAX_NUMBERS) return p + std::strlen(p);
+    }
+    for (; *q; ++q)
+        if (q > p && isDigit((unsigned char)q[-1]) && isLetter((unsigned char)*q)) return q;
+    return q;
 }
 
-short isHpglFile() {
-    if (!plotFile) return 0;
-    rewind(plotFile);
-    int recognised = 0, unrecognised = 0, mnemonics = 0;
-    int last = NONE, held = NONE;
-    bool atEnd = false;
-    std::string stmt;
-    stmt.reserve(1000);
-    for (int number = 1; number <= 10 && !atEnd; ++number) {
-        stmt.clear();
-        size_t length = 0;       // characters of the statement, kept or not
-        if (last == ESC) { stmt.push_back((char)ESC); length = 1; }
-        bool pe = false;         // PE data runs over line feeds up to ";"
-        bool label = false;      // label text runs up to its terminator
-        userCancelled = 0;
-        while (userCancelled == 0) {
-            if (ads_usrbrk()) {
-                userCancelled = 1;
-                ads_printf("\nCancelled\n");
-                break;
-            }
-            int prev = last;
-            int c;
-            if (held != NONE) { c = held; held = NONE; }
-            else c = plotFile ? getc_unlocked(plotFile) : EOF;
-            last = c;
-            if (c == EOF) {
-                atEnd = true;
-                if (plotFile && ferror(plotFile)) reportError("reading file");
-                break;
-            }
-            if (c == ESC) break;
-            if (label) {
-                if (c == 3) break;
-                if (c != '\n' && c != '\r' && stmt.size() < DETECT_KEEP) stmt.push_back((char)c);
-                ++length;
-                continue;
-            }
-            bool beginsEsc = !stmt.empty() && stmt[0] == (char)ESC;
-            bool beginsLb = stmt.size() >= 2 && stmt[0] == 'L' && stmt[1] == 'B';
-            if (!beginsEsc && !beginsLb && !pe && isDigit(prev) && isLetter(c)) {
-                held = c;
-                break;
-            }
-            if (c == '\n' || c == ';') {
-                if (length == 0) continue;
-                if (c == '\n' && pe) continue;
-                break;
-            }
-            if (c == '\r') continue;
-            if (stmt.size() < DETECT_KEEP) stmt.push_back((char)c);
-            ++length;
-            if (!pe && stmt.size() >= 2) {
-                size_t b = stmt.find_first_not_of(' ');
-                if (b != std::string::npos && b + 2 == stmt.size()) {
-                    int m0 = upper(stmt[b]), m1 = upper(stmt[b + 1]);
-                    pe = m0 == 'P' && m1 == 'E';
-                    label = m0 == 'L' && m1 == 'B';
-                }
-            }
-        }
-        if (isBlank(stmt.c_str())) continue;
-        for (char &ch : stmt) ch = (char)upper((unsigned char)ch);
-        StatementKind kind = classifyStatement(stmt.c_str());
+// The escape statements the printer reader takes.
+bool knownEscape(char second) { return second != '\0' && std::strchr("%&()*.EYZ", second); }
+
+void reportUnknown(const char *text, bool escape) {
+    char shown[11];
+    size_t n = 0;
+    if (escape) shown[n++] = (char)ESC;
+    for (const char *p = text; *p && n < 10; ++p) shown[n++] = (char)upper((unsigned char)*p);
+    shown[n] = '\0';
+    ads_printf("\nUnsupported Opcode: %s...", shown);
+}
+
+struct DetectionCount {
+    int statements = 0, recognised = 0, unrecognised = 0, mnemonics = 0;
+    void add(StatementKind kind, const char *text, bool escape) {
+        ++statements;
         if (kind == KIND_HPGL || kind == KIND_ESCAPE) {
             ++recognised;
             if (kind == KIND_HPGL) ++mnemonics;
         } else if (kind == KIND_UNKNOWN) {
-            ads_printf("\nUnsupported Opcode: %.10s...", stmt.c_str());
+            reportUnknown(text, escape);
             ++unrecognised;
         }
     }
+};
+
+}  // namespace
+
+// Reads the first ten statements (of the first megabyte at most) with the
+// statement reader of the passes.  An escape statement (a statement that
+// follows an ESC) counts when the printer reader knows it.
+short isHpglFile() {
+    if (!plotFile) return 0;
+    beginReading(DETECT_PREFIX);
+    DetectionCount count;
+    bool escape = false;   // the statement follows an ESC
+    labelOpen = false;
+    userCancelled = 0;
+    while (count.statements < 10) {
+        if (ads_usrbrk()) {
+            userCancelled = 1;
+            ads_printf("\nCancelled\n");
+            break;
+        }
+        readStatement();
+        if (ferror_unlocked(plotFile)) {
+            reportError("reading file");
+            break;
+        }
+        bool endsAtEsc = stmtEnd == END_ESC;
+        if (endsAtEsc) stmtBuf[--stmtLen] = '\0';   // the ESC begins the next statement
+        if (escape) {
+            count.add(knownEscape(stmtBuf[0]) ? KIND_ESCAPE : KIND_UNKNOWN, stmtBuf, true);
+        } else if (isBlank(stmtBuf)) {
+            count.add(KIND_NEUTRAL, stmtBuf, false);
+        } else {
+            size_t at = 0;
+            if (labelOpen) {
+                const void *t = std::memchr(stmtBuf, hpglState.labelTerminator, stmtLen);
+                at = t ? size_t(static_cast<const char *>(t) - stmtBuf) + 1 : stmtLen;
+                labelOpen = !t;
+            }
+            while (at < stmtLen && count.statements < 10) {
+                char *end = pieceEnd(stmtBuf + at);
+                size_t upto = size_t(end - stmtBuf);
+                bool last = upto >= stmtLen;
+                char keep = *end;
+                *end = '\0';
+                StatementKind kind = classifyPiece(stmtBuf + at, last);
+                if (!last) stmtBuf[upto] = keep;
+                count.add(kind, stmtBuf + at, false);
+                at = last ? stmtLen : upto;
+            }
+        }
+        escape = endsAtEsc;
+        if (stmtEnd == END_EOF) break;
+    }
+    bytesLeft = UNBOUNDED;
     // A file whose recognised statements are only escape sequences is a
-    // printer file: its text would be lost on the HPGL path.  (For the
-    // count, a label runs up to its terminator and PE data up to its ";",
-    // over line ends.)
-    return recognised > unrecognised && mnemonics > 0;
+    // printer file: its text would be lost on the HPGL path.
+    return count.recognised > count.unrecognised && count.mnemonics > 0;
 }
 
 short isTextFile() {

@@ -16,7 +16,6 @@ short isTextFile();
 void runPass();
 short executeInstruction(char *p);
 short findInstruction(const char *mnemonic);
-short isKnownStatement(const char *text);
 
 int readPlotChar();                        // 0..255 or EOF
 void unreadPlotChar(int c);                // pushes one byte back

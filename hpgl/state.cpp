@@ -3,6 +3,8 @@
  */
 #include "hpgl/state.h"
 
+#include "host/constants.h"
+
 const HpglState hpglDefaults = {
     1,                 // penDown
     1,                 // pen
@@ -15,7 +17,7 @@ const HpglState hpglDefaults = {
     11.5 / 72.0,       // charHeight
     11.5 / 72.0,       // charWidth
     0.0, 0.0,          // labelAngle, labelSlant
-    3,                 // labelTerminator
+    ETX,               // labelTerminator
     "MERAVI_TEXT",     // textStyle
     0,                 // fontIndex
     277, 0, 9,         // sdCharSet, sdSpacing, sdPitch

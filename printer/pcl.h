@@ -20,10 +20,6 @@
 // Executes one parameter group of the sequence being read; 1 when the
 // sequence is finished, 0 when another group of it follows.
 short runEscapeGroup(char groupChar, char paramChar);
-// Executes one whole sequence (ESC first) as the reader does; for tests
-// and for callers that hold a sequence in memory.  Data that follows the
-// sequence (raster rows, downloads) is read from plotFile.
-void runEscapeSequence(const std::string &sequence);
 // Byte count of data that follows a sequence, from a value read as a
 // real: rounded, never negative.
 long dataByteCount(double value);

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "driver/run.h"
+#include "host/constants.h"
 #include "hpgl/interp.h"
 #include "hpgl/output.h"
 #include "hpgl/parse.h"
@@ -30,7 +31,6 @@
 
 namespace {
 
-const int ESC = 27;
 
 // Scratch of the escape parser, valid during one sequence.
 std::string sequence;          // the sequence text, ESC first
@@ -356,12 +356,6 @@ static void executeSequence() {
     // loop ends within the sequence.
     while (!runEscapeGroup(g, p)) {
     }
-}
-
-void runEscapeSequence(const std::string &text) {
-    if (text.size() < 2 || text[0] != ESC) return;
-    sequence = text;
-    executeSequence();
 }
 
 short readPrinterInput(FILE *file) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "driver/run.h"
+#include "host/constants.h"
 #include "hpgl/state.h"
 #include "printer/pcl.h"
 #include "printer/printer.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-const double kPi = 3.14159265358979323846;
 
 // The row of typefaceTable for an index that may come from anywhere.
 short rowIndex(short index) {
@@ -123,7 +123,7 @@ short textDraw(std::string &text) {
     double advance = row.widthFactor * h;   // page inches per character
     double relativeWidth = (advance != 0.0 && h != 0.0) ? advance / h : row.widthFactor;
     // Any print direction turns the text by that many degrees.
-    double rotation = printerState.printDirection * kPi / 180.0;
+    double rotation = printerState.printDirection * PI / 180.0;
 
     ads_point at;
     ads_point_set(printerState.cursor, at);
@@ -133,7 +133,7 @@ short textDraw(std::string &text) {
     double oblique = 0.0;
     if (printerState.fontStyle == 1) {
         suffix = "_ITALIC";
-        oblique = row.obliqueAngle * kPi / 180.0;
+        oblique = row.obliqueAngle * PI / 180.0;
     } else if (printerState.strokeWeight > 0) {
         suffix = "_BOLD";
     }

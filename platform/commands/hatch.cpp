@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "host/ads.h"
+#include "host/constants.h"
 #include "platform/commands/framework.h"
 #include "platform/commands/running.h"
 #include "platform/drawing/entities.h"
@@ -27,8 +28,6 @@
 namespace platform {
 
 namespace {
-
-const double kPi = 3.14159265358979323846;
 
 // Vertices of the loop a circle boundary is saved as (its hatch lines are
 // clipped to the true circle).
@@ -463,13 +462,13 @@ CmdResult hatchCommand(ArgSource &args) {
     std::vector<hatch::Family> families;
     if (user) {
         info.pattern = "U";
-        info.angle = next.userAngle * kPi / 180 + ucs.angle;
+        info.angle = next.userAngle * PI / 180 + ucs.angle;
         info.spacing = next.spacing;
         info.doubleHatch = next.doubleHatch;
         families = hatch::userFamilies(info.angle, info.spacing, info.doubleHatch, base);
     } else {
         info.pattern = pattern->name;
-        info.angle = next.patternAngle * kPi / 180 + ucs.angle;
+        info.angle = next.patternAngle * PI / 180 + ucs.angle;
         info.scale = next.scale;
         families = hatch::familiesFor(*pattern, info.scale, info.angle, base);
     }

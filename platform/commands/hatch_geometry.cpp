@@ -11,12 +11,12 @@
 #include <cstdlib>
 #include <utility>
 
+#include "host/constants.h"
+
 namespace platform {
 namespace hatch {
 
 namespace {
-
-const double kPi = 3.14159265358979323846;
 
 std::string trim(const std::string &s) {
     size_t b = 0, e = s.size();
@@ -145,7 +145,7 @@ std::vector<Family> familiesFor(const Pattern &pattern, double scale, double ang
     double c = std::cos(angle), s = std::sin(angle);
     for (const PatternLine &pl : pattern.lines) {
         Family f;
-        f.angle = pl.angle * kPi / 180.0 + angle;
+        f.angle = pl.angle * PI / 180.0 + angle;
         double ox = pl.originX * scale, oy = pl.originY * scale;
         f.origin.x = base.x + ox * c - oy * s;
         f.origin.y = base.y + ox * s + oy * c;
@@ -170,7 +170,7 @@ std::vector<Family> userFamilies(double angle, double spacing, bool doubleHatch,
     f.deltaV = spacing;
     out.push_back(f);
     if (doubleHatch) {
-        f.angle = angle + kPi / 2;
+        f.angle = angle + PI / 2;
         out.push_back(f);
     }
     return out;
@@ -202,7 +202,7 @@ void addCircleCrossings(const Edge &e, double v, std::vector<double> &cross) {
 // cos and sin, exact at the multiples of 90 degrees, so that lines at 0
 // or 90 degrees run exactly parallel to axis-parallel boundary edges.
 void exactCosSin(double angle, double &c, double &s) {
-    double q = angle / (kPi / 2);
+    double q = angle / (PI / 2);
     double r = std::round(q);
     if (std::fabs(q - r) < 1e-12 && std::fabs(r) < 1e15) {
         static const double cs[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
@@ -526,7 +526,7 @@ Loop circleLoop(const Circle &c, int n) {
     Loop l;
     if (n < 3) n = 3;
     for (int i = 0; i < n; i++) {
-        double a = 2 * kPi * i / n;
+        double a = 2 * PI * i / n;
         l.push_back({c.center.x + c.radius * std::cos(a), c.center.y + c.radius * std::sin(a)});
     }
     return l;

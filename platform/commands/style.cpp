@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "host/ads.h"
+#include "host/constants.h"
 #include "platform/commands/framework.h"
 #include "platform/commands/running.h"
 #include "platform/commands/undo_log.h"
@@ -125,12 +126,12 @@ CmdResult styleCommand(ArgSource &args) {
         commandOut("\nValue must be positive and nonzero.");
     }
     for (;;) {
-        if (!args.next(("\nObliquing angle <" + numberText(oblique * 180 / M_PI) + ">: ").c_str(), a))
+        if (!args.next(("\nObliquing angle <" + numberText(oblique * 180 / PI) + ">: ").c_str(), a))
             return CmdResult::NeedMore;
         if (argText(a).empty()) break;
         double v;
         if (argReal(a, v) && v >= -85 && v <= 85) {
-            oblique = v * M_PI / 180;
+            oblique = v * PI / 180;
             break;
         }
         commandOut("\nValue must be between -85 and 85.");

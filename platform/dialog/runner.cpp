@@ -17,6 +17,7 @@
 #include "host/ads.h"
 #include "platform/dialog/dcl.h"
 #include "platform/session/input.h"
+#include "platform/session/messages.h"
 #include "platform/session/session.h"
 
 namespace fs = std::filesystem;
@@ -293,8 +294,24 @@ extern "C" int ads_load_dialog(const char *dclfile, int *dcl_id) {
             if (!found.empty())
                 break;
         }
-    if (found.empty())
+    if (found.empty()) {
+        // An installed or copied program: its resources live in a folder
+        // of their own.
+        std::string bare = fs::path(name).filename().string();
+        for (const std::string &folder : resourceFolders()) {
+            found = findFileAnyCase((fs::path(folder) / bare).string());
+            if (!found.empty())
+                break;
+        }
+    }
+    if (found.empty()) {
+        std::string looked;
+        for (const std::string &folder : resourceFolders())
+            looked += " " + folder;
+        hostError("\nmeravi: cannot find the dialog file " + fs::path(name).filename().string() + " (looked at " +
+                  name + " and in" + (looked.empty() ? std::string(" no resource folder") : looked) + ")\n");
         return RTERROR;
+    }
     bool ok;
     std::string text = readWhole(found, ok);
     if (!ok)

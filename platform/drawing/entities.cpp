@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "host/ads.h"
+#include "host/constants.h"
 #include "platform/commands/undo_log.h"
 #include "platform/session/messages.h"
 #include "platform/session/session.h"
@@ -632,14 +633,14 @@ void entityExtents(const Drawing &d, uint32_t rec, double mn[3], double mx[3], i
             return;
         }
         double a0 = d.realOf(rec, 50, 0), a1 = d.realOf(rec, 51, 0);
-        while (a1 <= a0) a1 += 2 * M_PI;
+        while (a1 <= a0) a1 += 2 * PI;
         double p[3] = {c->v[0] + rad * std::cos(a0), c->v[1] + rad * std::sin(a0), c->v[2]};
         widen(mn, mx, p);
         p[0] = c->v[0] + rad * std::cos(a1);
         p[1] = c->v[1] + rad * std::sin(a1);
         widen(mn, mx, p);
         for (int q = -8; q <= 8; q++) {
-            double a = q * M_PI / 2;
+            double a = q * PI / 2;
             if (a > a0 && a < a1) {
                 p[0] = c->v[0] + rad * std::cos(a);
                 p[1] = c->v[1] + rad * std::sin(a);

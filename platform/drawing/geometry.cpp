@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "host/ads.h"
+#include "host/constants.h"
 #include "platform/session/session.h"
 
 namespace {
@@ -37,8 +38,8 @@ int systemOf(const struct resbuf *rb) {
 
 ads_real ads_angle(const ads_point p1, const ads_point p2) {
     double a = std::atan2(p2[Y] - p1[Y], p2[X] - p1[X]);
-    if (a < 0) a += 2 * M_PI;
-    if (a >= 2 * M_PI) a -= 2 * M_PI;
+    if (a < 0) a += 2 * PI;
+    if (a >= 2 * PI) a -= 2 * PI;
     return a;
 }
 

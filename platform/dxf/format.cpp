@@ -9,6 +9,8 @@
 #include <memory>
 #include <new>
 
+#include "host/constants.h"
+
 namespace platform {
 namespace dxf {
 
@@ -278,10 +280,8 @@ void unescapeText(std::string_view s, bool unicodeEscapes, bool utf8, std::strin
     }
 }
 
-static const double kPi = 3.14159265358979323846;
-
-static double degreesRaw(double r) { return r * 180.0 / kPi; }
-static double radiansRaw(double d) { return d * kPi / 180.0; }
+static double degreesRaw(double r) { return r * 180.0 / PI; }
+static double radiansRaw(double d) { return d * PI / 180.0; }
 
 double toDegrees(double r) {
     if (!std::isfinite(r)) return 0;

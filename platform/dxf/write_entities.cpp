@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+#include "host/constants.h"
+
 namespace platform {
 namespace dxf {
 
@@ -291,7 +293,7 @@ void Writer::writeHatch(const HatchInfo &h, uint32_t insertRec, uint64_t owner) 
     std::vector<Line> lines;
     if (user) {
         lines.push_back({h.angle, h.spacing, {}});
-        if (h.doubleHatch) lines.push_back({h.angle + M_PI / 2, h.spacing, {}});
+        if (h.doubleHatch) lines.push_back({h.angle + PI / 2, h.spacing, {}});
     } else if (name == "DOTS") {
         // The DOTS pattern: 0, 0,0, 0,.03125, 0,-.0625
         lines.push_back({h.angle, 0.03125 * h.scale, {0.0, -0.0625 * h.scale}});

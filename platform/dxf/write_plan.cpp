@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/constants.h"
+
 namespace platform {
 namespace dxf {
 
@@ -126,21 +128,21 @@ void Writer::addEntityExtents(uint32_t rec, const std::vector<Group> &gs, const 
     if (k == EKind::Circle || k == EKind::Arc) {
         if (!pointOf(10, p)) return;
         double rad = std::fabs(d_.realOf(rec, 40, 0));
-        double a0 = 0, a1 = 2 * M_PI;
+        double a0 = 0, a1 = 2 * PI;
         if (k == EKind::Arc) {
             a0 = d_.realOf(rec, 50, 0);
             a1 = d_.realOf(rec, 51, 0);
             if (!std::isfinite(a0) || !std::isfinite(a1)) return;
-            a0 = std::fmod(a0, 2 * M_PI);
-            if (a0 < 0) a0 += 2 * M_PI;
-            a1 = std::fmod(a1, 2 * M_PI);
-            if (a1 < 0) a1 += 2 * M_PI;
-            if (a1 <= a0) a1 += 2 * M_PI;
+            a0 = std::fmod(a0, 2 * PI);
+            if (a0 < 0) a0 += 2 * PI;
+            a1 = std::fmod(a1, 2 * PI);
+            if (a1 < 0) a1 += 2 * PI;
+            if (a1 <= a0) a1 += 2 * PI;
         }
         addPt(p[0] + rad * std::cos(a0), p[1] + rad * std::sin(a0), p[2]);
         addPt(p[0] + rad * std::cos(a1), p[1] + rad * std::sin(a1), p[2]);
         for (int q = 0; q < 8; q++) {
-            double a = q * M_PI / 2;
+            double a = q * PI / 2;
             if (a > a0 && a < a1) addPt(p[0] + rad * std::cos(a), p[1] + rad * std::sin(a), p[2]);
         }
         return;

@@ -15,6 +15,8 @@
 #include <map>
 #include <memory>
 
+#include "host/constants.h"
+
 namespace platform {
 
 bool loadHersheyFont(const std::string &path, HersheyFont &font, std::string &error) {
@@ -235,7 +237,7 @@ struct Layout {
     void circle(double cx, double cy, double r) {
         beginStroke();
         for (int k = 0; k <= 16; k++) {
-            double a = k * (M_PI / 8);
+            double a = k * (PI / 8);
             point(cx + r * std::cos(a), cy + r * std::sin(a));
         }
     }

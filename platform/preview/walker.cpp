@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/constants.h"
 #include "platform/preview/hershey.h"
 
 namespace platform {
@@ -213,11 +214,11 @@ public:
                 sink_.dot(ctx.m.apply(e.p[0]));
                 break;
             case kCircle:
-                arc(e.p[0], e.r[0], 0, 2 * M_PI, ctx);
+                arc(e.p[0], e.r[0], 0, 2 * PI, ctx);
                 break;
             case kArc: {
-                double sweep = std::fmod(e.angle[1] - e.angle[0], 2 * M_PI);
-                if (sweep <= 0) sweep += 2 * M_PI;
+                double sweep = std::fmod(e.angle[1] - e.angle[0], 2 * PI);
+                if (sweep <= 0) sweep += 2 * PI;
                 arc(e.p[0], e.r[0], e.angle[0], sweep, ctx);
                 break;
             }

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host/constants.h"
 #include "platform/drawing/database.h"
 
 namespace platform {
@@ -96,7 +97,7 @@ public:
     }
     void dot(const Pt &p) override { add(p); }
     int arcSegments(double, double sweep) const override {
-        return std::max(4, (int)std::ceil(sweep / (2 * M_PI) * 128));
+        return std::max(4, (int)std::ceil(sweep / (2 * PI) * 128));
     }
     double pixel() const override { return 0; }
 };

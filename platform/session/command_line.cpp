@@ -22,6 +22,7 @@
 #include <cstring>
 
 #include "host/ads.h"
+#include "platform/session/plot_input.h"
 #include "platform/session/request_loop.h"
 #include "platform/session/script.h"
 
@@ -121,48 +122,446 @@ std::vector<std::string> conversionInput(const ConversionRequest &r) {
     return lines;
 }
 
+
+// ---- the options ------------------------------------------------------------
+
+namespace {
+
+// What reading the words keeps besides the CommandLine itself.
+struct ParseState {
+    CommandLine &cl;
+    std::string acadver = "12";
+    int cmddia = 1;
+};
+
+using Apply = bool (*)(ParseState &st, const std::string &name, const std::string &value, std::string &error);
+
+// One option: its names, the value it takes (nullptr: a flag), what it
+// does and its default, as --help lists them, and how it is applied.
+struct OptionSpec {
+    const char *group;        // the --help heading it stands under
+    const char *shortName;    // "-o", or nullptr
+    const char *longName;     // "--output"
+    const char *valueName;    // "OUT.dxf", or nullptr for a flag
+    const char *meaning;
+    const char *dflt;         // the default, or nullptr when there is none to say
+    Apply apply;
+};
+
+bool setting(ParseState &st, const std::string &name, const std::string &key, const std::string &value) {
+    st.cl.request.settings.push_back({key, value});
+    st.cl.settingOptions.push_back(name);
+    return true;
+}
+
+bool applyOutput(ParseState &st, const std::string &name, const std::string &v, std::string &error) {
+    if (v.empty()) return (error = name + " needs a file name"), false;
+    if (hasControl(v)) return (error = "the output name holds control characters"), false;
+    st.cl.output = v;
+    return true;
+}
+
+bool applyOutputDir(ParseState &st, const std::string &name, const std::string &v, std::string &error) {
+    struct stat sb;
+    if (v.empty()) return (error = name + " needs a folder"), false;
+    if (stat(v.c_str(), &sb) != 0 || !S_ISDIR(sb.st_mode)) return (error = name + ": " + v + " is not a folder"), false;
+    st.cl.outputDir = v;
+    return true;
+}
+
+bool applyJobs(ParseState &st, const std::string &name, const std::string &v, std::string &error) {
+    long n;
+    if (!isInteger(v, n) || n < 1 || n > 256) return (error = name + " needs a number of files from 1 to 256"), false;
+    st.cl.jobs = (int)n;
+    return true;
+}
+
+bool applyScale(ParseState &st, const std::string &, const std::string &v, std::string &error) {
+    double s;
+    if (!isNumber(v, s)) return (error = "--scale needs a number"), false;
+    if (!(s > 0)) return (error = "--scale must be greater than 0"), false;
+    st.cl.request.scale = v;
+    return true;
+}
+
+bool applyUnits(ParseState &st, const std::string &, const std::string &v, std::string &error) {
+    if (v != "in" && v != "mm") return (error = "--units takes in or mm"), false;
+    st.cl.options.units = v;
+    return true;
+}
+
+bool applyAt(ParseState &st, const std::string &, const std::string &v, std::string &error) {
+    if (!pointText(v)) return (error = "--at needs a point X,Y or X,Y,Z"), false;
+    st.cl.request.insertionPoint = v;
+    return true;
+}
+
+bool applyDrawing(ParseState &st, const std::string &, const std::string &v, std::string &error) {
+    if (v.empty()) return (error = "--drawing needs a DXF file"), false;
+    st.cl.options.drawingIn = v;
+    return true;
+}
+
+bool applyDxf(ParseState &st, const std::string &, const std::string &v, std::string &error) {
+    if (v != "12" && v != "2000") return (error = "--dxf takes 12 or 2000"), false;
+    st.cl.options.dxfRelease = std::atoi(v.c_str());
+    return true;
+}
+
+bool applyPreview(ParseState &st, const std::string &, const std::string &v, std::string &error) {
+    if (v.empty()) return (error = "--preview needs a file name"), false;
+    size_t dot = v.rfind('.');
+    std::string ext = dot == std::string::npos || v.find('/', dot) != std::string::npos ? "" : v.substr(dot + 1);
+    for (char &c : ext) c = (char)std::tolower((unsigned char)c);
+    if (ext != "png" && ext != "svg" && ext != "pdf")
+        return (error = "--preview needs a name ending in .png, .svg or .pdf, not " + v), false;
+    st.cl.options.previewOut = v;
+    return true;
+}
+
+bool applySet(ParseState &st, const std::string &, const std::string &v, std::string &error) {
+    size_t eq = v.find('=');
+    if (eq == std::string::npos || eq == 0) return (error = "--set needs NAME=VALUE, not " + v), false;
+    std::string name = v.substr(0, eq), val = v.substr(eq + 1);
+    for (char &c : name) c = (char)std::toupper((unsigned char)c);
+    if (name == "ACADVER") st.acadver = val;
+    if (name == "CMDDIA") st.cmddia = std::atoi(val.c_str());
+    st.cl.options.setVars.push_back({name, val});
+    return true;
+}
+
+bool applyScript(ParseState &st, const std::string &, const std::string &v, std::string &error) {
+    if (v.empty()) return (error = "--script needs a file"), false;
+    st.cl.scriptFile = v;
+    return true;
+}
+
+bool applyQuiet(ParseState &st, const std::string &, const std::string &, std::string &) {
+    st.cl.options.quiet = true;
+    return true;
+}
+
+bool applyVerbose(ParseState &st, const std::string &, const std::string &, std::string &) {
+    st.cl.options.verbose = true;
+    return true;
+}
+
+bool applyHelp(ParseState &st, const std::string &, const std::string &, std::string &) {
+    st.cl.help = true;
+    return true;
+}
+
+bool applyVersion(ParseState &st, const std::string &, const std::string &, std::string &) {
+    st.cl.version = true;
+    return true;
+}
+
+bool applyRealSetting(ParseState &st, const std::string &name, const std::string &v, std::string &error) {
+    double s;
+    if (!isNumber(v, s)) return (error = name + " needs a number"), false;
+    if (name != "--line-width" && s < 0) return (error = name + " must be 0 or more"), false;
+    return setting(st, name, name == "--slop" ? "slop" : name == "--jiggle" ? "jiggle" : "line_width", v);
+}
+
+bool applyWholeSetting(ParseState &st, const std::string &name, const std::string &v, std::string &error) {
+    long n;
+    if (!isInteger(v, n)) return (error = name + " needs a whole number"), false;
+    return setting(st, name,
+                   name == "--solid-threshold" ? "solid_threshold" : name == "--trans-color" ? "trans_color"
+                                                                                           : "replace_styles",
+                   v);
+}
+
+bool applyDefaultFont(ParseState &st, const std::string &name, const std::string &v, std::string &error) {
+    if (v.empty() || hasControl(v)) return (error = "--default-font needs a font file name"), false;
+    return setting(st, name, "default_style", quoted(v));
+}
+
+bool applyPages(ParseState &st, const std::string &name, const std::string &v, std::string &error) {
+    size_t dash = v.find('-');
+    std::string first = dash == std::string::npos ? v : v.substr(0, dash);
+    std::string last = dash == std::string::npos ? v : v.substr(dash + 1);
+    long f = 0, l = 0;
+    if ((first.empty() && last.empty()) || (!first.empty() && !isInteger(first, f)) ||
+        (!last.empty() && !isInteger(last, l)))
+        return (error = "--pages needs FIRST-LAST, FIRST-, -LAST or one page number"), false;
+    if (!first.empty()) setting(st, name, "starting_page", first);
+    if (!last.empty()) setting(st, name, "ending_page", last);
+    return true;
+}
+
+bool applyPagesStacked(ParseState &st, const std::string &name, const std::string &, std::string &) {
+    return setting(st, name, "page_vert", "1");
+}
+
+bool applyRasterArea(ParseState &st, const std::string &name, const std::string &, std::string &) {
+    return setting(st, name, "raster_mode", "0");
+}
+
+const char *const kOutput = "Output and placing";
+const char *const kSettings = "Settings (through the HPGL and PCL settings dialogs; need dialogs on)";
+const char *const kHost = "Host and messages";
+
+const OptionSpec kOptions[] = {
+    {kOutput, "-o", "--output", "OUT.dxf", "the drawing to write (one FILE only; - for standard output)",
+     "FILE's name with .dxf, beside it; standard output for -", applyOutput},
+    {kOutput, nullptr, "--output-dir", "DIR", "write each drawing into DIR", "beside each FILE", applyOutputDir},
+    {kOutput, "-j", "--jobs", "N", "convert N files at once, one host session each", "1", applyJobs},
+    {kOutput, nullptr, "--scale", "S", "drawing units per plotted inch", "1, or 25.4 with --units mm", applyScale},
+    {kOutput, nullptr, "--units", "in|mm", "what a drawing unit is (sets the scale; DXF 2000 records it)",
+     "not recorded", applyUnits},
+    {kOutput, nullptr, "--at", "X,Y[,Z]", "insertion point: the plot's upper-left corner", "0,0", applyAt},
+    {kOutput, nullptr, "--drawing", "IN.dxf", "convert into this existing drawing",
+     "a new drawing; IN.dxf is saved over only when -o names it", applyDrawing},
+    {kOutput, nullptr, "--dxf", "12|2000", "DXF release to write (2000 keeps true hatches)", "12", applyDxf},
+    {kOutput, nullptr, "--preview", "OUT.png|svg|pdf", "also draw a picture of the result", "none", applyPreview},
+    {kSettings, nullptr, "--slop", "V", "rough line end displacement, drawing units (HPGL)", "0", applyRealSetting},
+    {kSettings, nullptr, "--jiggle", "V", "rough line piece length, drawing units (HPGL)", "0", applyRealSetting},
+    {kSettings, nullptr, "--default-font", "NAME", "font file of the printer's default typeface", "monotxt.shx",
+     applyDefaultFont},
+    {kSettings, nullptr, "--pages", "FIRST-LAST", "pages of a printer file to convert (1-99; also FIRST-, -LAST, N)",
+     "1-99", applyPages},
+    {kSettings, nullptr, "--pages-stacked", nullptr, "printer pages one below the other", "side by side",
+     applyPagesStacked},
+    {kSettings, nullptr, "--solid-threshold", "N", "shading percentage from which a rectangle is solid", "90",
+     applyWholeSetting},
+    {kSettings, nullptr, "--raster-area", nullptr, "raster pictures as their area only: rows are not decoded",
+     "a block of solids or lines", applyRasterArea},
+    {kSettings, nullptr, "--line-width", "V", "printer line width, drawing units", "0.025", applyRealSetting},
+    {kSettings, nullptr, "--trans-color", "N", "colour of transparent printer output", "8", applyWholeSetting},
+    {kSettings, nullptr, "--replace-styles", "N", "the PCL dialog's replace-styles setting", "1", applyWholeSetting},
+    {kHost, nullptr, "--set", "NAME=VALUE",
+     "a system variable before the session (repeatable): CMDDIA=0 for the command-line prompts, ACADVER=11 "
+     "for a release 11 host, LUNITS=4 ...",
+     "a new release 12 drawing's", applySet},
+    {kHost, nullptr, "--script", "FILE.scr", "play a host script (after the conversion, with one FILE)", "none",
+     applyScript},
+    {kHost, "-q", "--quiet", nullptr, "keep the host's command line and progress off the terminal "
+     "(warnings and errors still go to standard error)", "shown", applyQuiet},
+    {kHost, "-v", "--verbose", nullptr, "the details of each conversion on standard error (layers, extents, time)",
+     "a summary line", applyVerbose},
+    {kHost, "-h", "--help", nullptr, "this text", nullptr, applyHelp},
+    {kHost, nullptr, "--version", nullptr, "the program's version", nullptr, applyVersion},
+};
+
+const OptionSpec *findOption(const std::string &word) {
+    for (const OptionSpec &o : kOptions)
+        if (word == o.longName || (o.shortName && word == o.shortName)) return &o;
+    return nullptr;
+}
+
+std::string helpLine(const OptionSpec &o) {
+    std::string names = std::string(o.shortName ? std::string(o.shortName) + ", " : "    ") + o.longName;
+    if (o.valueName) names += std::string(" ") + o.valueName;
+    std::string text = "  " + names;
+    std::string meaning = o.meaning;
+    if (o.dflt) meaning += std::string(" (default: ") + o.dflt + ")";
+    // The meaning in a column of its own, wrapped at 79 characters.
+    const size_t column = 30, width = 79;
+    if (text.size() + 2 > column) text += "\n" + std::string(column, ' ');
+    else text += std::string(column - text.size(), ' ');
+    size_t at = column;
+    size_t pos = 0;
+    while (pos < meaning.size()) {
+        size_t sp = meaning.find(' ', pos);
+        std::string word = meaning.substr(pos, sp == std::string::npos ? std::string::npos : sp - pos);
+        pos = sp == std::string::npos ? meaning.size() : sp + 1;
+        if (at > column && at + 1 + word.size() > width) {
+            text += "\n" + std::string(column, ' ');
+            at = column;
+        } else if (at > column) {
+            text += ' ';
+            at++;
+        }
+        text += word;
+        at += word.size();
+    }
+    return text + "\n";
+}
+
+// Reads the words of the command line into st.cl.  Returns 0 or 2.
+int readWords(int argc, char *argv[], ParseState &st, std::string &error) {
+    bool optionsOver = false;
+    for (int i = 1; i < argc; i++) {
+        std::string a = argv[i] ? argv[i] : "";
+        if (optionsOver || a == "-" || a.empty() || a[0] != '-') {
+            st.cl.files.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            optionsOver = true;
+            continue;
+        }
+        std::string value;
+        bool inlineValue = false;
+        size_t eq = a.find('=');
+        if (a.compare(0, 2, "--") == 0 && eq != std::string::npos) {
+            value = a.substr(eq + 1);
+            a = a.substr(0, eq);
+            inlineValue = true;
+        } else if (a.size() > 2 && a[1] != '-' && (a[1] == 'j' || a[1] == 'o')) {
+            value = a.substr(2);   // -j4, -oOUT.dxf
+            a = a.substr(0, 2);
+            inlineValue = true;
+        }
+        const OptionSpec *o = findOption(a);
+        if (!o) {
+            error = "unknown option " + a;
+            return 2;
+        }
+        if (!o->valueName && inlineValue) {
+            error = a + " takes no value";
+            return 2;
+        }
+        if (o->valueName && !inlineValue) {
+            if (i + 1 >= argc) {
+                error = a + " needs a value (" + o->valueName + ")";
+                return 2;
+            }
+            value = argv[++i] ? argv[i] : "";
+        }
+        if (!o->apply(st, a, value, error)) return 2;
+        if (st.cl.help || st.cl.version) return 0;
+    }
+    st.cl.dialogs = releaseOf(st.acadver) >= 12 && st.cmddia == 1;
+    return 0;
+}
+
+// The checks between options, once all are read.  0 or 2.
+int checkCombinations(CommandLine &cl, std::string &error) {
+    const size_t n = cl.files.size();
+    if (n == 0 && (!cl.settingOptions.empty() || !cl.request.scale.empty() || !cl.request.insertionPoint.empty())) {
+        error = (cl.settingOptions.empty() ? std::string(!cl.request.scale.empty() ? "--scale" : "--at")
+                                           : cl.settingOptions.front()) + " needs a file to convert";
+        return 2;
+    }
+    if (n > 1 && !cl.output.empty()) {
+        error = "-o names one drawing, and " + std::to_string(n) + " files are given: use --output-dir DIR";
+        return 2;
+    }
+    if (!cl.output.empty() && !cl.outputDir.empty()) {
+        error = "-o and --output-dir do not go together";
+        return 2;
+    }
+    if (n > 1 && !cl.scriptFile.empty()) {
+        error = "--script plays after one conversion, and " + std::to_string(n) + " files are given";
+        return 2;
+    }
+    if (n > 1 && !cl.options.previewOut.empty()) {
+        error = "--preview names one picture, and " + std::to_string(n) + " files are given";
+        return 2;
+    }
+    if (n > 1)
+        for (const std::string &f : cl.files)
+            if (f == "-") {
+                error = "standard input (-) is converted on its own, not among other files";
+                return 2;
+            }
+    if (n > 0 && !cl.dialogs && !cl.settingOptions.empty()) {
+        error = cl.settingOptions.front() +
+                " is set through the settings dialogs, and the host has dialogs off (CMDDIA 0 or a release below 12)";
+        return 2;
+    }
+    if (!cl.options.units.empty() && cl.request.scale.empty())
+        cl.request.scale = cl.options.units == "mm" ? "25.4" : "1";
+    return 0;
+}
+
+// The session of the command line without a file: a script, a picture of
+// a drawing, the keyboard, or a script piped in.
+int prepareSessionWithoutFile(CommandLine &cl, std::string &error) {
+    SessionOptions &o = cl.options;
+    if (!cl.scriptFile.empty()) {
+        if (!readScriptFile(cl.scriptFile, o.scriptLines, error)) return 2;
+    } else if (!o.previewOut.empty()) {
+        // Only a picture of the drawing is asked for: no input to play.
+    } else if (isatty(0)) {
+        o.interactive = true;
+    } else {
+        // Input piped in: a script on standard input.
+        o.scriptLines.clear();
+        char buf[4096];
+        std::string line;
+        while (std::fgets(buf, sizeof buf, stdin)) {
+            line += buf;
+            if (!line.empty() && line.back() == '\n') {
+                line.pop_back();
+                o.scriptLines.push_back(line);
+                line.clear();
+            }
+        }
+        if (!line.empty()) o.scriptLines.push_back(line);
+    }
+    if (cl.output == "-") {
+        error = "-o - writes a converted drawing; a session saves with SAVE";
+        return 2;
+    }
+    o.drawingOut = cl.output;
+    return 0;
+}
+
+// The drawing a file's conversion is saved to.
+std::string outputFor(const CommandLine &cl, const std::string &file) {
+    if (!cl.output.empty()) return cl.output;
+    if (file == "-") return cl.outputDir.empty() ? "-" : cl.outputDir + "/stdin.dxf";
+    std::string out = defaultOutput(file);
+    if (cl.outputDir.empty()) return out;
+    size_t slash = out.rfind('/');
+    return cl.outputDir + "/" + (slash == std::string::npos ? out : out.substr(slash + 1));
+}
+
+// The files a conversion must not write over: its plot file, the drawing
+// it opened (unless -o names it), and each other.  0 or 2.
+int checkOverwrites(const CommandLine &cl, const std::string &file, const std::string &output, std::string &error) {
+    const SessionOptions &o = cl.options;
+    if (output != "-" && (output == file || sameFile(output, file))) {
+        error = "the output " + output + " would overwrite the file to convert";
+        return 2;
+    }
+    if (!o.drawingIn.empty() && output != "-" && (output == o.drawingIn || sameFile(output, o.drawingIn)) &&
+        cl.output.empty()) {
+        error = "the drawing " + o.drawingIn + " would be saved over; name it with -o " + o.drawingIn +
+                " to do so, or give another -o";
+        return 2;
+    }
+    const std::string &pic = o.previewOut;
+    if (!pic.empty()) {
+        const std::string *kept[] = {&file, &o.drawingIn, &output};
+        for (const std::string *k : kept)
+            if (!k->empty() && *k != "-" && (pic == *k || sameFile(pic, *k))) {
+                error = "the preview " + pic + " would overwrite " + *k;
+                return 2;
+            }
+    }
+    return 0;
+}
+
+} // namespace
+
+std::string versionText() { return "meravi 1.23\n"; }
+
 std::string usageText() {
-    return
-        "Usage: meravi FILE [options]      convert a plot or print file to a DXF drawing\n"
+    std::string text =
+        "Usage: meravi FILE... [options]   convert plot or print files to DXF drawings\n"
         "       meravi --script FILE.scr [options]   play a host script\n"
         "       meravi                     an interactive host session (on a terminal)\n"
         "\n"
         "FILE is an HPGL plot file (HP-GL, HP-GL/2, with embedded PCL), a PCL printer\n"
-        "file or a plain text file; its kind is told by its content.  The conversion\n"
-        "runs as a person would run it in the host: the session loads the program,\n"
-        "types MERAVI, answers the main dialog (or the command-line prompts when\n"
-        "dialogs are off), the settings dialogs for the settings options below, and\n"
-        "the insertion point, then saves the drawing.\n"
-        "\n"
-        "Output and placing:\n"
-        "  -o, --output OUT.dxf   the drawing to write (default: FILE's name with .dxf,\n"
-        "                         beside it; never the input file itself)\n"
-        "  --scale S              drawing units per plotted inch (default 1)\n"
-        "  --at X,Y[,Z]           insertion point: the plot's upper-left corner (0,0)\n"
-        "  --drawing IN.dxf       convert into this existing drawing instead of a new one\n"
-        "  --dxf 12|2000          DXF release to write (default 12; 2000 keeps true hatches)\n"
-        "  --preview OUT.png|svg|pdf  also draw a picture of the result\n"
-        "\n"
-        "Settings (through the HPGL and PCL settings dialogs; need dialogs on):\n"
-        "  --slop V               rough line end displacement, drawing units (HPGL)\n"
-        "  --jiggle V             rough line piece length, drawing units (HPGL)\n"
-        "  --default-font NAME    font file of the printer's default typeface (monotxt.shx)\n"
-        "  --pages FIRST-LAST     pages of a printer file to convert (1-99)\n"
-        "  --pages-stacked        printer pages one below the other (default: side by side)\n"
-        "  --solid-threshold N    shading percentage from which a rectangle is solid (90)\n"
-        "  --raster-area          raster pictures as their area only: rows are not decoded\n"
-        "                         (raster mode 1; default: a block of solids or lines)\n"
-        "  --line-width V         printer line width, drawing units (0.025)\n"
-        "  --trans-color N        colour of transparent printer output (8)\n"
-        "  --replace-styles N     the PCL dialog's replace-styles setting (1)\n"
-        "\n"
-        "Host:\n"
-        "  --set NAME=VALUE       set a system variable before the session (repeatable),\n"
-        "                         e.g. --set CMDDIA=0 for the command-line prompts,\n"
-        "                         --set ACADVER=11 for a release 11 host, --set LUNITS=4\n"
-        "  --script FILE.scr      play a host script (after the conversion, if FILE is given)\n"
-        "  -q, --quiet            do not show the host's command line on standard output\n"
-        "  -h, --help             this text\n"
+        "file or a plain text file; its kind is told by its content; - reads standard\n"
+        "input.  Each FILE is converted in a host session of its own, as a person would\n"
+        "run it in the host: the session loads the program, types MERAVI, answers the\n"
+        "main dialog (or the command-line prompts when dialogs are off), the settings\n"
+        "dialogs for the settings options below, and the insertion point, then saves\n"
+        "the drawing beside FILE.  One failed file does not stop the others.\n";
+    const char *group = nullptr;
+    for (const OptionSpec &o : kOptions) {
+        if (!group || std::strcmp(group, o.group) != 0) {
+            group = o.group;
+            text += std::string("\n") + group + ":\n";
+        }
+        text += helpLine(o);
+    }
+    text +=
         "\n"
         "Scripts follow the host's convention (a blank or a line end is Enter, \";\"\n"
         "starts a comment line) with \">\" directive lines for dialogs, picks, keys,\n"
@@ -170,207 +569,53 @@ std::string usageText() {
         "\n"
         "Exit status: 0 everything went well; 1 a command reported an error, an alert\n"
         "nobody could acknowledge, or nothing could be converted (no file is written\n"
-        "then); 2 a usage error (also a setting its dialog refused).\n";
+        "then); 2 a usage error (also a setting its dialog refused).  With several\n"
+        "files, the worst of them.\n";
+    return text;
+}
+
+int prepareConversion(const CommandLine &cl, const std::string &fileIn, SessionOptions &o, std::string &error) {
+    o = cl.options;
+    std::string file = fileIn;
+    if (hasControl(file)) {
+        error = "the file name holds control characters";
+        return 2;
+    }
+    std::string output = outputFor(cl, file);
+    if (int st = checkOverwrites(cl, file, output, error)) return st;
+    std::string programName;
+    if (int st = plotInputFor(file, programName, error)) return st;
+    ConversionRequest req = cl.request;
+    req.plotFile = programName;
+    req.dialogs = cl.dialogs;
+    if (!req.dialogs && req.scale.empty()) req.scale = "1";
+    o.inputName = file;
+    o.programInput = programName;
+    o.plotScale = req.scale.empty() ? 1.0 : std::atof(req.scale.c_str());
+    o.drawingOut = output;
+    o.generated = true;
+    o.scriptLines = conversionInput(req);
+    o.generatedLines = (int)o.scriptLines.size();
+    if (!cl.scriptFile.empty()) {
+        std::vector<std::string> more;
+        if (!readScriptFile(cl.scriptFile, more, error)) return 2;
+        o.scriptLines.insert(o.scriptLines.end(), more.begin(), more.end());
+    }
+    return 0;
 }
 
 int parseCommandLine(int argc, char *argv[], CommandLine &out, std::string &error) {
     out = CommandLine();
-    ConversionRequest req;
-    std::string output, scriptFile, file;
-    bool haveFile = false;
-    std::vector<std::string> settingOptions;
-    std::string acadver = "12";
-    int cmddia = 1;
-    auto fail = [&](const std::string &why) {
-        error = why;
-        return 2;
-    };
-    for (int i = 1; i < argc; i++) {
-        std::string a = argv[i] ? argv[i] : "";
-        std::string value;
-        bool inlineValue = false;
-        if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
-            size_t eq = a.find('=');
-            if (eq != std::string::npos && a.compare(0, 6, "--set=") != 0) {
-                value = a.substr(eq + 1);
-                a = a.substr(0, eq);
-                inlineValue = true;
-            } else if (eq != std::string::npos) {
-                value = a.substr(6);
-                a = "--set";
-                inlineValue = true;
-            }
-        }
-        auto need = [&](std::string &v) {
-            if (inlineValue) {
-                v = value;
-                return true;
-            }
-            if (i + 1 >= argc) return false;
-            v = argv[++i];
-            return true;
-        };
-        auto flagOnly = [&]() { return !inlineValue; };
-        std::string v;
-        if (a == "-h" || a == "--help") {
-            out.help = true;
-            return 0;
-        } else if (a == "-q" || a == "--quiet") {
-            if (!flagOnly()) return fail(a + " takes no value");
-            out.options.quiet = true;
-        } else if (a == "-o" || a == "--output") {
-            if (!need(output) || output.empty()) return fail(a + " needs a file name");
-        } else if (a == "--scale") {
-            double s;
-            if (!need(v) || !isNumber(v, s)) return fail("--scale needs a number");
-            if (!(s > 0)) return fail("--scale must be greater than 0");
-            req.scale = v;
-        } else if (a == "--at") {
-            if (!need(v) || !pointText(v)) return fail("--at needs a point X,Y or X,Y,Z");
-            req.insertionPoint = v;
-        } else if (a == "--drawing") {
-            if (!need(out.options.drawingIn) || out.options.drawingIn.empty()) return fail("--drawing needs a DXF file");
-        } else if (a == "--set") {
-            if (!need(v)) return fail("--set needs NAME=VALUE");
-            size_t eq = v.find('=');
-            if (eq == std::string::npos || eq == 0) return fail("--set needs NAME=VALUE, not " + v);
-            std::string name = v.substr(0, eq), val = v.substr(eq + 1);
-            for (char &c : name) c = (char)std::toupper((unsigned char)c);
-            if (name == "ACADVER") acadver = val;
-            if (name == "CMDDIA") cmddia = std::atoi(val.c_str());
-            out.options.setVars.push_back({name, val});
-        } else if (a == "--script") {
-            if (!need(scriptFile) || scriptFile.empty()) return fail("--script needs a file");
-        } else if (a == "--dxf") {
-            if (!need(v) || (v != "12" && v != "2000")) return fail("--dxf takes 12 or 2000");
-            out.options.dxfRelease = std::atoi(v.c_str());
-        } else if (a == "--preview") {
-            if (!need(out.options.previewOut) || out.options.previewOut.empty()) return fail("--preview needs a file name");
-        } else if (a == "--slop" || a == "--jiggle" || a == "--line-width") {
-            double s;
-            if (!need(v) || !isNumber(v, s)) return fail(a + " needs a number");
-            if ((a == "--slop" || a == "--jiggle") && s < 0) return fail(a + " must be 0 or more");
-            std::string key = a == "--slop" ? "slop" : a == "--jiggle" ? "jiggle" : "line_width";
-            req.settings.push_back({key, v});
-            settingOptions.push_back(a);
-        } else if (a == "--solid-threshold" || a == "--trans-color" || a == "--replace-styles") {
-            long n;
-            if (!need(v) || !isInteger(v, n)) return fail(a + " needs a whole number");
-            std::string key = a == "--solid-threshold" ? "solid_threshold" : a == "--trans-color" ? "trans_color" : "replace_styles";
-            req.settings.push_back({key, v});
-            settingOptions.push_back(a);
-        } else if (a == "--default-font") {
-            if (!need(v) || v.empty() || hasControl(v)) return fail("--default-font needs a font file name");
-            req.settings.push_back({"default_style", "\"" + v + "\""});
-            settingOptions.push_back(a);
-        } else if (a == "--pages") {
-            if (!need(v)) return fail("--pages needs FIRST-LAST");
-            size_t dash = v.find('-');
-            std::string first = dash == std::string::npos ? v : v.substr(0, dash);
-            std::string last = dash == std::string::npos ? v : v.substr(dash + 1);
-            long f = 0, l = 0;
-            if ((first.empty() && last.empty()) || (!first.empty() && !isInteger(first, f)) ||
-                (!last.empty() && !isInteger(last, l)))
-                return fail("--pages needs FIRST-LAST, FIRST-, -LAST or one page number");
-            if (!first.empty()) req.settings.push_back({"starting_page", first});
-            if (!last.empty()) req.settings.push_back({"ending_page", last});
-            settingOptions.push_back(a);
-        } else if (a == "--pages-stacked") {
-            if (!flagOnly()) return fail(a + " takes no value");
-            req.settings.push_back({"page_vert", "1"});
-            settingOptions.push_back(a);
-        } else if (a == "--raster-area") {
-            if (!flagOnly()) return fail(a + " takes no value");
-            req.settings.push_back({"raster_mode", "0"});
-            settingOptions.push_back(a);
-        } else if (a.size() > 1 && a[0] == '-') {
-            return fail("unknown option " + a);
-        } else {
-            if (haveFile) return fail("only one file can be converted at a time (" + file + ", " + a + ")");
-            file = a;
-            haveFile = true;
-        }
-    }
-
-    SessionOptions &o = out.options;
-    if (!haveFile) {
-        if (!settingOptions.empty() || !req.scale.empty() || !req.insertionPoint.empty())
-            return fail((settingOptions.empty() ? std::string(!req.scale.empty() ? "--scale" : "--at")
-                                                : settingOptions.front()) + " needs a file to convert");
-        if (!scriptFile.empty()) {
-            if (!readScriptFile(scriptFile, o.scriptLines, error)) return 2;
-        } else if (!o.previewOut.empty()) {
-            // Only a picture of the drawing is asked for: no input to play.
-        } else if (isatty(0)) {
-            o.interactive = true;
-        } else {
-            // Input piped in: a script on standard input.
-            o.scriptLines.clear();
-            char buf[4096];
-            std::string line;
-            while (std::fgets(buf, sizeof buf, stdin)) {
-                line += buf;
-                if (!line.empty() && line.back() == '\n') {
-                    line.pop_back();
-                    o.scriptLines.push_back(line);
-                    line.clear();
-                }
-            }
-            if (!line.empty()) o.scriptLines.push_back(line);
-        }
-        o.drawingOut = output;
-        return 0;
-    }
-
-    if (hasControl(file)) return fail("the file name holds control characters");
-    bool dialogs = releaseOf(acadver) >= 12 && cmddia == 1;
-    if (!dialogs && !settingOptions.empty())
-        return fail(settingOptions.front() +
-                    " is set through the settings dialogs, and the host has dialogs off (CMDDIA 0 or a release "
-                    "below 12)");
-    if (!output.empty() && hasControl(output)) return fail("the output name holds control characters");
-    o.drawingOut = output.empty() ? defaultOutput(file) : output;
-    if (o.drawingOut == file || sameFile(o.drawingOut, file))
-        return fail("the output " + o.drawingOut + " would overwrite the file to convert");
-    {
-        FILE *f = std::fopen(file.c_str(), "rb");
-        if (!f) {
-            // The program's own message for a plot file it cannot open.
-            error = "ERROR: opening file \"" + file + "\" (" + std::strerror(errno) + ")";
-            return 1;
-        }
-        std::fclose(f);
-        struct stat sb;
-        if (stat(file.c_str(), &sb) == 0 && S_ISDIR(sb.st_mode)) {
-            error = file + " is a folder";
-            return 1;
-        }
-    }
-    // The host's prompts and edit boxes take 132 characters: a longer name
-    // is given relative to the current folder, or refused with a reason
-    // rather than cut short into the name of some other file.
-    if (file.size() > 132) {
-        char real[PATH_MAX], cwd[PATH_MAX];
-        if (realpath(file.c_str(), real) && getcwd(cwd, sizeof cwd)) {
-            std::string r = real, c = std::string(cwd) + "/";
-            if (r.compare(0, c.size(), c) == 0) r = r.substr(c.size());
-            if (r.size() < file.size()) file = r;
-        }
-        if (file.size() > 132)
-            return fail("the file name is longer than the 132 characters the host's prompts take: " + file);
-    }
-    req.plotFile = file;
-    req.dialogs = dialogs;
-    if (!dialogs && req.scale.empty()) req.scale = "1";
-    o.generated = true;
-    o.scriptLines = conversionInput(req);
-    o.generatedLines = (int)o.scriptLines.size();
-    if (!scriptFile.empty()) {
-        std::vector<std::string> more;
-        if (!readScriptFile(scriptFile, more, error)) return 2;
-        o.scriptLines.insert(o.scriptLines.end(), more.begin(), more.end());
-    }
-    return 0;
+    ParseState st{out};
+    if (int s = readWords(argc, argv, st, error)) return s;
+    if (out.help || out.version) return 0;
+    if (int s = checkCombinations(out, error)) return s;
+    if (out.files.empty()) return prepareSessionWithoutFile(out, error);
+    if (out.files.size() > 1) return 0;   // each file is prepared in its own session
+    SessionOptions prepared;
+    int s = prepareConversion(out, out.files.front(), prepared, error);
+    if (s == 0) out.options = prepared;
+    return s;
 }
 
 } // namespace platform

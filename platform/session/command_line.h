@@ -2,13 +2,19 @@
  * command_line.h - the meravi command line: what it asks for, and the host
  * session (with the user's input in script form) that does it.
  *
- *   meravi FILE [-o OUT.dxf] [--scale S] [--at X,Y] [settings ...]
- *       converts FILE the way a person would at the host: MERAVI, the
- *       main dialog (or the command-line prompts when dialogs are off),
- *       the settings dialogs for settings options, the insertion point;
- *       the drawing is saved to OUT (FILE's name with .dxf by default).
+ *   meravi FILE... [-o OUT.dxf | --output-dir DIR] [-j N] [options]
+ *       converts each FILE the way a person would at the host: MERAVI,
+ *       the main dialog (or the command-line prompts when dialogs are
+ *       off), the settings dialogs for settings options, the insertion
+ *       point; each drawing is saved beside its FILE (or in DIR, or to
+ *       OUT when there is one FILE).  "-" is standard input; "-o -" is
+ *       standard output.
  *   meravi --script F.scr [-o OUT.dxf]   plays a host script
  *   meravi                               an interactive host session
+ *
+ * parseCommandLine reads the words; prepareConversion makes the session
+ * of one file (its output name, its checks, its input).  Several files
+ * are converted one session each (batch.h).
  */
 #ifndef MERAVI_PLATFORM_CMDLINE_H
 #define MERAVI_PLATFORM_CMDLINE_H
@@ -36,17 +42,34 @@ struct ConversionRequest {
 std::vector<std::string> conversionInput(const ConversionRequest &request);
 
 struct CommandLine {
-    SessionOptions options;
+    SessionOptions options;            // the session of the one file (or the template of each)
+    ConversionRequest request;         // the answers every conversion gives
+    std::vector<std::string> files;    // the files to convert, "-" for standard input
+    std::string output;                // -o, or empty
+    std::string outputDir;             // --output-dir, or empty
+    std::string scriptFile;            // --script, or empty
+    int jobs = 1;                      // -j: files converted at once
     bool help = false;
+    bool version = false;
+    bool dialogs = true;               // ACADVER and CMDDIA as --set leaves them
+    std::vector<std::string> settingOptions;   // the settings options given, as typed
 };
 
-// Reads the command line.  0 when a session can start (or help is asked
-// for), 2 for a usage error, 1 when the plot file cannot be read; error
-// then says why.
+// Reads the command line.  0 when a session can start (or help or the
+// version is asked for), 2 for a usage error, 1 when the one plot file
+// cannot be read; error then says why.  With one file to convert, the
+// session is prepared as well (prepareConversion into options).
 int parseCommandLine(int argc, char *argv[], CommandLine &out, std::string &error);
 
-// The text of meravi --help.
+// Makes the session that converts one file: the answers, the output name,
+// the checks that keep inputs from being overwritten, and an input that
+// the two passes can read twice (a pipe is kept in a temporary file
+// first).  0, 1 (the file cannot be read) or 2 (a usage error).
+int prepareConversion(const CommandLine &cl, const std::string &file, SessionOptions &out, std::string &error);
+
+// The text of meravi --help and meravi --version.
 std::string usageText();
+std::string versionText();
 
 } // namespace platform
 

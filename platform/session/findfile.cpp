@@ -136,6 +136,9 @@ std::vector<std::string> supportFolders() {
         add(exeDir + "support");
         add(exeDir + "../share/meravi/support");
     }
+#ifdef MERAVI_INSTALL_PREFIX
+    add(std::string(MERAVI_INSTALL_PREFIX) + "/share/meravi/support");
+#endif
 #ifdef MERAVI_SOURCE_DIR
     add(std::string(MERAVI_SOURCE_DIR) + "/platform/support");
 #endif
@@ -146,6 +149,29 @@ std::vector<std::string> supportFolders() {
         if (isDir(d + "fonts")) withFonts.push_back(d + "fonts/");
     }
     return withFonts;
+}
+
+std::vector<std::string> resourceFolders() {
+    std::vector<std::string> out;
+    auto add = [&](const std::string &d) {
+        if (d.empty() || !isDir(d)) return;
+        std::string a = withSlash(absolute(d));
+        for (const std::string &x : out)
+            if (x == a) return;
+        out.push_back(a);
+    };
+    std::string exeDir = dirOf(ads_apppath() ? std::string(ads_apppath()) : std::string());
+    if (!exeDir.empty()) {
+        add(exeDir);
+        add(exeDir + "../share/meravi");
+    }
+#ifdef MERAVI_INSTALL_PREFIX
+    add(std::string(MERAVI_INSTALL_PREFIX) + "/share/meravi");
+#endif
+#ifdef MERAVI_SOURCE_DIR
+    add(std::string(MERAVI_SOURCE_DIR) + "/resources");
+#endif
+    return out;
 }
 
 } // namespace platform

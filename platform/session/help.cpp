@@ -23,6 +23,7 @@
 
 #include "host/ads.h"
 #include "platform/dialog/runner.h"
+#include "platform/session/messages.h"
 #include "platform/session/session.h"
 
 namespace {
@@ -77,9 +78,19 @@ int helpDialog(const char *file, const char *topic) {
     if (!fs::path(name).has_extension())
         name += ".hlp";
     std::string found = platform::findFileAnyCase(name);
+    if (found.empty()) {
+        std::string bare = fs::path(name).filename().string();
+        for (const std::string &folder : platform::resourceFolders()) {
+            found = platform::findFileAnyCase((fs::path(folder) / bare).string());
+            if (!found.empty())
+                break;
+        }
+    }
     std::vector<Topic> topics;
-    if (found.empty() || !readHelp(found, topics))
+    if (found.empty() || !readHelp(found, topics)) {
+        platform::hostError("\nmeravi: cannot read the help file " + fs::path(name).filename().string() + "\n");
         return RTERROR;
+    }
     // The exact name first (the dialog topic "PCL_SETTINGS" and the button
     // "pcl_settings" are two topics), then the name in any letter case.
     std::string exact = topic ? topic : "";

@@ -17,6 +17,8 @@
 #include <cstring>
 
 #include "host/ads.h"
+#include "host/constants.h"
+#include "platform/session/progress.h"
 #include "platform/session/request_loop.h"
 #include "platform/session/script.h"
 #include "platform/session/session.h"
@@ -91,6 +93,7 @@ void hostError(const std::string &text) {
     while (!t.empty() && t.front() == '\n') t.erase(0, 1);
     if (t.empty()) return;
     if (t.back() != '\n') t += '\n';
+    if (errorsEchoed()) return;
     std::fflush(stdout);
     std::fputs(visibleText(t).c_str(), stderr);
     std::fflush(stderr);
@@ -119,7 +122,7 @@ bool parsePointText(const std::string &textIn, const double *base, double out[3]
         std::string a = text.substr(lt + 1);
         angleDeg = std::strtod(a.c_str(), &end);
         if (a.empty() || *end != '\0' || !std::isfinite(angleDeg)) return false;
-        double r = angleDeg * M_PI / 180.0;
+        double r = angleDeg * PI / 180.0;
         out[0] = origin[0] + dist * std::cos(r);
         out[1] = origin[1] + dist * std::sin(r);
         out[2] = origin[2];
@@ -171,7 +174,7 @@ int readAnswer(const std::string &prompt, AnswerMode mode, InputItem &out) {
                 out.text.clear();
                 return RTNORM;
             }
-            if (item.key == 27) {
+            if (item.key == ESC) {
                 echoText("*Cancel*");
                 out = item;
                 return RTCAN;
@@ -213,6 +216,21 @@ using namespace platform;
 
 // ---- messages -----------------------------------------------------------
 
+namespace {
+
+// A program's warning is told by the words its format begins with (never
+// by the text a file's bytes filled in).
+bool isWarningFormat(const char *format) {
+    while (*format == '\n' || *format == '\r') format++;
+    static const char *const kWarnings[] = {"Unsupported", "Warning", "WARNING", "Buffer overflow",
+                                            "ParseStr - buffer full"};
+    for (const char *w : kWarnings)
+        if (std::strncmp(format, w, std::strlen(w)) == 0) return true;
+    return false;
+}
+
+} // namespace
+
 int ads_printf(const char *format, ...) {
     if (!format) return RTERROR;
     char small[512];
@@ -240,6 +258,10 @@ int ads_printf(const char *format, ...) {
         setExitStatus(1);
         return RTNORM;
     }
+    if (isWarningFormat(format)) {
+        hostWarning(format, text);
+        return RTNORM;
+    }
     hostOut(text);
     return RTNORM;
 }
@@ -254,7 +276,7 @@ int ads_alert(const char *text) {
     std::string t = text ? text : "";
     if (!batchSession()) {
         // A person reads the box on the command line and acknowledges it.
-        hostOut("\n** " + t + " **\n");
+        hostError("\n** " + t + " **\n");
         noteAnswerEchoed();
         return RTNORM;
     }
@@ -333,6 +355,7 @@ int ads_getinput(char *result) {
 }
 
 int ads_usrbrk(void) {
+    progressPoll();
     if (takeInterrupt()) return 1;
     if (breakCountdown == 0) {
         // A "> break N" that stands next in the input arms the break now;

@@ -28,6 +28,15 @@ int readAnswer(const std::string &prompt, AnswerMode mode, InputItem &out);
 // Writes a line that explains a failure to standard error too (and to the
 // command line).
 void hostError(const std::string &text);
+// A warning of the program (an unsupported instruction, a font not found):
+// to standard error as hostError, but each text once, and at most a few
+// texts of one kind (format); the rest are counted and the count said
+// when the session ends.
+void hostWarning(const std::string &kind, const std::string &text);
+// The command line's echo already shows on standard error (a terminal
+// both go to, or -o - sending the echo there): an error is not written
+// twice.
+bool errorsEchoed();
 
 // A person typed a line at the keyboard: the terminal has shown it and its
 // line end, so the next output starts on a fresh line, and a program that

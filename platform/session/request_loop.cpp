@@ -22,6 +22,7 @@
 #include <map>
 
 #include "host/ads.h"
+#include "platform/session/batch.h"
 #include "platform/session/command_line.h"
 #include "platform/session/messages.h"
 #include "platform/session/session.h"
@@ -153,6 +154,25 @@ int ads_init(int argc, char *argv[]) {
         setExitStatus(0);
         endAtFirstLink = true;
         return RTNORM;
+    }
+    if (cl.version) {
+        std::fputs(versionText().c_str(), stdout);
+        setExitStatus(0);
+        endAtFirstLink = true;
+        return RTNORM;
+    }
+    if (cl.files.size() > 1) {
+        // One process per file; this one waits for them all.
+        SessionOptions one;
+        int st = 0;
+        if (convertEachFile(cl, one, st, error) == BatchRole::Parent || st != 0) {
+            if (st != 0 && !error.empty())
+                std::fprintf(stderr, "meravi: %s\n", error.c_str());
+            setExitStatus(st);
+            endAtFirstLink = true;
+            return st == 0 ? RTNORM : RTERROR;
+        }
+        cl.options = one;
     }
     cl.options.appPath = arg0;
     setTranscriptLimit(1u << 20);

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "host/constants.h"
 #include "platform/session/messages.h"
 #include "platform/session/session.h"
 #include "platform/drawing/sysvars.h"
@@ -164,7 +165,7 @@ bool parseDirective(const std::string &lineText, int lineNo, InputItem &item) {
         for (char &c : u) c = (char)std::toupper((unsigned char)c);
         item.kind = InputKind::Key;
         if (u == "ENTER" || u == "RETURN") item.key = 13;
-        else if (u == "ESC" || u == "ESCAPE") item.key = 27;
+        else if (u == "ESC" || u == "ESCAPE") item.key = ESC;
         else if (u == "BACKSPACE") item.key = 8;
         else if (u == "SPACE") item.key = 32;
         else if (u == "TAB") item.key = 9;
@@ -214,7 +215,7 @@ bool parseDirective(const std::string &lineText, int lineNo, InputItem &item) {
         }
         Ucs &u = currentUcs();
         for (int k = 0; k < 3; k++) u.origin[k] = o[k];
-        u.angle = a * M_PI / 180.0;
+        u.angle = a * PI / 180.0;
         return false;
     }
     if (word == "set") {

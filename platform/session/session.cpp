@@ -5,9 +5,14 @@
  */
 #include "platform/session/session.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <map>
+
 #include <cctype>
+#include <cmath>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +26,9 @@
 #include "platform/drawing/entities.h"
 #include "platform/session/request_loop.h"
 #include "platform/session/messages.h"
+#include "platform/session/progress.h"
 #include "platform/preview/preview.h"
+#include "platform/session/save_target.h"
 #include "platform/session/script.h"
 #include "platform/drawing/sysvars.h"
 
@@ -40,6 +47,27 @@ Ucs ucs;
 int dialogsShown = 0;
 bool aborted = false;
 bool quitting = false;           // QUIT / END: the input is over, nothing more is saved
+bool echoOnStderr = false;       // the command line's echo reaches standard error's file
+size_t entitiesAtStart = 0;      // model-space entities of the drawing opened
+std::chrono::steady_clock::time_point startedAt;
+
+// Warnings: how often each text came, and how many texts each kind
+// (format) showed, so that a file of a thousand unsupported codes says so
+// in a few lines.
+struct WarningKind {
+    std::string first;           // the first text of the kind
+    long shown = 0, total = 0;
+};
+std::map<std::string, long> warningTexts;
+std::map<std::string, WarningKind> warningKinds;
+const long kWarningTextsShown = 5;   // distinct texts of one kind shown
+
+FILE *echoStream() { return opts.drawingOut == "-" ? stderr : stdout; }
+
+bool sameOpenFile(int a, int b) {
+    struct stat sa, sb;
+    return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
 
 void writeOut(const char *p, size_t n) {
     if (n == 0) return;
@@ -51,7 +79,7 @@ void writeOut(const char *p, size_t n) {
             transcriptText.append(p, n);
         }
     }
-    if (!opts.quiet) std::fwrite(p, 1, n, stdout);
+    if (!opts.quiet) std::fwrite(p, 1, n, echoStream());
     if (n >= 16) {
         outputTail.assign(p + n - 16, 16);
     } else {
@@ -108,6 +136,91 @@ void noteDialogShown(bool shown) {
 
 bool sessionAborted() { return aborted; }
 
+bool errorsEchoed() { return !opts.quiet && echoOnStderr; }
+
+void hostWarning(const std::string &kind, const std::string &text) {
+    std::string t = text;
+    while (!t.empty() && (t.front() == '\n' || t.front() == '\r')) t.erase(0, 1);
+    while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
+    WarningKind &k = warningKinds[kind];
+    k.total++;
+    if (k.first.empty()) k.first = t;
+    long &seen = warningTexts[t];
+    if (++seen > 1 || k.shown >= kWarningTextsShown) return;   // counted, reported at the end
+    k.shown++;
+    hostError(text);
+}
+
+namespace {
+
+// The warnings that were only counted, on standard error.
+void reportCountedWarnings() {
+    for (const auto &kv : warningKinds) {
+        const WarningKind &k = kv.second;
+        if (k.total <= k.shown) continue;
+        std::string line = "meravi: warning \"" + visibleText(k.first) + "\" and its like: " +
+                           std::to_string(k.total) + " times in all";
+        std::fputs((line + "\n").c_str(), stderr);
+    }
+    std::fflush(stderr);
+}
+
+size_t entityCount() {
+    const Drawing &d = drawing();
+    size_t n = 0;
+    for (uint32_t rec : d.modelSpace)
+        if (!d.records[rec].erased && !d.records[rec].subEntity) n++;
+    return n;
+}
+
+std::string shortNumber(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.6g", std::fabs(v) < 5e-7 ? 0.0 : v);
+    return buf;
+}
+
+std::string unitsName() {
+    if (opts.units == "mm") return "mm";
+    if (opts.units == "in") return "inches";
+    return "drawing units";
+}
+
+std::string outputLabel() { return opts.drawingOut == "-" ? std::string("standard output") : opts.drawingOut; }
+
+// The line that says what a conversion made, and with -v its details.
+void reportConversion(size_t made) {
+    std::string input = opts.inputName == "-" ? std::string("standard input") : opts.inputName;
+    double mn[3], mx[3];
+    bool ext = drawingExtents(mn, mx);
+    std::string line = "meravi: " + visibleText(input) + " -> " + visibleText(outputLabel()) + ": " +
+                       std::to_string(made) + (made == 1 ? " entity" : " entities");
+    if (ext) line += ", " + shortNumber(mx[0] - mn[0]) + " x " + shortNumber(mx[1] - mn[1]) + " " + unitsName();
+    std::string text = line + "\n";
+    if (opts.verbose) {
+        const Drawing &d = drawing();
+        std::map<std::string, long> perLayer;
+        for (uint32_t rec : d.modelSpace)
+            if (!d.records[rec].erased && !d.records[rec].subEntity) perLayer[d.stringOf(rec, 8)]++;
+        std::string layers;
+        for (const auto &kv : perLayer)
+            layers += (layers.empty() ? "" : ", ") + visibleText(kv.first) + " " + std::to_string(kv.second);
+        text += "  layers: " + layers + "\n";
+        if (ext) {
+            double perUnit = opts.plotScale > 0 ? 1016.0 / opts.plotScale : 1016.0;
+            text += "  extents: " + shortNumber(mn[0]) + "," + shortNumber(mn[1]) + " to " + shortNumber(mx[0]) +
+                    "," + shortNumber(mx[1]) + " " + unitsName() + " (" + shortNumber((mx[0] - mn[0]) * perUnit) +
+                    " x " + shortNumber((mx[1] - mn[1]) * perUnit) + " plotter units)\n";
+        }
+        double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt).count();
+        text += "  time: " + shortNumber(secs) + " s\n";
+    }
+    std::fflush(echoStream());
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+} // namespace
+
 void quitSession() {
     quitting = true;
     inputDiscard();
@@ -115,6 +228,11 @@ void quitSession() {
 
 void hostOut(const std::string &text) {
     if (text.empty()) return;
+    if (progressShown()) {
+        // The program's own spinner would write over the progress line.
+        if (text[0] == '\r' && text.find('\n') == std::string::npos) return;
+        endProgressLine();
+    }
     if (!typedEcho.empty()) {
         if (typedEcho.compare(0, text.size(), text) == 0) {
             typedEcho.erase(0, text.size());   // the program echoes keys the terminal showed
@@ -167,6 +285,10 @@ bool startSession(const SessionOptions &options) {
     dialogsShown = 0;
     aborted = false;
     quitting = false;
+    warningTexts.clear();
+    warningKinds.clear();
+    startedAt = std::chrono::steady_clock::now();
+    echoOnStderr = options.drawingOut == "-" || sameOpenFile(1, 2);
     resetLink();
     resetCommands();
     resetDrawing();
@@ -186,6 +308,7 @@ bool startSession(const SessionOptions &options) {
         }
     }
     ensureDefaultTables(d);
+    entitiesAtStart = entityCount();
 
     const std::string &named = !options.drawingIn.empty() ? options.drawingIn : options.drawingOut;
     if (!named.empty()) {
@@ -212,6 +335,7 @@ bool startSession(const SessionOptions &options) {
             return false;
         }
     }
+    if (options.generated && !options.quiet) progressStart(options.inputName, options.programInput);
     inputAddLines(options.scriptLines);
     inputUseKeyboard(options.interactive);
     setDrawingModified(false);
@@ -280,20 +404,31 @@ bool saveSessionDrawing(const std::string &path, int release, std::string &error
         h.viewctr[1] = vc.pt[1];
     }
     h.viewsize = sysReal("VIEWSIZE", 9);
-    return saveDxf(drawing(), path, release, h, error);
+    std::string why;
+    SaveKind kind = saveKindOf(path, why);
+    if (kind == SaveKind::Refused) {
+        error = why;
+        return false;
+    }
+    if (kind == SaveKind::Replace) return saveDxf(drawing(), path, release, h, error);
+    // A device, a FIFO, standard output: written where it is.
+    std::string text;
+    if (!writeDxf(drawing(), release, h, text, error)) return false;
+    return writeInPlace(path, kind, text, error);
 }
 
 int finishSession() {
+    progressStop();
     cancelPendingCommand(false);
-    // A generated conversion that neither changed the drawing nor got as
-    // far as running host commands (which it does once it knows the file's
-    // kind) converted nothing: it writes no file.  Other sessions save
-    // unless they failed before they changed anything.
-    bool converted = drawingModified() || hostCommandsRun() > 0;
+    // A generated conversion that made no entity converted nothing: it
+    // writes no file.  Other sessions save unless they failed before they
+    // changed anything.
+    size_t count = entityCount();
+    size_t made = count > entitiesAtStart ? count - entitiesAtStart : 0;
     bool save = !opts.drawingOut.empty() && !aborted && !quitting &&
-                (opts.generated ? converted : (status == 0 || drawingModified()));
+                (opts.generated ? made > 0 : (status == 0 || drawingModified()));
     if (!opts.drawingOut.empty() && !save && !aborted && !quitting) {
-        hostError("\nNothing was converted; " + opts.drawingOut + " was not written.\n");
+        hostError("\nNothing was converted; " + outputLabel() + " was not written.\n");
         setExitStatus(1);
     }
     bool saved = false;
@@ -305,6 +440,7 @@ int finishSession() {
         } else {
             saved = true;
             setDrawingModified(false);
+            if (opts.generated) reportConversion(made);
         }
     } else if (opts.interactive && drawingModified() && opts.drawingOut.empty() && !quitting) {
         hostOut("\nThe drawing was not saved.\n");
@@ -319,7 +455,8 @@ int finishSession() {
         }
     }
     if (!lineFresh) hostOut("\n");
-    std::fflush(stdout);
+    std::fflush(echoStream());
+    reportCountedWarnings();
     return status;
 }
 

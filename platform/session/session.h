@@ -25,6 +25,11 @@ struct SessionOptions {
     bool generated = false;                 // the input was made from the meravi command line
     int generatedLines = 0;                 // how many of scriptLines were made so (the rest: --script)
     std::string previewOut;                 // --preview: picture of the result, or empty
+    std::string inputName;                  // the file converted, as the user named it ("-": standard input)
+    bool verbose = false;                   // -v: the details of each conversion on standard error
+    std::string units;                      // --units: "in", "mm", or empty (not said)
+    std::string programInput;               // the name the program opens the file by (plot_input.h)
+    double plotScale = 1;                   // drawing units per plotted inch asked for (the -v extents)
 };
 
 // Starts a session: empty (or loaded) drawing, variables at their
@@ -107,6 +112,11 @@ bool sessionAborted();
 // Folders searched by ads_findfile after the drawing's and the current
 // folder: the program's folder, then the support folders (fonts, patterns).
 std::vector<std::string> supportFolders();
+// Folders that hold the program's own resources (its dialog definitions
+// and help) when they are not beside the path the program names: the
+// executable's folder, share/meravi of its installation and of the
+// configured install prefix, and the source tree's resources/.
+std::vector<std::string> resourceFolders();
 
 } // namespace platform
 

@@ -847,13 +847,15 @@ TEST(CoreFiles, SupportFolderOfAnInstallationIsFound) {
     EXPECT_STREQ(ads_apppath(), (dir + "/bin/meravi").c_str());
 }
 
-TEST(CoreCmdline, NamesLongerThanTheHostsPromptsAreRefused) {
+TEST(CoreCmdline, NamesLongerThanTheHostsPromptsAreHandedOverOpen) {
     std::string dir = tempDir() + "/" + std::string(70, 'x') + "/" + std::string(70, 'y');
     ASSERT_EQ(std::system(("mkdir -p " + dir + " && touch " + dir + "/p.plt").c_str()), 0);
     std::string plot = dir + "/p.plt";
     std::vector<char *> argv{(char *)"meravi", &plot[0]};
     platform::CommandLine cl;
     std::string error;
-    EXPECT_EQ(platform::parseCommandLine(2, argv.data(), cl, error), 2);
-    EXPECT_NE(error.find("132 characters"), std::string::npos) << error;
+    ASSERT_EQ(platform::parseCommandLine(2, argv.data(), cl, error), 0) << error;
+    // The program gets a short name of the same file, and the output goes beside it.
+    EXPECT_EQ(cl.options.scriptLines.at(1).find("> tile filename \"/proc/self/fd/"), 0u) << cl.options.scriptLines[1];
+    EXPECT_EQ(cl.options.drawingOut, dir + "/p.dxf");
 }

@@ -116,16 +116,12 @@ TEST(HpglReaders, LongNumberTextFillsTheBufferOnce) {
     EXPECT_NE(out.find("\nParseStr - buffer full"), std::string::npos);
 }
 
-TEST(HpglReaders, BlankSeparatorAndCharacterTests) {
+TEST(HpglReaders, BlankAndCharacterTests) {
     EXPECT_EQ(isBlank(nullptr), 1);
     EXPECT_EQ(isBlank(""), 1);
     EXPECT_EQ(isBlank("\x01\x1a\x80\xff"), 1);
     EXPECT_EQ(isBlank("\x1b"), 0);
     EXPECT_EQ(isBlank("  a"), 0);
-    EXPECT_EQ(isSeparator(','), 1);
-    EXPECT_EQ(isSeparator('\t'), 1);
-    EXPECT_EQ(isSeparator('\0'), 0);
-    EXPECT_EQ(isSeparator(';'), 0);
     Text t("x");
     char *p = t.p();
     char c = 0;

@@ -92,6 +92,21 @@ TEST(HpglStatements, PeDataRunsOverLineFeedsUpToItsSemicolon) {
     EXPECT_EQ(got, "POLYLINE PEN_1 closed=0 w=0 [0,0 100,0 100,100]\n");
 }
 
+TEST(HpglStatements, LongEncodedDataIsNeverSplit) {
+    using hpgltest::peEncode;
+    // One line of PE data past the split length, then the 7-bit flag "7"
+    // (a digit) and a pair whose first byte is a letter: the long-statement
+    // split would cut the data there and lose the last point.
+    std::string pe = "IN;SP1;PE<=" + peEncode(0) + peEncode(0);
+    for (int i = 0; i < 9000; ++i) pe += peEncode(1) + peEncode(0);
+    pe += "7" + peEncode(1, 32) + peEncode(0, 32) + ";PU;";
+    ASSERT_EQ(peEncode(1, 32), "a");
+    std::string got = convert(pe, unitScale("0,0"));
+    const std::string end = " 9000,0 9001,0]\n";
+    ASSERT_GT(got.size(), end.size());
+    EXPECT_EQ(got.substr(got.size() - end.size()), end);
+}
+
 TEST(HpglStatements, EscapeHandsOverToThePrinterReader) {
     // A lone device-control sequence between statements: the HPGL around it
     // is executed.

@@ -1,0 +1,237 @@
+// The meravi command line through the built executable: several files,
+// pipes, where drawings are written, the guards that keep inputs whole,
+// messages and status.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string readAll(const fs::path &p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void writeFile(const fs::path &p, const std::string &text) {
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+}
+
+class CommandLine : public ::testing::Test {
+protected:
+    fs::path dir;
+    void SetUp() override {
+        char tmpl[] = "/tmp/meravi-cli-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        fs::copy_file(fs::path(MERAVI_SOURCE_DIR) / "samples/sample.plt", dir / "a.plt");
+        fs::copy_file(dir / "a.plt", dir / "b.plt");
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Runs a shell command line in the test's folder; "meravi" is the built one.
+    Outcome sh(const std::string &line) {
+        writeFile(dir / ".run.sh", "cd '" + dir.string() + "' && M='" + MERAVI_BINARY + "'\n{ " + line + "\n} >'" +
+                                      (dir / ".out").string() + "' 2>'" + (dir / ".err").string() + "' </dev/null\n");
+        int st = std::system(("bash '" + (dir / ".run.sh").string() + "'").c_str());
+        Outcome r;
+        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        r.out = readAll(dir / ".out");
+        r.err = readAll(dir / ".err");
+        return r;
+    }
+    bool has(const std::string &name) { return fs::exists(dir / name); }
+};
+
+// The number of entities the summary line gives for a file.
+long entitiesSaid(const std::string &err, const std::string &output) {
+    size_t at = err.find("-> " + output + ": ");
+    if (at == std::string::npos) return -1;
+    return std::atol(err.c_str() + at + output.size() + 5);
+}
+
+} // namespace
+
+TEST_F(CommandLine, SeveralFilesEachTheirOwnDrawingWorstStatusWins) {
+    writeFile(dir / "empty.plt", "");
+    for (const char *jobs : {"", "-j 3"}) {
+        Outcome r = sh(std::string("$M -q ") + jobs + " a.plt empty.plt missing.plt b.plt");
+        EXPECT_EQ(r.status, 1) << jobs << r.err;
+        EXPECT_TRUE(has("a.dxf") && has("b.dxf")) << jobs;
+        EXPECT_FALSE(has("empty.dxf"));
+        EXPECT_GT(entitiesSaid(r.err, "a.dxf"), 0) << r.err;
+        EXPECT_EQ(entitiesSaid(r.err, "a.dxf"), entitiesSaid(r.err, "b.dxf"));
+        EXPECT_NE(r.err.find("missing.plt"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("Nothing was converted"), std::string::npos) << r.err;
+        fs::remove(dir / "a.dxf");
+        fs::remove(dir / "b.dxf");
+    }
+    fs::create_directory(dir / "out");
+    Outcome r = sh("$M -q --output-dir out a.plt b.plt");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(has("out/a.dxf") && has("out/b.dxf") && !has("a.dxf"));
+    EXPECT_EQ(sh("$M -q a.plt b.plt -o one.dxf").status, 2);
+    EXPECT_FALSE(has("one.dxf"));
+    EXPECT_EQ(sh("$M -q a.plt -j 0").status, 2);
+}
+
+TEST_F(CommandLine, PipesFifosAndStandardStreamsConvertLikeTheFile) {
+    Outcome file = sh("$M -q a.plt -o file.dxf");
+    ASSERT_EQ(file.status, 0) << file.err;
+    long want = entitiesSaid(file.err, "file.dxf");
+    ASSERT_GT(want, 0);
+    struct Case {
+        const char *line;
+        const char *output;
+    } cases[] = {
+        {"cat a.plt | $M -q - -o pipe.dxf", "pipe.dxf"},
+        {"cat a.plt | $M -q /dev/stdin -o devstdin.dxf", "devstdin.dxf"},
+        {"$M -q <(cat a.plt) -o subst.dxf", "subst.dxf"},
+        {"mkfifo f.plt && { cat a.plt > f.plt & } && $M -q f.plt -o fifo.dxf", "fifo.dxf"},
+    };
+    for (const Case &c : cases) {
+        Outcome r = sh(c.line);
+        EXPECT_EQ(r.status, 0) << c.line << r.err;
+        EXPECT_EQ(entitiesSaid(r.err, c.output), want) << c.line << r.err;
+        EXPECT_EQ(readAll(dir / c.output), readAll(dir / "file.dxf")) << c.line;
+    }
+    // The drawing on standard output, the host's command line on standard error.
+    Outcome r = sh("cat a.plt | $M -");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, readAll(dir / "file.dxf"));
+    EXPECT_NE(r.err.find("Command: MERAVI"), std::string::npos);
+}
+
+TEST_F(CommandLine, OutputsThatAreNotRegularFilesAreWrittenInPlace) {
+    ASSERT_EQ(sh("$M -q a.plt -o file.dxf").status, 0);
+    Outcome r = sh("$M -q a.plt -o /dev/null");
+    EXPECT_EQ(r.status, 0) << r.err;
+    struct stat sb;
+    ASSERT_EQ(stat("/dev/null", &sb), 0);
+    EXPECT_TRUE(S_ISCHR(sb.st_mode)) << "/dev/null was replaced";
+
+    r = sh("mkfifo out.fifo && { cat out.fifo > got.dxf & } && $M -q a.plt -o out.fifo; s=$?; wait; exit $s");
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(lstat((dir / "out.fifo").c_str(), &sb), 0);
+    EXPECT_TRUE(S_ISFIFO(sb.st_mode));
+    EXPECT_EQ(readAll(dir / "got.dxf"), readAll(dir / "file.dxf"));
+
+    // A link to a regular file stays a link; its target gets the drawing.
+    fs::create_directory(dir / "real");
+    writeFile(dir / "real/target.dxf", "old");
+    fs::create_symlink("real/target.dxf", dir / "link.dxf");
+    r = sh("$M -q a.plt -o link.dxf");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(dir / "link.dxf"));
+    EXPECT_EQ(readAll(dir / "real/target.dxf"), readAll(dir / "file.dxf"));
+
+    EXPECT_EQ(sh("mkdir d.dxf && $M -q a.plt -o d.dxf").status, 1);
+}
+
+TEST_F(CommandLine, AWritableFileInAReadOnlyFolderIsWrittenInPlace) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
+    fs::create_directory(dir / "ro");
+    writeFile(dir / "ro/out.dxf", "old");
+    fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+    Outcome r = sh("$M -q a.plt -o ro/out.dxf");
+    fs::permissions(dir / "ro", fs::perms::owner_all);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readAll(dir / "ro/out.dxf").substr(0, 10), "  0\nSECTIO");
+}
+
+TEST_F(CommandLine, InputsAreNeverWrittenOver) {
+    ASSERT_EQ(sh("$M -q b.plt -o a.dxf").status, 0);
+    std::string drawing = readAll(dir / "a.dxf");
+    // The default output of a.plt is the drawing it opens.
+    Outcome r = sh("$M -q a.plt --drawing a.dxf");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("-o a.dxf"), std::string::npos) << r.err;
+    EXPECT_EQ(readAll(dir / "a.dxf"), drawing);
+    EXPECT_EQ(sh("$M -q a.plt --drawing a.dxf -o a.dxf").status, 0);
+    EXPECT_NE(readAll(dir / "a.dxf"), drawing);
+
+    // A preview never takes the place of a plot or a drawing, and a name
+    // it cannot write is refused before anything is converted.
+    fs::copy_file(dir / "a.plt", dir / "plot.png");
+    std::string plot = readAll(dir / "plot.png");
+    for (const char *line : {"$M -q plot.png --preview plot.png", "$M -q a.plt -o c.dxf --preview c.dxf",
+                             "$M -q a.plt -o c.dxf --preview c.txt"}) {
+        r = sh(line);
+        EXPECT_EQ(r.status, 2) << line;
+        EXPECT_FALSE(has("c.dxf")) << line;
+    }
+    EXPECT_EQ(readAll(dir / "plot.png"), plot);
+}
+
+TEST_F(CommandLine, DeepPathsConvert) {
+    fs::path deep = dir;
+    for (int i = 0; i < 6; i++) deep /= std::string(60, char('a' + i));
+    fs::create_directories(deep);
+    fs::copy_file(dir / "a.plt", deep / "p.plt");
+    ASSERT_GT((deep / "p.plt").string().size(), 300u);
+    Outcome r = sh("$M -q '" + (deep / "p.plt").string() + "'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(deep / "p.dxf"));
+}
+
+TEST_F(CommandLine, WarningsGoToStandardErrorCountedAndEscaped) {
+    // A plot followed by six hundred unsupported escape sequences, some
+    // with a control byte for their code.
+    std::string plot = readAll(dir / "a.plt");
+    for (int i = 0; i < 600; i++) plot += i % 2 ? std::string("\x1b\x01") : "\x1b" + std::to_string(i % 3);
+    writeFile(dir / "odd.plt", plot);
+    Outcome r = sh("$M -q odd.plt");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.find('\x01'), std::string::npos) << "a raw control byte reached the terminal";
+    size_t lines = 0;
+    for (char c : r.err) lines += c == '\n';
+    EXPECT_LT(lines, 20u) << r.err;
+    EXPECT_NE(r.err.find("times in all"), std::string::npos) << r.err;
+
+    writeFile(dir / "nothing.plt", "IN;SP1;PU;PU0,0;");
+    r = sh("$M -q nothing.plt");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(has("nothing.dxf"));
+    EXPECT_NE(r.err.find("Nothing was converted"), std::string::npos) << r.err;
+}
+
+TEST_F(CommandLine, VersionHelpUnitsAndDetails) {
+    Outcome r = sh("$M --version");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("meravi ", 0), 0u) << r.out;
+    r = sh("$M --help");
+    EXPECT_EQ(r.status, 0);
+    for (const char *opt : {"--output-dir DIR", "--jobs N", "--units in|mm", "--scale S", "--verbose", "--version"})
+        EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
+    EXPECT_NE(r.out.find("(default: 1)"), std::string::npos);
+
+    r = sh("$M -q a.plt -o in.dxf && $M -q a.plt --units mm -o mm.dxf -v");
+    EXPECT_EQ(r.status, 0) << r.err;
+    auto width = [&](const std::string &out) {
+        size_t at = r.err.find("-> " + out + ": ");
+        at = r.err.find(", ", at);
+        return std::atof(r.err.c_str() + at + 2);
+    };
+    EXPECT_NEAR(width("mm.dxf"), width("in.dxf") * 25.4, 1e-6) << r.err;
+    EXPECT_NE(r.err.find("layers: PEN_1"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("plotter units"), std::string::npos) << r.err;
+}
