@@ -17,9 +17,10 @@
 #include "printer/pcl.h"
 #include "printer/state.h"
 
-// Page size in inches with the pitch and line spacing current now.
-static double pageWidth() { return 80.0 / printerState.pitch; }
-static double pageHeight() { return 66.0 / printerState.linesPerInch; }
+// The logical page in inches: the size the job asked for (ESC&l#A, letter
+// when it asks for none) in its orientation (ESC&l#O).
+static double pageWidth() { return printerState.pageWidth; }
+static double pageHeight() { return printerState.pageHeight; }
 
 short toDrawing(ads_point point) {
     // The page is scaled by the user's scale alone: an HPGL SC inside the

@@ -46,6 +46,8 @@ void printTextRun(const char *text, size_t length);
 inline void printTextRun(const std::string &text) { printTextRun(text.data(), text.size()); }
 double printerTextHeight();   // page inches, from pointSize
 void drawUnderline();         // ESC&d@ while underlining
+// Makes the TEXT that waits for a possible continuation of its word.
+void flushPrinterText();
 
 // ---- raster.cpp: rectangles and raster graphics ----------------------------
 
@@ -61,8 +63,27 @@ short endRasterBlock();
 short transferRasterRow(long count);
 // ESC*b#Y: skip rows (they stay blank) and clear the seed row.
 void skipRasterRows(long rows);
+// ESC*b#V: one plane of a row; the row's last plane comes with ESC*b#W.
+short transferRasterPlane(long count);
+// ESC*r#U: simple colour, 1 black and white, 3 RGB, -3 CMY, -4 KCMY planes.
+void setSimpleColour(int value);
+// ESC*v#W: configure image data (colour space, pixel encoding, bits per
+// index), count bytes of it in plotFile.
+void configureImageData(long count);
+// ESC*g#W: configure raster data (components, their resolutions and
+// intensity levels), count bytes of it in plotFile.
+void configureRasterData(long count);
+// ESC*v#A/#B/#C (which 0, 1, 2) and ESC*v#I: palette entries.
+void setColourComponent(int which, double value);
+void assignColourIndex(int index);
+// ESC*r#A: where rows start across.
+void setRasterLeft(int startMode);
 void emitRasterBits(double cell, const unsigned char *bytes, size_t count);
-void writeRun(ads_point a, ads_point b, short solid);
+// One run of dots: a SOLID (solid 1) or a LINE; colourNumber 256 is BYLAYER.
+void writeRun(ads_point a, ads_point b, short solid, short colourNumber = 256);
+// The nearest colour of the host's palette to an RGB colour: 0 for white
+// (paper: not drawn), 256 (BYLAYER) for black, else 1..255.
+short nearestAci(unsigned char r, unsigned char g, unsigned char b);
 // Bytes of the plot file after the current position, -1 when unknown.
 long plotBytesLeft();
 // Skips data that follows a sequence, never past the end of the file.

@@ -16,6 +16,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "driver/run.h"
@@ -25,6 +27,7 @@
 #include "hpgl/parse.h"
 #include "hpgl/reader.h"
 #include "hpgl/state.h"
+#include "printer/charset.h"
 #include "printer/pcl.h"
 #include "printer/printer.h"
 #include "printer/state.h"
@@ -146,7 +149,37 @@ void groupAmpersand(char p, char t, const GroupValue &v, bool relative) {
             if (v.present && v.real > 0) ps.linesPerInch = v.real;
         } else if (t == 'E') {
             if (v.present && v.real >= 0) ps.topMargin = v.real / ps.linesPerInch;
+        } else if (t == 'A') {
+            // Page size: a code this reader does not know leaves the page.
+            double w, h;
+            if (v.present && pageSizeInches(v.integer, ps.orientation, w, h)) {
+                ps.pageSizeCode = v.integer;
+                ps.pageWidth = w;
+                ps.pageHeight = h;
+            }
+        } else if (t == 'O') {
+            double w, h;
+            if (v.present && v.integer >= 0 && v.integer <= 3 &&
+                pageSizeInches(ps.pageSizeCode, v.integer, w, h)) {
+                ps.orientation = v.integer;
+                ps.pageWidth = w;
+                ps.pageHeight = h;
+            }
         }
+        break;
+    case 'F':
+        // The cursor stack: 0 pushes the cursor, 1 pops it.  Pushes past
+        // its depth and pops of an empty stack do nothing.
+        if (t == 'S' && v.integer == 0 && ps.stackDepth < CURSOR_STACK_SIZE) {
+            ads_point_set(ps.cursor, ps.cursorStack[ps.stackDepth]);
+            ++ps.stackDepth;
+        } else if (t == 'S' && v.integer == 1 && ps.stackDepth > 0) {
+            --ps.stackDepth;
+            ads_point_set(ps.cursorStack[ps.stackDepth], ps.cursor);
+        }
+        break;
+    case 'T':
+        if (t == 'P' && v.present) ps.textMethod = v.integer;   // text parsing method
         break;
     case 'P':
         if (t == 'X') skipData(v);   // transparent print data
@@ -198,7 +231,7 @@ void groupStar(char p, char t, const GroupValue &v, bool relative) {
         } else if (t == 'Y') {
             if (v.present) skipRasterRows(std::lround(std::fmax(0.0, std::fmin(v.real, 1e9))));
         } else if (t == 'V') {
-            skipData(v);   // one plane of a colour row: not drawn
+            transferRasterPlane(dataByteCount(v.real));   // one plane of a colour row
         }
         break;
     case 'C':
@@ -219,10 +252,14 @@ void groupStar(char p, char t, const GroupValue &v, bool relative) {
         if (v.present) moveCursor(t, v, relative);
         break;
     case 'R':
-        if (t == 'A') beginRasterBlock();
+        if (t == 'A') {
+            setRasterLeft(v.integer);
+            beginRasterBlock();
+        }
         else if (t == 'B' || t == 'C') endRasterBlock();
         else if (t == 'S') ps.rasterWidth = v.integer;
         else if (t == 'T') ps.rasterHeight = v.integer;
+        else if (t == 'U' && v.present) setSimpleColour(v.integer);
         break;
     case 'T':
         if (t == 'R' && v.integer > 0) ps.rasterResolution = v.integer;
@@ -230,9 +267,14 @@ void groupStar(char p, char t, const GroupValue &v, bool relative) {
     case 'V':
         if (t == 'N') ps.sourceTransparency = v.integer;
         else if (t == 'O') ps.patternTransparency = v.integer;
-        else if (t == 'W') skipData(v);   // colour configuration data
+        else if (t == 'T') ps.fillPattern = v.integer;
+        else if (t == 'W') configureImageData(dataByteCount(v.real));
+        else if (t == 'A' || t == 'B' || t == 'C') setColourComponent(t - 'A', v.real);
+        else if (t == 'I' && v.present) assignColourIndex(v.integer);
         break;
     case 'G':   // PCL3GUI raster configuration
+        if (t == 'W') configureRasterData(dataByteCount(v.real));
+        break;
     case 'I':   // viewing illuminant
     case 'L':   // colour lookup tables
     case 'M':   // dither matrix
@@ -258,8 +300,11 @@ short runEscapeGroup(char groupChar, char paramChar) {
     PrinterState &ps = printerState;
 
     switch (g) {
-    case 'E':   // printer reset: not interpreted, but it ends a raster picture
-        if (firstGroup) endRasterBlock();
+    case 'E':   // printer reset: it ends a raster picture and its colours
+        if (firstGroup) {
+            endRasterBlock();
+            setSimpleColour(1);
+        }
         break;
     case '9':
         ps.leftMargin = 0.0;
@@ -310,6 +355,16 @@ short runEscapeGroup(char groupChar, char paramChar) {
     }
     case '(':
     case ')': {
+        if (g == '(' && std::isdigit((unsigned char)paramChar)) {
+            // ESC(#X selects a symbol set; its value begins with the
+            // parameter character.
+            std::string digits(1, paramChar);
+            while (std::isdigit((unsigned char)*readPos) && digits.size() < 8) digits += *readPos++;
+            while (std::isdigit((unsigned char)*readPos)) ++readPos;
+            int id = symbolSetId(std::atof(digits.c_str()), *readPos);
+            if (id >= 0) ps.symbolSet = id;
+            break;
+        }
         GroupValue v = readValue();
         char rawT = *readPos;
         char t = (char)std::toupper((unsigned char)rawT);
@@ -346,6 +401,29 @@ static std::string withoutJobCommands(const std::string &run) {
     return start == 0 ? run : run.substr(start);
 }
 
+// True when a group of the family (g, p) ending in letter t is followed by
+// data bytes in the file: raster rows and planes, configuration and
+// palette data, downloads, transparent print data.
+static bool groupCarriesData(char g, char p, char t) {
+    char pu = (char)std::toupper((unsigned char)p);
+    char tu = (char)std::toupper((unsigned char)t);
+    switch (g) {
+    case '*':
+        if (pu == 'B') return tu == 'W' || tu == 'V';
+        return tu == 'W' && std::strchr("VGCMLIO", pu) && pu != '\0';
+    case '(':
+        if (pu == 'S') return tu == 'W';
+        return pu == 'F' && t == 'W';
+    case ')':
+        return pu == 'S' && tu == 'W';
+    case '&':
+        if (pu == 'P') return tu == 'X';
+        return (pu == 'N' || pu == 'B') && tu == 'W';
+    default:
+        return false;
+    }
+}
+
 // Sets up the parser for a sequence held in `sequence` and runs its groups.
 static void executeSequence() {
     char g = sequence[1];
@@ -356,6 +434,43 @@ static void executeSequence() {
     // loop ends within the sequence.
     while (!runEscapeGroup(g, p)) {
     }
+}
+
+// Reads the next piece of input into `sequence` (which may already hold
+// the start of a sequence that goes on): a text run up to the next ESC
+// (in line mode also up to a line feed), or a sequence up to and including
+// its first terminator.  A group whose letter carries data (ESC*b#W and
+// the like) ends the piece at that letter, whatever its case, so that the
+// data is read by its handler and never taken for more groups; continues
+// tells that the letter was lower case.  False at the end of the file
+// with nothing read, or on a read error.
+static bool readPiece(bool lineMode, bool &continues) {
+    continues = false;
+    for (;;) {
+        if (!plotFile) return false;
+        int c = readPlotChar();
+        if (c == EOF) {
+            if (ferror(plotFile)) return false;
+            break;
+        }
+        if (c == ESC && !sequence.empty()) {
+            unreadPlotChar(c);
+            break;
+        }
+        sequence.push_back((char)c);
+        if (sequence[0] == ESC) {
+            if (sequence.size() > 3 && std::isalpha(c) &&
+                groupCarriesData(sequence[1], sequence[2], (char)c)) {
+                continues = std::islower(c) != 0;
+                break;
+            }
+            if (sequence.size() > 1 && isTerminator(c)) break;
+            if (lineMode && c == '\n') break;
+        } else if (lineMode && c == '\n') {
+            break;
+        }
+    }
+    return !sequence.empty();
 }
 
 short readPrinterInput(FILE *file) {
@@ -375,39 +490,28 @@ short readPrinterInput(FILE *file) {
 
     for (;;) {
         sequence.clear();
-        bool failed = false;
-        for (;;) {
-            if (!plotFile) {
-                failed = true;
-                break;
-            }
-            int c = readPlotChar();
-            if (c == EOF) {
-                if (ferror(plotFile)) failed = true;
-                break;
-            }
-            if (c == ESC && !sequence.empty()) {
-                unreadPlotChar(c);
-                break;
-            }
-            sequence.push_back((char)c);
-            if (sequence[0] == ESC) {
-                if (sequence.size() > 1 && isTerminator(c)) break;
-                if (lineMode && c == '\n') break;
-            } else if (lineMode && c == '\n') {
-                break;
-            }
-        }
-        if (failed || sequence.empty()) {
+        bool continues = false;
+        if (!readPiece(lineMode, continues)) {
             // End of the file or a read error: a raster picture still
             // open ends here, so the drawing keeps what was read of it.
             endRasterBlock();
+            flushPrinterText();
             return 0;
         }
 
         if (sequence[0] == ESC) {
             if (sequence.size() == 1) break;   // a lone ESC
             executeSequence();
+            // A group that carried data and ended in a lower-case letter:
+            // the sequence goes on after the data, in the same family.
+            while (continues && plotFile) {
+                char g = sequence[1], p = sequence[2];
+                sequence.assign(1, (char)ESC);
+                sequence.push_back(g);
+                sequence.push_back(p);
+                if (!readPiece(lineMode, continues) || sequence.size() <= 3) break;
+                executeSequence();
+            }
         } else {
             printTextRun(withoutJobCommands(sequence));
         }
@@ -424,11 +528,13 @@ short readPrinterInput(FILE *file) {
         }
         if (!plotFile) {   // an error report closed the file
             endRasterBlock();
+            flushPrinterText();
             return 0;
         }
         if (hpglState.printerMode != 1) break;
     }
 
+    flushPrinterText();
     // The rest of the HPGL statement that led here is dropped.
     if (parsePtr && stmtBuf && parsePtr >= stmtBuf && parsePtr < stmtBuf + stmtCap) *parsePtr = '\0';
     return 1;

@@ -38,7 +38,22 @@ struct PrinterState {
     short underlineOn;         // 1 while underlining
     short typefaceIndex;       // typefaceTable row
     double unitsPerInch;       // PCL units per inch (ESC&u#D): ESC*p#X/#Y, ESC*c#A/#B
+    int symbolSet;             // PCL symbol set ID of text bytes 128-255 (ESC(#X)
+    short textMethod;          // ESC&t#P; 83: text is UTF-8
+    short fillPattern;         // ESC*v#T: 0 black, 1 white, 2 shading, 3 cross-hatch
+    short pageSizeCode;        // ESC&l#A
+    short orientation;         // ESC&l#O: 0 portrait, 1 landscape, 2 and 3 reversed
+    double pageWidth;          // page inches, the logical page across
+    double pageHeight;         // page inches, the logical page down
+    short stackDepth;          // cursor positions pushed with ESC&f0S
+    ads_point cursorStack[20]; // page inches
 };
+
+enum { CURSOR_STACK_SIZE = 20 };
+
+// The logical page of a page size code (ESC&l#A) in an orientation, in
+// page inches; false for a code that names no size known here.
+bool pageSizeInches(int code, int orientation, double &width, double &height);
 
 extern PrinterState printerState;
 extern const PrinterState printerDefaults;

@@ -14,6 +14,7 @@
 #include "driver/run.h"
 #include "host/constants.h"
 #include "hpgl/state.h"
+#include "printer/charset.h"
 #include "printer/pcl.h"
 #include "printer/printer.h"
 #include "printer/state.h"
@@ -26,11 +27,46 @@ short rowIndex(short index) {
     return index < 0 || index >= TYPEFACE_COUNT ? 0 : index;
 }
 
-// Hands the layout buffer to textSink and starts it again.
-void flushPiece(std::string &piece, size_t &writePos) {
-    if (textSink) textSink(piece);
+// Hands the layout buffer to textSink, as drawing text, and starts it again.
+void flushPiece(std::u32string &piece, size_t &writePos) {
+    std::string text = drawingText(piece);
+    if (textSink) textSink(text);
     piece.clear();
     writePos = 0;
+}
+
+// Text printed with the white pattern (ESC*v1T) leaves no mark on paper.
+bool printedWhite() { return printerState.fillPattern == 1; }
+
+// A TEXT entity waiting for the piece that may continue its word: text
+// formatters set the pieces of one word with small moves between them
+// (kerning), and they belong in one TEXT.
+struct PendingText {
+    bool active = false;
+    std::string text;          // drawing text
+    std::string style;
+    short page = 0;
+    double baseline = 0;       // page inches
+    double endX = 0;           // page inches, where its advance ends
+    double em = 0;             // page inches, the point size
+    ads_point at = {0, 0, 0};  // drawing units
+    double height = 0, rotation = 0, oblique = 0, relativeWidth = 0;
+    short colour = 256;
+};
+PendingText pending;
+
+int makePendingText() {
+    if (!pending.active) return RTNORM;
+    pending.active = false;
+    struct resbuf *list = ads_buildlist(
+        RTDXF0, "TEXT", 1, pending.text.c_str(), 7, pending.style.c_str(), 8, baseLayer.c_str(),
+        10, pending.at, 11, pending.at, 40, pending.height, 50, pending.rotation, 51,
+        pending.oblique, 41, pending.relativeWidth, 62, (int)pending.colour, RTNONE);
+    if (!list) return RTERROR;
+    int rc = ads_entmake(list);
+    if (rc != RTNORM) ads_printf("creating TEXT");
+    ads_relrb(list);
+    return rc;
 }
 
 // Moves the cursor right to the next tab stop: every 8 columns of
@@ -49,58 +85,76 @@ void tabToNextStop() {
 double printerTextHeight() { return printerState.pointSize * 2.0f / 216.0f; }
 
 void printTextRun(const char *text, size_t length) {
-    // The layout buffer: the piece being collected and the write position
-    // in it (a backspace moves the position back; the next character
-    // replaces the one there and cuts what followed it).
-    static std::string piece;
+    // The layout buffer: the characters being collected and the write
+    // position in it (a backspace moves the position back; the next
+    // character replaces the one there and cuts what followed it).
+    static std::u32string piece;
+    static std::u32string chars;
     size_t writePos = 0;
     piece.clear();
-    for (size_t i = 0; i < length; ++i) {
+    bool utf8 = printerState.textMethod == TEXT_METHOD_UTF8;
+    for (size_t i = 0; i < length;) {
         unsigned char c = (unsigned char)text[i];
+        if (c < 32 || c == 127) ++i;
         switch (c) {
         case 8:   // backspace
             if (writePos > 0) --writePos;
-            break;
+            continue;
         case 9:   // tab
             flushPiece(piece, writePos);
             tabToNextStop();
-            break;
+            continue;
         case 10:  // line feed: the carriage returns too
             flushPiece(piece, writePos);
             carriageReturn();
             advanceLine();
-            break;
+            continue;
         case 11:  // vertical tab
             flushPiece(piece, writePos);
             advanceLine();
-            break;
+            continue;
         case 12:  // form feed
             flushPiece(piece, writePos);
             formFeed();
-            break;
+            continue;
         default:
+            break;
+        }
+        // Control bytes and DEL print nothing and hold a blank's place;
+        // other bytes are characters of the symbol set in force, or of
+        // UTF-8 when the job says its text is UTF-8.
+        chars.clear();
+        if (c < 32 || c == 127) {
+            chars.push_back(U' ');
+        } else if (utf8 && c >= 128) {
+            char32_t cp = nextUtf8(text, length, i);
+            chars.push_back(cp < 32 || (cp >= 127 && cp < 160) ? U' ' : cp);
+        } else {
+            appendSymbolSetChars(printerState.symbolSet, c, chars);
+            ++i;
+            if (chars.empty()) chars.push_back(U' ');
+        }
+        for (char32_t ch : chars) {
             piece.resize(writePos);
-            // Control bytes and DEL print nothing and hold a blank's place;
-            // bytes from 128 up are characters of the printer's symbol set
-            // and are kept (the drawing's writer stores any byte safely).
-            piece.push_back((c >= 32 && c != 127) ? (char)c : ' ');
+            piece.push_back(ch);
             ++writePos;
             // A full buffer goes out as one piece; the run goes on in the
             // next, so no text is lost.
             if (piece.size() >= LAYOUT_CAPACITY) flushPiece(piece, writePos);
-            break;
         }
     }
     flushPiece(piece, writePos);
 }
 
 short textLimits(std::string &text) {
-    if (pageSelected() && !text.empty()) {
+    if (pageSelected() && !text.empty() && printedWhite()) {
+        printerState.cursor[X] += (double)drawingTextLength(text) / printerState.pitch;
+    } else if (pageSelected() && !text.empty()) {
         ads_point p;
         ads_point_set(printerState.cursor, p);
         toDrawing(p);
         addExtentsPoint(p);
-        printerState.cursor[X] += (double)text.size() / printerState.pitch;
+        printerState.cursor[X] += (double)drawingTextLength(text) / printerState.pitch;
         ads_point_set(printerState.cursor, p);
         p[Y] -= printerTextHeight();   // the top of the characters
         toDrawing(p);
@@ -140,19 +194,48 @@ short textDraw(std::string &text) {
     std::string style = std::string(row.name) + suffix;
     if (!row.stylesMade) makeTypefaceStyles(index);
 
-    printerState.cursor[X] += (double)text.size() * advance;
+    double startX = printerState.cursor[X];
+    printerState.cursor[X] += (double)drawingTextLength(text) * advance;
     short colour = printerState.sourceTransparency != 0 ? settings.transColor : 256;
+    if (printedWhite()) {
+        text.clear();
+        return RTNORM;
+    }
 
-    struct resbuf *list = ads_buildlist(
-        RTDXF0, "TEXT", 1, text.c_str(), 7, style.c_str(), 8, baseLayer.c_str(), 10, at, 11, at,
-        40, h * userScale, 50, rotation, 51, oblique, 41, relativeWidth, 62, (int)colour, RTNONE);
-    if (!list) return RTERROR;
-    int rc = ads_entmake(list);
-    if (rc != RTNORM) ads_printf("creating TEXT");
-    ads_relrb(list);
+    // A piece that starts where the waiting one's advance ends, give or
+    // take a kerning move (well under a word space), on its baseline in
+    // its font, continues its word.
+    double em = printerState.pointSize / 72.0;
+    double gap = startX - pending.endX;
+    if (pending.active && pending.page == printerState.page && rotation == 0.0 &&
+        pending.rotation == 0.0 && pending.baseline == printerState.cursor[Y] &&
+        pending.style == style && pending.em == em && pending.colour == colour &&
+        pending.height == h * userScale && gap > -0.25 * em && gap < 0.05 * em &&
+        pending.text.size() + text.size() <= LAYOUT_CAPACITY) {
+        pending.text += text;
+        pending.endX = printerState.cursor[X];
+        text.clear();
+        return RTNORM;
+    }
+    int rc = makePendingText();
+    pending.active = true;
+    pending.text = text;
+    pending.style = style;
+    pending.page = printerState.page;
+    pending.baseline = printerState.cursor[Y];
+    pending.endX = printerState.cursor[X];
+    pending.em = em;
+    ads_point_set(at, pending.at);
+    pending.height = h * userScale;
+    pending.rotation = rotation;
+    pending.oblique = oblique;
+    pending.relativeWidth = relativeWidth;
+    pending.colour = colour;
     text.clear();
     return (short)rc;
 }
+
+void flushPrinterText() { makePendingText(); }
 
 short typefaceIndexFor(short typefaceNumber) {
     short row = 0;

@@ -107,13 +107,14 @@ TEST(PrinterCorpus, HandwrittenTextAndRectangles) {
              "TEXT 0 COURIER 1,-3 h=0.1111 'At 300,900 dots'",
              "TEXT 0 COURIER_BOLD 0,-3.333 h=0.1111 'Bold text'",
              "TEXT 0 COURIER 0.8,-3.5 h=0.1111 'here and backspace Y done '",
-             "TEXT 0 COURIER 8,0 h=0.1111 'Page 2: rectangles '",
-             "SOLID 0 9,-2 10,-2.5",
+             // Page 2 lies one letter page (8.5 inches) to the right.
+             "TEXT 0 COURIER 8.5,0 h=0.1111 'Page 2: rectangles '",
+             "SOLID 0 9.5,-2 10.5,-2.5",
              "HATCH 0 DOTS scale=0.4375 angle=0",
-             "LINE 0 9.003,-3 9.003,-3.5",
-             "LINE 0 9,-3.673 13,-3.673",
-             "SOLID 0 9,-4 10,-4.5",
-             "TEXT 0 COURIER 9,-5 h=0.1111 'After the rules '",
+             "LINE 0 9.503,-3 9.503,-3.5",
+             "LINE 0 9.5,-3.673 13.5,-3.673",
+             "SOLID 0 9.5,-4 10.5,-4.5",
+             "TEXT 0 COURIER 9.5,-5 h=0.1111 'After the rules '",
          })
         EXPECT_NE(t.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << t;
 }

@@ -67,8 +67,9 @@ TEST_F(PrinterLayout, ControlCharactersMoveTheCursorAndEndPieces) {
          "Hello\r\nWorld", "Hello @0,0/p1 | World@0,0.1667/p1"},
         {"vertical tab keeps the column", "AB\vC", "AB@0,0/p1 | C@0.2,0.1667/p1"},
         {"form feed starts the next page", "A\fB", "A@0,0/p1 | B@0,0/p2"},
-        {"other control bytes and DEL become blanks, high bytes stay",
-         std::string("a\0b\x7f" "c\xe9\x1b", 7), "a b c\xe9 @0,0/p1"},
+        // Bytes from 128 up are Roman-8, PCL's default set: E9 is O tilde.
+        {"other control bytes and DEL become blanks, high bytes are Roman-8",
+         std::string("a\0b\x7f" "c\xe9\x1b", 7), "a b c\xd5 @0,0/p1"},
         {"tab goes to the next stop of 8 columns", "Tab\there", "Tab@0,0/p1 | here@0.8,0/p1"},
         {"tab standing on a stop goes to the next one", "12345678\tX",
          "12345678@0,0/p1 | X@1.6,0/p1"},
@@ -117,16 +118,16 @@ TEST_F(PrinterLayout, PagesMapSideBySideOrStacked) {
     printerState.page = 2;
     ads_point p = {1, 3, 0};
     ASSERT_EQ(toDrawing(p), 1);
-    // Page 2 starts one page width (80 columns at 10 per inch) to the right.
-    EXPECT_DOUBLE_EQ(p[X], (8 + 1) * 2.0 + 10);
+    // Page 2 starts one page width (letter, 8.5 inches) to the right.
+    EXPECT_DOUBLE_EQ(p[X], (8.5 + 1) * 2.0 + 10);
     EXPECT_DOUBLE_EQ(p[Y], -3 * 2.0 + 20);
     ASSERT_EQ(toPage(p), 1);   // the page offset is not taken off
-    EXPECT_DOUBLE_EQ(p[X], 9);
+    EXPECT_DOUBLE_EQ(p[X], 9.5);
     EXPECT_DOUBLE_EQ(p[Y], 3);
 
     settings.pageVert = 1;
     ads_point q = {1, 3, 0};
-    toDrawing(q);   // 66 lines at 6 per inch: 11 inches further down
+    toDrawing(q);   // a letter page: 11 inches further down
     EXPECT_DOUBLE_EQ(q[X], 1 * 2.0 + 10);
     EXPECT_DOUBLE_EQ(q[Y], -(11 + 3) * 2.0 + 20);
 

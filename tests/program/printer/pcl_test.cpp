@@ -35,10 +35,10 @@ TEST_F(PrinterPcl, TextWithCursorMovesFontsAndPages) {
               "TEXT 0 COURIER_ITALIC 0.4,-3.333 h=0.1111 obl=15 'Italic'\n"
               "TEXT 0 HELVETIA 0,-3.5 h=0.2222 'Helv 24'\n"
               "TEXT 0 TIMES_ROMAN 1.167,-3.5 h=0.1111 rot=90 'Up'\n"
-              "TEXT 0 TIMES_ROMAN 0,-3.667 h=0.1111 'Under'\n"
               "LINE 0 0,-3.689 0.4167,-3.689\n"
-              // Page 2 lies one page width (80 columns) to the right.
-              "TEXT 0 TIMES_ROMAN 8,0 h=0.1111 'Page two'\n");
+              "TEXT 0 TIMES_ROMAN 0,-3.667 h=0.1111 'Under'\n"
+              // Page 2 lies one page width (letter: 8.5 inches) to the right.
+              "TEXT 0 TIMES_ROMAN 8.5,0 h=0.1111 'Page two'\n");
 }
 
 TEST_F(PrinterPcl, EscapeSequenceSyntax) {
@@ -58,9 +58,9 @@ TEST_F(PrinterPcl, EscapeSequenceSyntax) {
          "TEXT 0 COURIER 0,0 h=0.1111 'ef'\n"},
         {"the text after a sequence on its line is printed", "~(s3BHello\n",
          "TEXT 0 COURIER_BOLD 0,0 h=0.1111 'Hello'\n"},
+        // The text goes on where it stood: the pieces are one TEXT.
         {"underline off ends at its @", "~&d0DAB~&d@CD",
-         "TEXT 0 COURIER 0,0 h=0.1111 'AB'\nLINE 0 0,-0.02222 0.2,-0.02222\n"
-         "TEXT 0 COURIER 0.2,0 h=0.1111 'CD'\n"},
+         "LINE 0 0,-0.02222 0.2,-0.02222\nTEXT 0 COURIER 0,0 h=0.1111 'ABCD'\n"},
         {"half line feed moves once per sequence", "~=abcDX",
          "TEXT 0 COURIER 0,-0.08333 h=0.1111 'X'\n"},
         {"any print direction turns the text", "~&a45PX",
@@ -69,16 +69,14 @@ TEST_F(PrinterPcl, EscapeSequenceSyntax) {
          "TEXT 0 COURIER 0,0 h=0.1111 c=8 'X'\n"},
         {"downloads longer than 64 KB are skipped whole",
          "~(s70000W" + std::string(70000, 'Q') + "X", "TEXT 0 COURIER 0,0 h=0.1111 'X'\n"},
-        {"colour planes and configuration data are skipped",
+        {"colour planes and configuration data are not text",
          "~*v6W\x01\x02\x03\x04\x05\x06X~*b3V\x01\x02\x03Y~*g2W\x01\x02Z",
-         "TEXT 0 COURIER 0,0 h=0.1111 'X'\nTEXT 0 COURIER 0.1,0 h=0.1111 'Y'\n"
-         "TEXT 0 COURIER 0.2,0 h=0.1111 'Z'\n"},
+         "TEXT 0 COURIER 0,0 h=0.1111 'XYZ'\n"},
         {"job control lines are not printed",
          "~%-12345X@PJL JOB\r\n@PJL ENTER LANGUAGE=PCL\n~EText\n~%-12345X@PJL EOJ\n",
          "TEXT 0 COURIER 0,0 h=0.1111 'Text'\n"},
         {"downloads are skipped", "~(s5W\x01\x02\x03\x04\x05X~)s2W\x01\x02Y~*c1W\x01Z",
-         "TEXT 0 COURIER 0,0 h=0.1111 'X'\nTEXT 0 COURIER 0.1,0 h=0.1111 'Y'\n"
-         "TEXT 0 COURIER 0.2,0 h=0.1111 'Z'\n"},
+         "TEXT 0 COURIER 0,0 h=0.1111 'XYZ'\n"},
     };
     for (const Case &c : cases) EXPECT_EQ(convert(esc(c.input)), c.expected) << c.name;
 }
@@ -117,7 +115,7 @@ TEST_F(PrinterPcl, PlainTextFile) {
               "TEXT 0 COURIER 11.6,19.67 h=0.2222 'Tabbed'\n"
               "TEXT 0 COURIER 10,19.33 h=0.2222 'Windows line '\n"
               "TEXT 0 COURIER 10,19 h=0.2222 'End of page 1'\n"
-              "TEXT 0 COURIER 26,20 h=0.2222 'Top of page 2'\n");
+              "TEXT 0 COURIER 27,20 h=0.2222 'Top of page 2'\n");
 }
 
 TEST_F(PrinterPcl, LongLinesKeepAllTheirText) {

@@ -108,8 +108,9 @@ TEST_F(PrinterRaster, LimitsPassMeasuresTheRows) {
 }
 
 TEST_F(PrinterRaster, BreakInsideAPictureKeepsWhatWasDrawn) {
+    // Rows that differ from the row before, so each is its own run.
     std::string input = "~*r1A";
-    for (int i = 0; i < 30; ++i) input += "~*b1W\x80";
+    for (int i = 0; i < 30; ++i) input += i % 2 ? "~*b1W\x80" : "~*b1W\x40";
     input += "~*rB";
     Options o;
     o.after = {"> break 2"};   // the second poll of the drawing pass
