@@ -617,10 +617,36 @@ void blockExtents(const Drawing &d, const BlockDef &b, double mn[3], double mx[3
         if (!d.records[r].erased) entityExtents(d, r, mn, mx, depth + 1);
 }
 
+// Whether a type's extents are its points 10..13 (LINE, SOLID ...), by
+// string id, remembered per drawing.
+bool extentsArePoints(const Drawing &d, uint32_t typeId) {
+    static uint32_t serial = 0;
+    static std::vector<int8_t> known;   // -1 not yet, 0 no, 1 yes
+    if (serial != d.serial) {
+        serial = d.serial;
+        known.clear();
+    }
+    if (typeId >= known.size()) known.resize(typeId + 16, -1);
+    if (known[typeId] < 0) {
+        const std::string &t = d.str(typeId);
+        known[typeId] = !(t == "CIRCLE" || t == "ARC" || t == "INSERT" || t == "TEXT" || t == "ATTDEF" ||
+                          t == "ATTRIB");
+    }
+    return known[typeId] == 1;
+}
+
 void entityExtents(const Drawing &d, uint32_t rec, double mn[3], double mx[3], int depth) {
+    uint32_t typeId = d.typeIdOf(rec);
+    if (typeId == UINT32_MAX) return;
+    if (extentsArePoints(d, typeId)) {
+        thread_local std::vector<Group> points;
+        d.groupsOf(rec, points);
+        for (const Group &x : points)
+            if (x.kind == GKind::Point && x.code >= 10 && x.code <= 13) widen(mn, mx, x.v);
+        return;
+    }
     const std::vector<Group> g = d.groupsOf(rec);
-    if (g.empty() || g[0].kind != GKind::Str) return;
-    const std::string &t = d.str(g[0].s);
+    const std::string &t = d.str(typeId);
     if (t == "CIRCLE" || t == "ARC") {
         auto c = d.find(rec, 10);
         double rad = d.realOf(rec, 40, 0);
