@@ -30,6 +30,7 @@ struct ConversionSettings {
     short replaceStyles;   // replace_styles, shown only
     double lineWidth;      // line_width, drawing units
     short transColor;      // trans_color, colour number 1..256
+    short userUnits;       // user_units: 1 makes one HPGL user unit one plotted inch
 };
 extern ConversionSettings settings;
 extern const ConversionSettings settingsAtLoad;

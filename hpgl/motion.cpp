@@ -3,7 +3,8 @@
  * implementations, the LINE writer with its rough-line variant, and the
  * polyline-encoded instruction PE with its number decoder.
  *
- * penPos is in plotter units relative to p1; drawPos in drawing units.
+ * Coordinates read are user units; penPos is the plot frame, drawPos the
+ * drawing frame (state.h).
  */
 #include <cmath>
 #include <cstdint>
@@ -29,23 +30,27 @@ resbuf *lineList = nullptr;
 std::string lineLayer;
 
 // Takes the next position: a copy of the given point, or the pair at
-// parsePtr; applies the coordinate mode and moves penPos there.
-short takePosition(const ads_point given, ads_point out) {
+// parsePtr, in user units; applies the coordinate mode, maps it to the
+// plot frame and moves penPos there.
+short takePosition(const ads_point given, PlotPoint out) {
     HpglState &s = hpglState;
+    ads_point user = {0.0, 0.0, 0.0};
     if (given) {
-        out[X] = given[X];
-        out[Y] = given[Y];
-        out[Z] = given[Z];
-    } else if (!readPoint(parsePtr, out)) {
+        user[X] = given[X];
+        user[Y] = given[Y];
+        user[Z] = given[Z];
+    } else if (!readPoint(parsePtr, user)) {
         return 0;
     }
     if (s.relative == 1) {
-        out[X] += s.penPos[X];
-        out[Y] += s.penPos[Y];
+        double step[2];
+        userStepToPlot(user[X], user[Y], step);
+        out[X] = s.penPos[X] + step[0];
+        out[Y] = s.penPos[Y] + step[1];
     } else {
-        out[X] -= s.p1[X];
-        out[Y] -= s.p1[Y];
+        userToPlot(user[X], user[Y], out);
     }
+    out[Z] = user[Z];
     s.penPos[X] = out[X];
     s.penPos[Y] = out[Y];
     s.penPos[Z] = out[Z];
@@ -58,8 +63,12 @@ void widenExtents(const ads_point point) {
     HpglState &s = hpglState;
     ads_point p = {point[X], point[Y], point[Z]};
     // A printer file measures its pages in drawing units: the HP-GL/2
-    // sections it holds are measured where they are drawn.
-    if (s.plainTextFile == 1 && s.printerMode == 0) plotToDrawing(p);
+    // sections it holds are measured where they are drawn.  A printer
+    // position is taken as it is.  A plot is measured on the page.
+    if (s.printerMode == 0) {
+        if (s.plainTextFile == 1) plotToDrawing(p);
+        else plotToPage(point, p, s.rotation);
+    }
     if (p[X] < s.extMin[X]) s.extMin[X] = p[X];
     if (p[Y] < s.extMin[Y]) s.extMin[Y] = p[Y];
     if (p[X] > s.extMax[X]) s.extMax[X] = p[X];
@@ -68,8 +77,8 @@ void widenExtents(const ads_point point) {
 
 short pointLimits(const ads_point point) {
     HpglState &s = hpglState;
-    ads_point from = {s.penPos[X], s.penPos[Y], s.penPos[Z]};
-    ads_point p;
+    PlotPoint from = {s.penPos[X], s.penPos[Y], s.penPos[Z]};
+    PlotPoint p;
     if (!takePosition(point, p)) return 0;
     if (s.penDown == 1) {
         // Both ends of a pen-down line are in the plot, the start reached
@@ -78,19 +87,20 @@ short pointLimits(const ads_point point) {
         widenExtents(p);
     }
     if (!point) s.havePosition = 1;
-    // In the limits pass the polygon buffer gathers plotter units: its
+    // The polygon buffer gathers plot-frame points in both passes: its
     // vertices reach the extents when it is edged or filled.
-    if (s.inPolygonMode == 1 && !point) polyAdd(p);
+    if (s.inPolygonMode == 1 && !point) polyAdd(p, s.penDown);
     return 1;
 }
 
 short pointDraw(const ads_point point) {
-    ads_point p;
-    if (!takePosition(point, p)) return 1;
+    PlotPoint plot;
+    if (!takePosition(point, plot)) return 1;
     HpglState &s = hpglState;
+    DrawingPoint p = {plot[X], plot[Y], plot[Z]};
     plotToDrawing(p);
     if (s.inPolygonMode == 1) {
-        polyAdd(p);
+        polyAdd(plot, s.penDown);
     } else if (s.penDown == 1 && s.havePosition == 1) {
         if (settings.slop != 0.0 || settings.jiggle != 0.0)
             writeRoughLine(s.drawPos, p, s.layer);
@@ -232,6 +242,7 @@ short instrPE() {
     s.relative = 1;
     s.penDown = 1;
     short base = 64, fractionBits = 0;
+    flushPendingPolygon();
     polyClear();
     const bool limits = inLimitsPass();
     for (;;) {
@@ -268,12 +279,11 @@ short instrPE() {
                 // of a run (after "<") too.
                 widenExtents(s.penPos);
             } else {
-                takePosition(p, p);
-                plotToDrawing(p);
-                polyAdd(p);
-                s.drawPos[X] = p[X];
-                s.drawPos[Y] = p[Y];
-                s.drawPos[Z] = p[Z];
+                PlotPoint plot;
+                takePosition(p, plot);
+                polyAdd(plot);
+                ads_point_set(plot, s.drawPos);
+                plotToDrawing(s.drawPos);
             }
             s.havePosition = 1;
             s.penDown = 1;

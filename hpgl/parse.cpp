@@ -223,6 +223,7 @@ const InstructionEntry instructionTable[] = {
     {"FT", instrFT},          // fill type
     {"IN", instrIN},          // initialize
     {"IP", instrIP},          // input P1 & P2
+    {"IR", instrIR},          // input P1 & P2 relative
     {"IW", skipInstruction},  // input window
     {"LA", skipInstruction},  // line attributes
     {"LB", instrLB, SYNTAX_LABEL},     // label text
@@ -260,6 +261,7 @@ const InstructionEntry instructionTable[] = {
     {"TL", skipInstruction},
     {"TR", skipInstruction},  // transparency mode
     {"UC", skipInstruction},
+    {"UL", skipInstruction},  // user-defined line type: known, not yet drawn
     {"VA", skipInstruction},
     {"VN", skipInstruction},
     {"VS", skipInstruction},  // velocity select

@@ -32,8 +32,8 @@
 #include <vector>
 
 #include "host/ads.h"
-#include "host/constants.h"
 #include "platform/commands/undo_log.h"
+#include "platform/drawing/extents.h"
 #include "platform/session/messages.h"
 #include "platform/session/session.h"
 #include "platform/drawing/sysvars.h"
@@ -601,125 +601,6 @@ int endBlock(Drawing &d, std::vector<Group> &g) {
     return answer;
 }
 
-void widen(double mn[3], double mx[3], const double *p) {
-    for (int k = 0; k < 3; k++) {
-        if (p[k] < mn[k]) mn[k] = p[k];
-        if (p[k] > mx[k]) mx[k] = p[k];
-    }
-}
-
-// Extents of one entity record, widened into mn/mx.  depth limits nested
-// inserts.
-void entityExtents(const Drawing &d, uint32_t rec, double mn[3], double mx[3], int depth);
-
-void blockExtents(const Drawing &d, const BlockDef &b, double mn[3], double mx[3], int depth) {
-    for (uint32_t r : b.entities)
-        if (!d.records[r].erased) entityExtents(d, r, mn, mx, depth + 1);
-}
-
-// Whether a type's extents are its points 10..13 (LINE, SOLID ...), by
-// string id, remembered per drawing.
-bool extentsArePoints(const Drawing &d, uint32_t typeId) {
-    static uint32_t serial = 0;
-    static std::vector<int8_t> known;   // -1 not yet, 0 no, 1 yes
-    if (serial != d.serial) {
-        serial = d.serial;
-        known.clear();
-    }
-    if (typeId >= known.size()) known.resize(typeId + 16, -1);
-    if (known[typeId] < 0) {
-        const std::string &t = d.str(typeId);
-        known[typeId] = !(t == "CIRCLE" || t == "ARC" || t == "INSERT" || t == "TEXT" || t == "ATTDEF" ||
-                          t == "ATTRIB");
-    }
-    return known[typeId] == 1;
-}
-
-void entityExtents(const Drawing &d, uint32_t rec, double mn[3], double mx[3], int depth) {
-    uint32_t typeId = d.typeIdOf(rec);
-    if (typeId == UINT32_MAX) return;
-    if (extentsArePoints(d, typeId)) {
-        thread_local std::vector<Group> points;
-        d.groupsOf(rec, points);
-        for (const Group &x : points)
-            if (x.kind == GKind::Point && x.code >= 10 && x.code <= 13) widen(mn, mx, x.v);
-        return;
-    }
-    const std::vector<Group> g = d.groupsOf(rec);
-    const std::string &t = d.str(typeId);
-    if (t == "CIRCLE" || t == "ARC") {
-        auto c = d.find(rec, 10);
-        double rad = d.realOf(rec, 40, 0);
-        if (!c) return;
-        if (t == "CIRCLE") {
-            double a[3] = {c->v[0] - rad, c->v[1] - rad, c->v[2]};
-            double b[3] = {c->v[0] + rad, c->v[1] + rad, c->v[2]};
-            widen(mn, mx, a);
-            widen(mn, mx, b);
-            return;
-        }
-        double a0 = d.realOf(rec, 50, 0), a1 = d.realOf(rec, 51, 0);
-        while (a1 <= a0) a1 += 2 * PI;
-        double p[3] = {c->v[0] + rad * std::cos(a0), c->v[1] + rad * std::sin(a0), c->v[2]};
-        widen(mn, mx, p);
-        p[0] = c->v[0] + rad * std::cos(a1);
-        p[1] = c->v[1] + rad * std::sin(a1);
-        widen(mn, mx, p);
-        for (int q = -8; q <= 8; q++) {
-            double a = q * PI / 2;
-            if (a > a0 && a < a1) {
-                p[0] = c->v[0] + rad * std::cos(a);
-                p[1] = c->v[1] + rad * std::sin(a);
-                widen(mn, mx, p);
-            }
-        }
-        return;
-    }
-    if (t == "INSERT") {
-        auto ip = d.find(rec, 10);
-        auto it = d.blockByName.find(upperName(d.stringOf(rec, 2)));
-        if (!ip || it == d.blockByName.end() || depth > 8) {
-            if (ip) widen(mn, mx, ip->v);
-            return;
-        }
-        const BlockDef &b = d.blocks[it->second];
-        double bmn[3] = {1e300, 1e300, 1e300}, bmx[3] = {-1e300, -1e300, -1e300};
-        blockExtents(d, b, bmn, bmx, depth);
-        if (bmn[0] > bmx[0]) {
-            widen(mn, mx, ip->v);
-            return;
-        }
-        auto base = d.find(b.header, 10);
-        double bx = base ? base->v[0] : 0, by = base ? base->v[1] : 0;
-        double sx = d.realOf(rec, 41, 1), sy = d.realOf(rec, 42, 1), rot = d.realOf(rec, 50, 0);
-        double cs = std::cos(rot), sn = std::sin(rot);
-        for (int corner = 0; corner < 4; corner++) {
-            double x = ((corner & 1) ? bmx[0] : bmn[0]) - bx;
-            double y = ((corner & 2) ? bmx[1] : bmn[1]) - by;
-            x *= sx;
-            y *= sy;
-            double p[3] = {ip->v[0] + x * cs - y * sn, ip->v[1] + x * sn + y * cs, ip->v[2]};
-            widen(mn, mx, p);
-        }
-        return;
-    }
-    if (t == "TEXT" || t == "ATTDEF" || t == "ATTRIB") {
-        auto ip = d.find(rec, 10);
-        if (!ip) return;
-        widen(mn, mx, ip->v);
-        double h = d.realOf(rec, 40, 0), wf = d.realOf(rec, 41, 1), rot = d.realOf(rec, 50, 0);
-        double len = (double)d.stringOf(rec, 1).size() * h * wf;
-        double p[3] = {ip->v[0] + len * std::cos(rot) - h * std::sin(rot),
-                       ip->v[1] + len * std::sin(rot) + h * std::cos(rot), ip->v[2]};
-        widen(mn, mx, p);
-        return;
-    }
-    for (size_t i = 0; i < g.size(); i++) {
-        const Group &x = g[i];
-        if (x.kind == GKind::Point && x.code >= 10 && x.code <= 13) widen(mn, mx, x.v);
-    }
-}
-
 } // namespace
 
 // ---- shared with the rest of the stand-in ---------------------------------------
@@ -744,14 +625,12 @@ uint32_t layerOrCreate(Drawing &d, std::string_view name) {
 }
 
 bool drawingExtents(double mn[3], double mx[3]) {
-    const Drawing &d = drawing();
+    Extents e = modelSpaceExtents(drawing());
     for (int k = 0; k < 3; k++) {
-        mn[k] = 1e300;
-        mx[k] = -1e300;
+        mn[k] = e.empty() ? 1e300 : e.lo[k];
+        mx[k] = e.empty() ? -1e300 : e.hi[k];
     }
-    for (uint32_t rec : d.modelSpace)
-        if (!d.records[rec].erased) entityExtents(d, rec, mn, mx, 0);
-    return mn[0] <= mx[0];
+    return !e.empty();
 }
 
 bool drawingModified() { return st.modified; }

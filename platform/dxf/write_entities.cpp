@@ -244,12 +244,25 @@ void Writer::writeLwpolylineAsPolyline(uint32_t rec, const std::vector<Group> &g
     o_.str(8, layer, false);
 }
 
+// Whether a hatch is written as a HATCH entity in release 2000.  A
+// user-defined hatch is, only when it is a grid square to the axes:
+// readers that draw hatches from a library of named patterns (LibreCAD)
+// have no pattern of single parallel lines, nor one that turns cleanly to
+// any angle, so the other user-defined hatches keep their block of lines
+// and its INSERT, as in release 12, which every reader draws.
+bool hatchAsEntity(const HatchInfo &h) {
+    if (upperName(h.pattern) != "U") return true;
+    if (!h.doubleHatch) return false;
+    double quarter = h.angle / (PI / 2);
+    return std::fabs(quarter - std::round(quarter)) < 1e-9;
+}
+
 // A hatch as a HATCH entity (release 2000), in place of its INSERT:
 //   0 HATCH 5 h 330 owner 100 AcDbEntity 8 layer [62 colour]
 //   100 AcDbHatch 10/20/30 0,0,elevation 210/220/230 0,0,1 2 name
 //   70 0 (pattern fill) 71 0 (not associative) 91 loops
 //   per loop: 92 2 (polyline) 72 0 (no bulges) 73 1 (closed) 93 n 10/20... 97 0
-//   75 0 (odd parity) 76 0 user / 1 predefined 52 angle 41 scale or spacing
+//   75 0 (odd parity) 76 1 (a named pattern) 52 angle 41 scale
 //   77 double 78 lines, per line: 53 angle 43/44 base 45/46 offset 79 dashes 49...
 //   98 0
 void Writer::writeHatch(const HatchInfo &h, uint32_t insertRec, uint64_t owner) {
@@ -264,7 +277,13 @@ void Writer::writeHatch(const HatchInfo &h, uint32_t insertRec, uint64_t owner) 
     o_.point(10, 0, 0, h.elevation);
     o_.point(210, 0, 0, 1);
     bool user = upperName(h.pattern) == "U";
-    std::string name = user ? std::string("_USER") : upperName(h.pattern);
+    // A user-defined hatch written as a HATCH is a square grid (see
+    // hatchAsEntity); it is named after the pattern of the same lines that
+    // readers keep a library of and draw by name (LibreCAD draws a hatch
+    // only from its own pattern of that name, scaled and turned): SQUARE,
+    // a grid of 50 units at scale 1.  The pattern lines below stay the
+    // true ones, which the readers that draw from them use.
+    std::string name = user ? std::string("SQUARE") : upperName(h.pattern);
     o_.str(2, name, true);
     o_.integer(70, 0);
     o_.integer(71, 0);
@@ -278,10 +297,15 @@ void Writer::writeHatch(const HatchInfo &h, uint32_t insertRec, uint64_t owner) 
         o_.integer(97, 0);
     }
     o_.integer(75, 0);
-    o_.integer(76, user ? 0 : 1);
+    o_.integer(76, 1);
     double deg = toDegrees(h.angle);
-    o_.real(52, deg);
-    o_.real(41, user ? h.spacing : h.scale);
+    if (!user) {
+        o_.real(52, deg);
+        o_.real(41, h.scale);
+    } else {
+        o_.real(52, deg);
+        o_.real(41, h.spacing / 50.0);
+    }
     o_.integer(77, user && h.doubleHatch ? 1 : 0);
     // Pattern lines: base at the origin, offset perpendicular to the line
     // by the spacing, in world units.

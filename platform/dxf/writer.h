@@ -16,38 +16,12 @@
 #include <vector>
 
 #include "platform/drawing/database.h"
+#include "platform/drawing/extents.h"
 #include "platform/dxf/dxf.h"
 #include "platform/dxf/groups.h"
 
 namespace platform {
 namespace dxf {
-
-// ---------------------------------------------------------------- extents
-
-struct Box {
-    double lo[3] = {INFINITY, INFINITY, INFINITY};
-    double hi[3] = {-INFINITY, -INFINITY, -INFINITY};
-    bool empty() const { return !(lo[0] <= hi[0]); }
-    void add(double x, double y, double z) {
-        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return;
-        lo[0] = std::min(lo[0], x);
-        lo[1] = std::min(lo[1], y);
-        lo[2] = std::min(lo[2], z);
-        hi[0] = std::max(hi[0], x);
-        hi[1] = std::max(hi[1], y);
-        hi[2] = std::max(hi[2], z);
-    }
-    void add(const Box &b) {
-        if (b.empty()) return;
-        add(b.lo[0], b.lo[1], b.lo[2]);
-        add(b.hi[0], b.hi[1], b.hi[2]);
-    }
-};
-
-// x' = a x + b y + tx, y' = c x + d y + ty, z' = sz z + tz
-struct Xform {
-    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0, sz = 1, tz = 0;
-};
 
 // ---------------------------------------------------------------- helpers
 
@@ -73,6 +47,10 @@ inline const char *const kStandardTables[] = {"VPORT", "LTYPE", "LAYER", "STYLE"
 
 // ---------------------------------------------------------------- writer
 
+// Whether release 2000 writes the hatch as a HATCH entity (else as its
+// block and INSERT); write_entities.cpp.
+bool hatchAsEntity(const HatchInfo &h);
+
 class Writer {
 public:
     Writer(const Drawing &d, int release, const HeaderValues &hv, Out &o)
@@ -87,9 +65,7 @@ private:
     Out &o_;
     uint64_t next_;   // next free handle for what the writer adds
 
-    Box extents_;
-    std::vector<Box> blockBoxes_;
-    std::vector<char> blockBoxState_;   // 0 not yet, 1 in progress, 2 done
+    Extents extents_;   // what model space covers (platform/drawing/extents.h)
     std::vector<char> usedLayers_;   // by string id: a layer name entities use
     std::unordered_set<uint32_t> usedApps_;   // string ids of application names (1001)
 
@@ -129,9 +105,6 @@ private:
     // Pass 1.
     void survey();
     void plan();
-    void addEntityExtents(uint32_t rec, const Xform &x, Box &box, int depth);
-    void addEntityExtents(uint32_t rec, const std::vector<Group> &gs, const Xform &x, Box &box, int depth);
-    const Box &blockBox(int32_t block, int depth);
     void computeView();
 
     // Sections.

@@ -404,6 +404,8 @@ bool saveSessionDrawing(const std::string &path, int release, std::string &error
         h.viewctr[1] = vc.pt[1];
     }
     h.viewsize = sysReal("VIEWSIZE", 9);
+    if (opts.units == "in") h.insunits = 1;
+    if (opts.units == "mm") h.insunits = 4;
     std::string why;
     SaveKind kind = saveKindOf(path, why);
     if (kind == SaveKind::Refused) {

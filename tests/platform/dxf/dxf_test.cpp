@@ -283,7 +283,8 @@ TEST(DxfWrite, EzdxfReadsAndAuditsBothReleases) {
             EXPECT_NE(report.find("version AC1015"), std::string::npos) << report;
             // The hatch is a HATCH entity; its block and INSERT are gone.
             EXPECT_EQ(report.find("block *U2"), std::string::npos) << report;
-            EXPECT_NE(report.find("hatch _USER 0 1 1 2"), std::string::npos) << report;
+            // A user-defined grid is named after the grid pattern readers draw by name.
+            EXPECT_NE(report.find("hatch SQUARE 1 1 1 2"), std::string::npos) << report;
             EXPECT_NE(report.find("hatch DOTS 1 0 1 1"), std::string::npos) << report;
             EXPECT_NE(report.find("types ARC CIRCLE HATCH INSERT LINE POLYLINE SOLID TEXT\n"),
                       std::string::npos) << report;
