@@ -20,6 +20,7 @@
 #include "host/constants.h"
 #include "platform/commands/framework.h"
 #include "platform/commands/running.h"
+#include "platform/drawing/budget.h"
 #include "platform/drawing/entities.h"
 #include "platform/session/messages.h"
 #include "platform/session/session.h"
@@ -474,8 +475,19 @@ CmdResult hatchCommand(ArgSource &args) {
         families = hatch::familiesFor(*pattern, info.scale, info.angle, base);
     }
 
+    // The conversion's work budget bounds the lines before they are made
+    // (a block hatch adds its BLOCK, ENDBLK and INSERT records).
+    hatch::HatchLimits bounded = limits;
+    const uint64_t records = exploded ? 0 : 3;
+    uint64_t left = budgetLeft();
+    if (left != UINT64_MAX) bounded.budget = (size_t)(left > records ? left - records : 0);
     hatch::HatchResult result;
-    hatch::HatchStatus st = hatch::computeHatch(boundary, families, limits, result);
+    hatch::HatchStatus st = hatch::computeHatch(boundary, families, bounded, result);
+    if (st == hatch::HatchStatus::OverBudget ||
+        (st == hatch::HatchStatus::Ok && !budgetTake(result.lines.size() + result.dots.size() + records))) {
+        budgetTake(UINT64_MAX);   // says why, once, and stops the session
+        return CmdResult::Failed;
+    }
     if (st == hatch::HatchStatus::TooDense) {
         hostError("\nHatch spacing too dense, or dash size too small.\n");
         return CmdResult::Failed;

@@ -33,6 +33,7 @@
 
 #include "host/ads.h"
 #include "platform/commands/undo_log.h"
+#include "platform/drawing/budget.h"
 #include "platform/drawing/extents.h"
 #include "platform/session/messages.h"
 #include "platform/session/session.h"
@@ -745,6 +746,7 @@ struct resbuf *ads_buildlist(int code, ...) {
 // ---- entmake ------------------------------------------------------------------------
 
 int ads_entmake(const struct resbuf *list) {
+    if (!budgetTake(1)) return RTREJ;   // the conversion's work budget, before anything is stored
     Drawing &d = currentDrawing();
     std::vector<Group> &g = st.scratch;
     int type;

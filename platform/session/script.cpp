@@ -192,6 +192,14 @@ bool parseDirective(const std::string &lineText, int lineNo, InputItem &item) {
         }
         return true;
     }
+    if (word == "answer") {
+        // The rest of the line after one blank, as it stands: one answer
+        // that no blank or quote inside it can split.
+        std::string text = e < lineText.size() ? lineText.substr(e + 1) : std::string();
+        item.kind = text.empty() ? InputKind::Enter : InputKind::Text;
+        item.text = text;
+        return true;
+    }
     if (word == "cancel") {
         item.kind = InputKind::Cancel;
         return true;

@@ -493,7 +493,7 @@ TEST(CoreCmdline, ConversionInputAnswersDialogsOrPrompts) {
     EXPECT_EQ(platform::conversionInput(r), want);
     r.dialogs = false;
     r.settings.clear();
-    want = {"MERAVI", "\"my plot.plt\"", "2", "1,2"};
+    want = {"MERAVI", "> answer my plot.plt", "2", "1,2"};
     EXPECT_EQ(platform::conversionInput(r), want);
 }
 
