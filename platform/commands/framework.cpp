@@ -264,6 +264,7 @@ long hostCommandsRun() { return namedCommands; }
 void registerBuiltinCommands() {
     registerLayerCommand();
     registerStyleCommand();
+    registerLinetypeCommand();
     registerColorCommand();
     registerZoomCommand();
     registerUndoCommands();

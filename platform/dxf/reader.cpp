@@ -377,6 +377,8 @@ bool Reader::readHeader() {
         if (p.code == 9) {
             flush();
             name = std::string(trim(p.value));
+            // Readers take no variable that does not begin with "$".
+            if (name.size() < 2 || name[0] != '$') return fail("'" + shown(p.value) + "' is no header variable name");
             advance();
             if (name == "$ACADVER" && lex_.have()) {
                 std::string_view v = trim(cur().value);
@@ -396,7 +398,13 @@ bool Reader::readHeader() {
         Group g;
         if (!valueGroup(p.code, g)) return false;
         groups.push_back(g);
+        // A point's x is followed by its y: without it the variable could
+        // not be written back in a form readers take.
+        int code = p.code;
         advance();
+        if (code >= 10 && code <= 18 && (!lex_.have() || cur().code != code + 10))
+            return fail("the point of " + name + " has no y coordinate (group code " + std::to_string(code + 10) +
+                        ")");
     }
     return fail("the HEADER section has no ENDSEC");
 }
