@@ -16,6 +16,7 @@
 #include "driver/dialogs.h"
 #include "driver/run_internal.h"
 #include "host/constants.h"
+#include "hpgl/plotcmds.h"
 #include "hpgl/interp.h"
 #include "hpgl/labels.h"
 #include "hpgl/output.h"
@@ -31,7 +32,7 @@ std::string plotFileName;
 double userScale = 1.0;
 std::string baseLayer;
 std::string defaultStyleFont = "monotxt.shx";
-const ConversionSettings settingsAtLoad = {0.0, 0.0, 1, 99, 90, 0, 2, 1, 0.025, 8};
+const ConversionSettings settingsAtLoad = {0.0, 0.0, 1, 99, 90, 0, 2, 1, 0.025, 8, 0, 0, 0};
 ConversionSettings settings = settingsAtLoad;
 
 short acadVersion = 0;
@@ -89,6 +90,7 @@ void beginCommand() {
     parsePtr = stmtBuf;
     resetPenLayerCache();
     releaseWriterLists();
+    resetPlotCommands();
 }
 
 namespace {
@@ -147,6 +149,11 @@ short runConversion() {
         ads_printf("ERROR: %s\n", "allocating file buffer");   // the stream's own buffer serves
 
     // Tell the file's kind.  A read error closes the file: the run stops.
+    if (isPclXlFile()) {
+        ads_alert("PCL XL is not supported");
+        closePlotFile();
+        return RTNORM;
+    }
     short hpgl = isHpglFile();
     if (!plotFile) return RTERROR;
     if (!hpgl) {
@@ -160,7 +167,7 @@ short runConversion() {
         }
         s.plainTextFile = 1;
         s.printerMode = 1;
-        pointLimits(printerState.cursor);
+        widenExtents(printerState.cursor);   // a printer position
         ads_printf("plain ASCII text...");
     }
 
@@ -183,6 +190,7 @@ short runConversion() {
 
     ads_printf("\r  \nFinding plot limits, press <Ctrl><Break> to bypass...");
     runPass();
+    flushPendingPolygon();   // the end of the file
     if (!plotFile) {   // an error has ended the run
         restoreEcho();
         releaseWriterLists();
@@ -216,9 +224,10 @@ short runConversion() {
 
     installDrawingSinks();
     printerState = printerDefaults;
-    polyClear();   // the limits pass left plotter units in the buffer
+    resetForPass();   // the drawing pass starts where the limits pass did
     unsigned long errorsBefore = errorsReported;
     runPass();
+    flushPendingPolygon();   // the end of the file
     closePlotFile();
     releaseWriterLists();
 
@@ -271,12 +280,15 @@ void measurePlot(double &height, double &width) {
     if (low[Y] >= 1e37) low[Y] = 0.0;
     if (high[X] <= -1e37) high[X] = 0.0;
     if (high[Y] <= -1e37) high[Y] = 0.0;
-    plotToDrawing(low);
-    plotToDrawing(high);
-    // An axis that SC's point factors turned round maps the low extent
-    // above (or right of) the high one: the size is the same.
-    height = s.flipY ? low[Y] - high[Y] : high[Y] - low[Y];
-    width = s.flipX ? low[X] - high[X] : high[X] - low[X];
+    // The extents are page-frame points (a printer file's are drawing
+    // units already): only the scale enters.
+    if (s.plainTextFile == 1 || s.drawingScale == 0.0) {
+        height = high[Y] - low[Y];
+        width = high[X] - low[X];
+        return;
+    }
+    height = (high[Y] - low[Y]) * s.drawingScale;
+    width = (high[X] - low[X]) * s.drawingScale;
 }
 
 short readAcadVersion() {

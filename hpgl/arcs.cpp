@@ -1,12 +1,20 @@
 /*
- * arcs.cpp - AA, AR and CI: arcs and circles become single ARC and CIRCLE
- * entities (never line pieces).  They are drawn in the drawing pass only
- * and do not widen the plot's extents.
+ * arcs.cpp - AA, AR and CI.  An arc is computed as the plotter does, in
+ * user units: a circle there.  While both axes have the same scale it
+ * stays a circle and becomes one ARC or CIRCLE entity; under unequal x
+ * and y scales it is an ellipse on the paper and becomes a POLYLINE of
+ * chords whose midpoints stay within CHORD_TOLERANCE plotter units of it.
+ * In polygon mode the chords are polygon vertices.  CI draws its circle
+ * whatever the pen's state (the plotter lowers the pen for it and puts it
+ * back).  Arcs drawn with the pen down and circles widen the plot's
+ * extents.
  */
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "dialogf/convert.h"
 #include "driver/run.h"
@@ -14,70 +22,142 @@
 #include "hpgl/interp.h"
 #include "hpgl/output.h"
 #include "hpgl/parse.h"
+#include "hpgl/plotcmds.h"
 #include "hpgl/reader.h"
 #include "hpgl/state.h"
 
 namespace {
 
+const double CHORD_TOLERANCE = 0.25;   // plotter units (1/4064 inch)
+const long MAX_CHORDS = 20000;
 
-inline double degreesToRadians(double d) { return d * PI / (float)180.0; }
+inline double degreesToRadians(double d) { return d * PI / 180.0; }
+
+// An angle in [0, 2 pi).
+double normalAngle(double a) {
+    a = std::fmod(a, 2 * PI);
+    if (a < 0) a += 2 * PI;
+    if (a >= 2 * PI) a = 0.0;
+    return a;
+}
+
+// Points of the circle around centre (user units) from angle a0 over the
+// sweep (radians), in the plot frame: the first and the last included.
+std::vector<PolyVertex> chordPoints(const double centre[2], double radius, double a0, double sweep) {
+    const HpglState &s = hpglState;
+    double big = radius * std::max(std::fabs(s.plotPerUser[0]), std::fabs(s.plotPerUser[1]));
+    long n = 1;
+    if (big > CHORD_TOLERANCE) {
+        double step = 2.0 * std::acos(1.0 - CHORD_TOLERANCE / big);
+        n = (long)std::ceil(std::fabs(sweep) / step);
+    } else {
+        n = (long)std::ceil(std::fabs(sweep) / (PI / 2));
+    }
+    n = std::max(1L, std::min(n, MAX_CHORDS));
+    std::vector<PolyVertex> pts;
+    pts.reserve((size_t)n + 1);
+    for (long i = 0; i <= n; ++i) {
+        double a = a0 + sweep * (double)i / (double)n;
+        PlotPoint p;
+        userToPlot(centre[0] + radius * std::cos(a), centre[1] + radius * std::sin(a), p);
+        pts.push_back({p[X], p[Y], 0.0});
+    }
+    return pts;
+}
+
+// The arc's points where it reaches furthest along an axis (user angles
+// 0, 90, 180, 270 degrees within the sweep), in the plot frame: with the
+// chords' points they give the arc's exact extents.
+std::vector<PolyVertex> axisPoints(const double centre[2], double radius, double a0, double sweep) {
+    std::vector<PolyVertex> pts;
+    double lo = std::min(a0, a0 + sweep), hi = std::max(a0, a0 + sweep);
+    for (double k = std::ceil(lo / (PI / 2)); k * (PI / 2) <= hi && pts.size() < 8; k += 1.0) {
+        double a = k * (PI / 2);
+        PlotPoint p;
+        userToPlot(centre[0] + radius * std::cos(a), centre[1] + radius * std::sin(a), p);
+        pts.push_back({p[X], p[Y], 0.0});
+    }
+    return pts;
+}
+
+void widenWith(const std::vector<PolyVertex> &pts) {
+    for (const PolyVertex &v : pts) {
+        PlotPoint p = {v.x, v.y, 0.0};
+        widenExtents(p);
+    }
+}
+
+// A circle's arc in the drawing as an ARC (or CIRCLE for a full turn):
+// the plot frame keeps circles while the scale is the same on both axes.
+int writeRoundArc(const double centreUser[2], double radius, double a0, double sweep) {
+    const HpglState &s = hpglState;
+    PlotPoint c;
+    userToPlot(centreUser[0], centreUser[1], c);
+    DrawingPoint dc = {c[X], c[Y], 0.0};
+    plotToDrawing(dc);
+    dc[Z] = 0.0;
+    double r = radius * std::fabs(s.plotPerUser[0]) * s.drawingScale;
+    if (std::fabs(sweep) >= 2 * PI - 1e-12) return writeCircle(dc, r, s.layer);
+    // The ends' directions seen from the centre, on the page.
+    PlotPoint p0, p1;
+    userToPlot(centreUser[0] + radius * std::cos(a0), centreUser[1] + radius * std::sin(a0), p0);
+    userToPlot(centreUser[0] + radius * std::cos(a0 + sweep),
+               centreUser[1] + radius * std::sin(a0 + sweep), p1);
+    double b0 = normalAngle(plotAngleOnPage(std::atan2(p0[Y] - c[Y], p0[X] - c[X])));
+    double b1 = normalAngle(plotAngleOnPage(std::atan2(p1[Y] - c[Y], p1[X] - c[X])));
+    // A mirrored axis turns the sweep round.
+    bool counter = (sweep >= 0) == (s.plotPerUser[0] * s.plotPerUser[1] > 0);
+    return counter ? writeArc(dc, r, b0, b1, s.layer) : writeArc(dc, r, b1, b0, s.layer);
+}
 
 // The work common to AA and AR, which set the coordinate mode first.
 short drawArc() {
     HpglState &s = hpglState;
     ads_point centre;
-    double sweep;
+    double sweepDegrees;
     if (!readPoint(parsePtr, centre)) return 0;
-    if (!readReal(parsePtr, sweep)) return 0;
+    if (!readReal(parsePtr, sweepDegrees)) return 0;
     if (s.havePosition == 0) return 0;
 
-    // The arc in plotter units: the pen ends at the arc's end point, the
-    // base of the next relative move, in both passes.
-    ads_point plotCentre = {0.0, 0.0, 0.0};
+    double pen[2];
+    plotToUser(s.penPos, pen);
+    double c[2] = {centre[X], centre[Y]};
     if (s.relative == 1) {
-        plotCentre[X] = s.penPos[X] + centre[X];
-        plotCentre[Y] = s.penPos[Y] + centre[Y];
-    } else {
-        plotCentre[X] = centre[X] - s.p1[X];
-        plotCentre[Y] = centre[Y] - s.p1[Y];
+        c[0] += pen[0];
+        c[1] += pen[1];
     }
-    double plotRadius = std::hypot(s.penPos[X] - plotCentre[X], s.penPos[Y] - plotCentre[Y]);
-    ads_point penFlat = {s.penPos[X], s.penPos[Y], 0.0};
-    double plotEnd = ads_angle(plotCentre, penFlat) + degreesToRadians(sweep);
-    ads_point newPenPos;
-    ads_polar(plotCentre, plotEnd, plotRadius, newPenPos);
-    newPenPos[Z] = 0.0;
+    double radius = std::hypot(pen[0] - c[0], pen[1] - c[1]);
+    double a0 = std::atan2(pen[1] - c[1], pen[0] - c[0]);
+    double sweep = degreesToRadians(sweepDegrees);
+    PlotPoint end;
+    userToPlot(c[0] + radius * std::cos(a0 + sweep), c[1] + radius * std::sin(a0 + sweep), end);
+    end[Z] = 0.0;
 
-    if (inLimitsPass()) {
-        std::memcpy(s.penPos, newPenPos, sizeof(ads_point));
-        return 0;
-    }
+    const bool limits = inLimitsPass();
+    std::vector<PolyVertex> pts;
+    bool needPoints = s.inPolygonMode == 1 || (limits ? s.penDown == 1 : !userIsotropic());
+    if (needPoints && radius > 0.0) pts = chordPoints(c, radius, a0, sweep);
 
-    // The arc in drawing units.
-    ads_point c;
-    if (s.relative == 1) {
-        c[X] = s.drawPos[X] + centre[X] * s.drawingScale;
-        c[Y] = s.drawPos[Y] + centre[Y] * s.drawingScale;
-    } else {
-        c[X] = centre[X] - s.p1[X];
-        c[Y] = centre[Y] - s.p1[Y];
-        c[Z] = 0.0;
-        plotToDrawing(c);
+    if (s.inPolygonMode == 1) {
+        for (size_t i = 1; i < pts.size(); ++i) {
+            PlotPoint p = {pts[i].x, pts[i].y, 0.0};
+            polyAdd(p, s.penDown);
+        }
+    } else if (limits) {
+        widenWith(pts);
+        if (s.penDown == 1 && radius > 0.0) widenWith(axisPoints(c, radius, a0, sweep));
+    } else if (s.penDown == 1 && radius > 0.0 && sweep != 0.0) {
+        if (userIsotropic()) {
+            if (writeRoundArc(c, radius, a0, sweep) != RTNORM) reportError("creating ARC");
+        } else {
+            writePlotPolyline(pts, 0, 0.0);
+        }
     }
-    c[Z] = 0.0;
-    double radius = std::hypot(s.drawPos[X] - c[X], s.drawPos[Y] - c[Y]);
-    ads_point drawFlat = {s.drawPos[X], s.drawPos[Y], 0.0};
-    double a0 = ads_angle(c, drawFlat);
-    double a1 = a0 + degreesToRadians(sweep);
-    // A pen standing on the centre draws nothing: there is no arc.
-    if (s.penDown == 1 && radius > 0.0) {
-        int status = sweep >= 0.0 ? writeArc(c, radius, a0, a1, s.layer)
-                                  : writeArc(c, radius, a1, a0, s.layer);
-        if (status != RTNORM) reportError("creating ARC");
-    }
-    ads_polar(c, a1, radius, s.drawPos);
-    s.drawPos[Z] = 0.0;
-    std::memcpy(s.penPos, newPenPos, sizeof(ads_point));
+    // The pen ends at the arc's end point, in both passes.
+    ads_point_set(end, s.penPos);
+    if (s.inPolygonMode == 1 && pts.empty()) polyAdd(end, s.penDown);
+    ads_point_set(end, s.drawPos);
+    plotToDrawing(s.drawPos);
     return 1;
 }
 
@@ -85,10 +165,15 @@ short drawArc() {
 
 int writeArc(const ads_point centre, double radius, double startAngle, double endAngle,
              const char *layerName) {
+    flushPath();
+    if (clipArc(centre, radius, startAngle, endAngle)) return RTNORM;
     ads_point world = {centre[X], centre[Y], centre[Z]};
     convertPoint(world, 1);
-    resbuf *list = ads_buildlist(RTDXF0, "ARC", 8, layerName, 10, world, 40, radius, 50, startAngle,
-                                 51, endAngle, RTNONE);
+    const char *linetype = currentLinetype();
+    resbuf *list = linetype ? ads_buildlist(RTDXF0, "ARC", 8, layerName, 6, linetype, 10, world, 40, radius, 50,
+                                            startAngle, 51, endAngle, RTNONE)
+                            : ads_buildlist(RTDXF0, "ARC", 8, layerName, 10, world, 40, radius, 50, startAngle,
+                                            51, endAngle, RTNONE);
     if (!list) return RTERROR;
     int status = ads_entmake(list);
     ads_relrb(list);
@@ -96,9 +181,13 @@ int writeArc(const ads_point centre, double radius, double startAngle, double en
 }
 
 int writeCircle(const ads_point centre, double radius, const char *layerName) {
+    flushPath();
+    if (clipArc(centre, radius, 0.0, 2.0 * PI)) return RTNORM;
     ads_point world = {centre[X], centre[Y], centre[Z]};
     convertPoint(world, 1);
-    resbuf *list = ads_buildlist(RTDXF0, "CIRCLE", 8, layerName, 10, world, 40, radius, RTNONE);
+    const char *linetype = currentLinetype();
+    resbuf *list = linetype ? ads_buildlist(RTDXF0, "CIRCLE", 8, layerName, 6, linetype, 10, world, 40, radius, RTNONE)
+                            : ads_buildlist(RTDXF0, "CIRCLE", 8, layerName, 10, world, 40, radius, RTNONE);
     if (!list) return RTERROR;
     int status = ads_entmake(list);
     ads_relrb(list);
@@ -116,7 +205,9 @@ short instrAR() {
 }
 
 // CI takes the whole rest of the statement: its first token is the
-// radius; a chord angle and anything after it are not executed.
+// radius (user units); a chord angle and anything after it are not
+// executed.  The circle is drawn whatever the pen's state; in polygon
+// mode it is a closed sub-polygon of its own.  The pen stays at the centre.
 short instrCI() {
     std::string rest(parsePtr);
     parsePtr += rest.size();
@@ -125,7 +216,31 @@ short instrCI() {
     size_t e = rest.find_first_of(" \t,", b);
     std::string token = rest.substr(b, e == std::string::npos ? std::string::npos : e - b);
     HpglState &s = hpglState;
-    double r = std::atof(token.c_str()) * s.drawingScale;
-    if (!inLimitsPass() && s.penDown == 1 && s.havePosition == 1) writeCircle(s.drawPos, r, s.layer);
+    double radius = std::fabs(std::atof(token.c_str()));
+    if (!std::isfinite(radius) || radius == 0.0) return 1;
+    double c[2];
+    plotToUser(s.penPos, c);
+    bool limits = inLimitsPass();
+    std::vector<PolyVertex> pts;
+    if (limits || s.inPolygonMode == 1 || !userIsotropic()) pts = chordPoints(c, radius, 0.0, 2 * PI);
+    if (s.inPolygonMode == 1) {
+        polyAddRing(pts);
+        return 1;
+    }
+    if (limits) {
+        widenWith(pts);
+        widenWith(axisPoints(c, radius, 0.0, 2 * PI));
+        return 1;
+    }
+    if (s.havePosition == 0) return 1;
+    if (userIsotropic()) {
+        DrawingPoint centre;
+        ads_point_set(s.penPos, centre);
+        plotToDrawing(centre);
+        centre[Z] = s.drawPos[Z];
+        writeCircle(centre, radius * std::fabs(s.plotPerUser[0]) * s.drawingScale, s.layer);
+    } else {
+        writePlotPolyline(pts, 1, 0.0);
+    }
     return 1;
 }

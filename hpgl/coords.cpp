@@ -1,13 +1,20 @@
 /*
- * coords.cpp - the HPGL coordinate system: the plotter-to-drawing
- * transform and the instructions that change it (IN, IP, SC, RO, PG).
+ * coords.cpp - the HPGL coordinate system: from the file's numbers to the
+ * plot frame (SC scaling onto IP's P1-P2), from the plot frame to the page
+ * (RO), and from the page to the drawing (plotToDrawing, placed by the
+ * plot's extents), with the instructions that change them: IN, IP, IR,
+ * SC, RO, PG.  The frames are named in state.h.
  *
- * Positions are kept in plotter (or user) units relative to p1; the
- * transform shifts and scales them so that the upper-left corner of the
- * plot's extents lands on the insertion point.  No rotation, one scale.
+ * As the plotter scales: the range form of SC maps the user range onto
+ * P1-P2 on each axis by itself; the isotropic form keeps one factor for
+ * both axes and places the plot by its left and bottom percentages; the
+ * point-factor form takes its two factors (plotter units per user unit)
+ * as they are, signs included.  P2 left of or below P1 mirrors the axis.
+ * With --user-units one user unit is one plotted inch (userScale drawing
+ * units) on both axes instead, and plotted sizes follow that frame.
  */
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,6 +25,7 @@
 #include "hpgl/interp.h"
 #include "hpgl/output.h"
 #include "hpgl/parse.h"
+#include "hpgl/plotcmds.h"
 #include "hpgl/reader.h"
 #include "hpgl/state.h"
 
@@ -42,44 +50,187 @@ std::string squeezed(const char *text) {
     return std::string(copy.data());
 }
 
+// The default P1-P2 rectangle (page frame) as lower-left and upper-right
+// corners in the plot frame of the given rotation.
+void defaultFrame(short rotation, double low[2], double high[2]) {
+    PagePoint a = {DEFAULT_P1[0], DEFAULT_P1[1], 0}, b = {DEFAULT_P2[0], DEFAULT_P2[1], 0};
+    PlotPoint pa, pb;
+    pageToPlot(a, pa, rotation);
+    pageToPlot(b, pb, rotation);
+    low[0] = std::fmin(pa[X], pb[X]);
+    low[1] = std::fmin(pa[Y], pb[Y]);
+    high[0] = std::fmax(pa[X], pb[X]);
+    high[1] = std::fmax(pa[Y], pb[Y]);
+}
+
+// Sets P1 (and P2, when given) to new values; with P1 alone, P2 keeps
+// its place relative to P1, as the plotter does.
+void setScalingPoints(double x1, double y1, const double *p2) {
+    HpglState &s = hpglState;
+    double dx = s.p2[X] - s.p1[X], dy = s.p2[Y] - s.p1[Y];
+    s.p1[X] = x1;
+    s.p1[Y] = y1;
+    if (p2) {
+        s.p2[X] = p2[0];
+        s.p2[Y] = p2[1];
+    } else {
+        s.p2[X] = x1 + dx;
+        s.p2[Y] = y1 + dy;
+    }
+    updateScaling();
+}
+
 }  // namespace
+
+// ---- Scaling ---------------------------------------------------------------
+
+bool scalingTable(short type, const double args[4], double left, double bottom, const double p1[2],
+                  const double p2[2], bool userUnits, double plotPerUser[2], double plotAtZero[2],
+                  double &plottedSize) {
+    plottedSize = 1.0;
+    if (type < 0) {
+        plotPerUser[0] = plotPerUser[1] = 1.0;
+        plotAtZero[0] = plotAtZero[1] = 0.0;
+        return true;
+    }
+    double sx, sy, offX = 0.0, offY = 0.0;
+    if (type == 2) {
+        sx = args[1];
+        sy = args[3];
+    } else {
+        double du = args[1] - args[0], dv = args[3] - args[2];
+        if (du == 0.0 || dv == 0.0) return false;
+        sx = (p2[0] - p1[0]) / du;
+        sy = (p2[1] - p1[1]) / dv;
+        if (type == 1) {
+            double k = std::fmin(std::fabs(sx), std::fabs(sy));
+            sx = std::copysign(k, sx);
+            sy = std::copysign(k, sy);
+            offX = ((p2[0] - p1[0]) - sx * du) * left / 100.0;
+            offY = ((p2[1] - p1[1]) - sy * dv) * bottom / 100.0;
+        }
+    }
+    if (!(std::isfinite(sx) && std::isfinite(sy)) || sx == 0.0 || sy == 0.0) return false;
+    if (userUnits) {
+        // One user unit is one plotted inch on both axes; the axes keep
+        // the directions the plotter gives them.
+        double trueSize = std::sqrt(std::fabs(sx * sy));
+        plottedSize = PLOTTER_UNITS_PER_INCH / trueSize;
+        sx = std::copysign(PLOTTER_UNITS_PER_INCH, sx);
+        sy = std::copysign(PLOTTER_UNITS_PER_INCH, sy);
+        offX = offY = 0.0;
+    }
+    plotPerUser[0] = sx;
+    plotPerUser[1] = sy;
+    plotAtZero[0] = p1[0] + offX - args[0] * sx;
+    plotAtZero[1] = p1[1] + offY - args[2] * sy;
+    return true;
+}
+
+void updateScaling() {
+    HpglState &s = hpglState;
+    double p1[2] = {s.p1[X], s.p1[Y]}, p2[2] = {s.p2[X], s.p2[Y]};
+    if (!scalingTable(s.scaleType, s.scaleArgs, s.scaleLeft, s.scaleBottom, p1, p2,
+                      settings.userUnits != 0, s.plotPerUser, s.plotAtUserZero, s.plottedSize)) {
+        // P1 and P2 on one line: the plotter keeps its last usable scale.
+    }
+}
+
+void userToPlot(double x, double y, PlotPoint out) {
+    const HpglState &s = hpglState;
+    out[X] = s.plotAtUserZero[0] + x * s.plotPerUser[0];
+    out[Y] = s.plotAtUserZero[1] + y * s.plotPerUser[1];
+}
+
+void userStepToPlot(double dx, double dy, double out[2]) {
+    const HpglState &s = hpglState;
+    out[0] = dx * s.plotPerUser[0];
+    out[1] = dy * s.plotPerUser[1];
+}
+
+void plotToUser(const PlotPoint plot, double out[2]) {
+    const HpglState &s = hpglState;
+    out[0] = (plot[X] - s.plotAtUserZero[0]) / s.plotPerUser[0];
+    out[1] = (plot[Y] - s.plotAtUserZero[1]) / s.plotPerUser[1];
+}
+
+bool userIsotropic() {
+    const HpglState &s = hpglState;
+    double a = std::fabs(s.plotPerUser[0]), b = std::fabs(s.plotPerUser[1]);
+    return std::fabs(a - b) <= 1e-9 * std::fmax(a, b);
+}
+
+// ---- Plot, page, drawing ----------------------------------------------------
+
+void plotToPage(const PlotPoint plot, PagePoint page, short rotation) {
+    double x = plot[X], y = plot[Y];
+    switch (rotation) {
+    case 90: page[X] = -y; page[Y] = x; break;
+    case 180: page[X] = -x; page[Y] = -y; break;
+    case 270: page[X] = y; page[Y] = -x; break;
+    default: page[X] = x; page[Y] = y; break;
+    }
+    page[Z] = plot[Z];
+}
+
+void pageToPlot(const PagePoint page, PlotPoint plot, short rotation) {
+    plotToPage(page, plot, (short)((360 - rotation) % 360));
+}
+
+double plotAngleOnPage(double plotAngle) {
+    return plotAngle + hpglState.rotation * 3.141592653589793 / 180.0;
+}
 
 short plotToDrawing(ads_point point) {
     HpglState &s = hpglState;
     if (s.drawingScale == 0.0 || s.printerMode == 1) return 0;
+    PagePoint page;
+    plotToPage(point, page, s.rotation);
     // HP-GL/2 inside a printer file is placed on the page, not by the
     // plot's extents (which are the pages' own): plotter (0, 0) is the
     // page corner at the insertion point, and ESC%1B puts the pen at the
     // printer's cursor through this same mapping.
     if (s.plainTextFile == 1) {
-        point[X] = (s.flipX ? -point[X] : point[X]) * s.drawingScale + s.insertionPoint[X];
-        point[Y] = (s.flipY ? -point[Y] : point[Y]) * s.drawingScale + s.insertionPoint[Y];
+        point[X] = page[X] * s.drawingScale + s.insertionPoint[X];
+        point[Y] = page[Y] * s.drawingScale + s.insertionPoint[Y];
         return 1;
     }
     // Without any pen-down position the extents are empty: take 0, as the
     // plot-size measure does.
     double minX = s.extMin[X] >= 1e37 ? 0.0 : s.extMin[X];
     double minY = s.extMin[Y] >= 1e37 ? 0.0 : s.extMin[Y];
-    // An axis that SC's point factors turned round runs from the other
-    // extent, so the plot still fills the same outline.
-    if (s.flipX) {
-        double maxX = s.extMax[X] <= -1e37 ? 0.0 : s.extMax[X];
-        point[X] = (maxX - point[X]) * s.drawingScale + s.insertionPoint[X];
-    } else {
-        point[X] = (point[X] - minX) * s.drawingScale + s.insertionPoint[X];
-    }
-    if (s.flipY) {
-        double maxY = s.extMax[Y] <= -1e37 ? 0.0 : s.extMax[Y];
-        point[Y] = (maxY - point[Y]) * s.drawingScale + s.insertionPoint[Y] - s.plotHeight;
-    } else {
-        point[Y] = (point[Y] - minY) * s.drawingScale + s.insertionPoint[Y] - s.plotHeight;
-    }
+    point[X] = (page[X] - minX) * s.drawingScale + s.insertionPoint[X];
+    point[Y] = (page[Y] - minY) * s.drawingScale + s.insertionPoint[Y] - s.plotHeight;
     return 1;
 }
 
+short drawingToPlot(ads_point point) {
+    HpglState &s = hpglState;
+    if (s.drawingScale == 0.0 || s.printerMode == 1) return 0;
+    PagePoint page = {0, 0, point[Z]};
+    if (s.plainTextFile == 1) {
+        page[X] = (point[X] - s.insertionPoint[X]) / s.drawingScale;
+        page[Y] = (point[Y] - s.insertionPoint[Y]) / s.drawingScale;
+    } else {
+        double minX = s.extMin[X] >= 1e37 ? 0.0 : s.extMin[X];
+        double minY = s.extMin[Y] >= 1e37 ? 0.0 : s.extMin[Y];
+        page[X] = (point[X] - s.insertionPoint[X]) / s.drawingScale + minX;
+        page[Y] = (point[Y] - s.insertionPoint[Y] + s.plotHeight) / s.drawingScale + minY;
+    }
+    pageToPlot(page, point, s.rotation);
+    return 1;
+}
+
+// ---- Instructions -------------------------------------------------------------
+
+// IN: the plotter's defaults (see resetToPlotterDefaults), pen up, no
+// position to draw from.  A polygon still waiting for its outline gets it.
 short instrIN() {
+    flushPendingPolygon();
+    resetToPlotterDefaults();
     hpglState.penDown = 0;
     hpglState.havePosition = 0;
+    resetPlotCommands();
     return 1;
 }
 
@@ -87,63 +238,93 @@ short instrIP() {
     std::vector<std::string> tokens = splitTokens(squeezed(DupParm()), " \t,");
     HpglState &s = hpglState;
     if (tokens.empty()) {
-        s.p1[X] = 0.0;
-        s.p1[Y] = 0.0;
-        s.p2[X] = (float)8128.0;
-        s.p2[Y] = (float)10160.0;
+        double low[2], high[2];
+        defaultFrame(s.rotation, low, high);
+        setScalingPoints(low[0], low[1], high);
         return 1;
     }
     if (tokens.size() == 1) return 0;
-    s.p1[X] = std::atof(tokens[0].c_str());
-    s.p1[Y] = std::atof(tokens[1].c_str());
+    double x1 = std::atof(tokens[0].c_str()), y1 = std::atof(tokens[1].c_str());
     if (tokens.size() >= 4) {
-        s.p2[X] = std::atof(tokens[2].c_str());
-        s.p2[Y] = std::atof(tokens[3].c_str());
+        double p2[2] = {std::atof(tokens[2].c_str()), std::atof(tokens[3].c_str())};
+        setScalingPoints(x1, y1, p2);
+    } else {
+        setScalingPoints(x1, y1, nullptr);
+    }
+    return 1;
+}
+
+// IR: P1 (and P2) in percent of the default P1-P2 rectangle.
+short instrIR() {
+    HpglState &s = hpglState;
+    double low[2], high[2];
+    defaultFrame(s.rotation, low, high);
+    double v[4];
+    int n = 0;
+    while (n < 4 && readReal(parsePtr, v[n])) ++n;
+    if (n == 0) {
+        setScalingPoints(low[0], low[1], high);
+        return 1;
+    }
+    if (n == 1) return 0;
+    double w = high[0] - low[0], h = high[1] - low[1];
+    double x1 = low[0] + w * v[0] / 100.0, y1 = low[1] + h * v[1] / 100.0;
+    if (n >= 4) {
+        double p2[2] = {low[0] + w * v[2] / 100.0, low[1] + h * v[3] / 100.0};
+        setScalingPoints(x1, y1, p2);
+    } else {
+        setScalingPoints(x1, y1, nullptr);
     }
     return 1;
 }
 
 // SC takes the whole rest of the statement: instructions written after it
-// without a ";" are not executed.
+// without a ";" are not executed.  Without numbers scaling is off (plotter
+// units); with fewer than four, or ranges of zero width, it is ignored.
 short instrSC() {
     std::vector<std::string> tokens = splitTokens(squeezed(parsePtr), ",;");
     parsePtr += std::strlen(parsePtr);
     HpglState &s = hpglState;
     if (tokens.empty()) {
-        s.drawingScale = userScale * 1.0 / PLOTTER_UNITS_PER_INCH;
-        s.flipX = s.flipY = 0;
+        s.scaleType = -1;
+        updateScaling();
         return 1;
     }
-    if (tokens.size() == 1) return 0;
-    double v[4] = {0, 0, 0, 0};
-    for (size_t i = 0; i < 4 && i < tokens.size(); ++i) v[i] = std::atof(tokens[i].c_str());
-    if (tokens.size() >= 5 && std::atol(tokens[4].c_str()) == 2) {
-        // Point-factor scaling: x origin, x factor, y origin, y factor.
-        // A negative factor turns its axis round (groff writes a y factor
-        // of -0.8467 so that y runs down the page): the scale is the mean
-        // of the factors' sizes, and the axis is flipped in the transform.
-        // The plain mean would be 0 there and leave every point unplaced.
-        s.p1[X] = v[0];
-        s.p1[Y] = v[2];
-        s.flipX = v[1] < 0;
-        s.flipY = v[3] < 0;
-        s.drawingScale = userScale * 1.0 / PLOTTER_UNITS_PER_INCH *
-                         ((std::fabs(v[1]) + std::fabs(v[3])) / (float)2.0);
-        return 1;
+    if (tokens.size() < 4) return 0;
+    double args[4];
+    for (int i = 0; i < 4; ++i) args[i] = std::atof(tokens[(size_t)i].c_str());
+    short type = tokens.size() >= 5 ? (short)std::atol(tokens[4].c_str()) : 0;
+    if (type < 0 || type > 2) return 0;
+    double left = 50.0, bottom = 50.0;
+    if (type == 1 && tokens.size() >= 7) {
+        left = std::atof(tokens[5].c_str());
+        bottom = std::atof(tokens[6].c_str());
     }
-    // Range form: the ranges move the origin; one user unit is one inch.
-    s.p1[X] = v[0];
-    s.p2[X] = v[1];
-    if (tokens.size() >= 4) {
-        s.p1[Y] = v[2];
-        s.p2[Y] = v[3];
-    }
-    s.drawingScale = userScale;
-    s.flipX = s.flipY = 0;
+    double p1[2] = {s.p1[X], s.p1[Y]}, p2[2] = {s.p2[X], s.p2[Y]};
+    double ppu[2], zero[2], size;
+    if (!scalingTable(type, args, left, bottom, p1, p2, false, ppu, zero, size)) return 0;
+    s.scaleType = type;
+    std::memcpy(s.scaleArgs, args, sizeof args);
+    s.scaleLeft = left;
+    s.scaleBottom = bottom;
+    updateScaling();
     return 1;
 }
 
-short instrRO() { return readInt(parsePtr, hpglState.rotation); }
+// RO: the plot frame turns on the page; the pen stays where it is on the
+// paper, P1 and P2 keep their numbers.
+short instrRO() {
+    HpglState &s = hpglState;
+    short angle = 0;
+    if (!readInt(parsePtr, angle)) angle = 0;   // RO alone: no rotation
+    int a = ((angle % 360) + 360) % 360;
+    if (a % 90 != 0) return 0;
+    PagePoint page;
+    plotToPage(s.penPos, page, s.rotation);
+    s.rotation = (short)a;
+    pageToPlot(page, s.penPos, s.rotation);
+    return 1;
+}
 
 short instrPG() {
     if (*parsePtr >= '0' && *parsePtr <= '9') ++parsePtr;

@@ -1,7 +1,12 @@
 /*
  * fills.cpp - rectangles (EA, ER, RA, RR), polygon edges (EP) and fills
- * (FP, FT): the polygon buffer becomes a POLYLINE, a SOLID, or a hatch
- * made by the host's HATCH command inside a temporary boundary.
+ * (FP, FT): the polygon buffer becomes POLYLINEs (one per sub-polygon), a
+ * SOLID, or a hatch made by the host's HATCH command inside temporary
+ * boundaries (one per sub-polygon: holes and islands).
+ *
+ * The buffer is in the plot frame; points are mapped to the drawing as
+ * they are written.  Fill spacing is read in user units (plotter units
+ * while scaling is off) and kept in the plot frame.
  *
  * Records written:
  *   POLYLINE: 0 "POLYLINE" / 40 width / 41 width / 66 1 / 70 closed / 8 layer
@@ -9,6 +14,8 @@
  *   SEQEND:   0 "SEQEND" / 8 layer
  *   SOLID:    0 "SOLID" / 10 / 11 / 13 / 12 corners / 8 layer
  */
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -16,31 +23,31 @@
 #include "hpgl/interp.h"
 #include "hpgl/output.h"
 #include "hpgl/parse.h"
+#include "hpgl/plotcmds.h"
 #include "hpgl/reader.h"
 #include "hpgl/state.h"
 
 namespace {
 
+// An entity name that a vector can hold.
+struct ads_name_holder {
+    ads_name name;
+};
+
 // The VERTEX list is reused while the layer stays the same.
 resbuf *vertexList = nullptr;
 std::string vertexLayer;
 
-// Fills the buffer with the rectangle from the pen to corner C.  In the
-// limits pass both corners are plotter units (penPos and C unmapped).
-void bufferRectangle(ads_point corner) {
+// Fills the buffer with the rectangle from the pen to corner C (both in
+// the plot frame): axis-parallel in user units, so in the plot frame too.
+void bufferRectangle(const PlotPoint corner) {
     HpglState &s = hpglState;
-    const bool limits = inLimitsPass();
-    ads_point a;
-    if (limits) {
-        std::memcpy(a, s.penPos, sizeof(ads_point));
-    } else {
-        std::memcpy(a, s.drawPos, sizeof(ads_point));
-        plotToDrawing(corner);
-    }
-    ads_point p0 = {a[X], a[Y], a[Z]};
-    ads_point p1 = {a[X], corner[Y], a[Z]};
-    ads_point p2 = {corner[X], corner[Y], a[Z]};
-    ads_point p3 = {corner[X], a[Y], a[Z]};
+    flushPendingPolygon();
+    const double *a = s.penPos;
+    PlotPoint p0 = {a[X], a[Y], 0.0};
+    PlotPoint p1 = {a[X], corner[Y], 0.0};
+    PlotPoint p2 = {corner[X], corner[Y], 0.0};
+    PlotPoint p3 = {corner[X], a[Y], 0.0};
     polyStart(p0);
     polyAdd(p1);
     polyAdd(p2);
@@ -51,32 +58,42 @@ void bufferRectangle(ads_point corner) {
 short rectAbsolute() {
     ads_point c;
     if (!readPoint(parsePtr, c)) return 0;
-    c[X] -= hpglState.p1[X];
-    c[Y] -= hpglState.p1[Y];
-    bufferRectangle(c);
+    PlotPoint corner;
+    userToPlot(c[X], c[Y], corner);
+    bufferRectangle(corner);
     return 1;
 }
 
 short rectRelative() {
     ads_point c;
     if (!readPoint(parsePtr, c)) return 0;
-    c[X] += hpglState.penPos[X];
-    c[Y] += hpglState.penPos[Y];
-    bufferRectangle(c);
+    double step[2];
+    userStepToPlot(c[X], c[Y], step);
+    PlotPoint corner = {hpglState.penPos[X] + step[0], hpglState.penPos[Y] + step[1], 0.0};
+    bufferRectangle(corner);
     return 1;
 }
 
-short writeSolid() {
+// A plot-frame vertex in the drawing, at the elevation.
+void toDrawingVertex(const PolyVertex &v, DrawingPoint out) {
+    out[X] = v.x;
+    out[Y] = v.y;
+    out[Z] = 0.0;
+    plotToDrawing(out);
+    out[Z] = elevation;
+}
+
+bool sameVertex(const PolyVertex &a, const PolyVertex &b) { return a.x == b.x && a.y == b.y; }
+
+short writeSolid(const std::vector<PolyVertex> &pts) {
     HpglState &s = hpglState;
-    PolyNode *n1 = s.polyHead;
-    if (!n1) return 0;
-    PolyNode *n2 = n1->next;
-    if (!n2) return 0;
-    PolyNode *n3 = n2->next;
-    if (!n3) return 0;
-    PolyNode *n4 = n3->next ? n3->next : n3;
-    ads_point c1 = {n1->x, n1->y, n1->z}, c2 = {n2->x, n2->y, n2->z};
-    ads_point c3 = {n3->x, n3->y, n3->z}, c4 = {n4->x, n4->y, n4->z};
+    if (pts.size() < 3) return 0;
+    flushPath();
+    DrawingPoint c1, c2, c3, c4;
+    toDrawingVertex(pts[0], c1);
+    toDrawingVertex(pts[1], c2);
+    toDrawingVertex(pts[2], c3);
+    toDrawingVertex(pts.size() >= 4 ? pts[3] : pts[2], c4);
     resbuf *list = ads_buildlist(RTDXF0, "SOLID", 10, c1, 11, c2, 13, c3, 12, c4, 8, s.layer, RTNONE);
     if (!list) return 0;
     int status = ads_entmake(list);
@@ -88,18 +105,134 @@ short writeSolid() {
     return 1;
 }
 
-void closeLastEntity() {
-    ads_name last;
-    if (ads_entlast(last) != RTNORM) return;
-    resbuf *list = ads_entget(last);
-    if (!list) return;
-    for (resbuf *rb = list; rb; rb = rb->rbnext)
-        if (rb->restype == 70) rb->resval.rint = 1;
-    ads_entmod(list);
-    ads_relrb(list);
+// An edge that the input window cuts: the pieces inside are drawn as open
+// polylines and true is returned; false when the whole edge is inside.
+bool edgeClipped(const std::vector<PolyVertex> &pts, short closed) {
+    double low[2], high[2];
+    if (!clipWindow(low, high)) return false;
+    PointList points;
+    for (const PolyVertex &v : pts) {
+        DrawingPoint p;
+        toDrawingVertex(v, p);
+        points.push_back({p[X], p[Y]});
+    }
+    bool inside = true;
+    for (const PathPoint &p : points)
+        if (!insideWindowBox(p, low, high)) inside = false;
+    if (inside) return false;
+    if (closed && !points.empty()) points.push_back(points.front());
+    strokePolyline(points);
+    return true;
+}
+
+// One POLYLINE through the points; 0 when the header or SEQEND was
+// refused, else the number of points walked.  An edge (not a hatch's
+// boundary) is cut by the input window and drawn in the line type in
+// force.
+long writePolyline(const std::vector<PolyVertex> &pts, short closed, double width, bool edge = true) {
+    HpglState &s = hpglState;
+    flushPath();
+    if (edge && edgeClipped(pts, closed)) return (long)pts.size();
+    const char *linetype = edge ? currentLinetype() : nullptr;
+    resbuf *header = linetype ? ads_buildlist(RTDXF0, "POLYLINE", 40, width, 41, width, 66, 1, 70, (int)closed | 128,
+                                              8, s.layer, 6, linetype, RTNONE)
+                              : ads_buildlist(RTDXF0, "POLYLINE", 40, width, 41, width, 66, 1, 70, (int)closed, 8,
+                                              s.layer, RTNONE);
+    if (!header) return 0;
+    int status = ads_entmake(header);
+    ads_relrb(header);
+    if (status != RTNORM) return 0;
+    long walked = 0;
+    for (const PolyVertex &v : pts) {
+        DrawingPoint p;
+        toDrawingVertex(v, p);
+        if (settings.slop > 0.0) {
+            ads_point q;
+            jigglePoint(q, p, settings.slop);
+            writeVertex(q);
+        } else {
+            writeVertex(p);
+        }
+        ++walked;
+    }
+    resbuf *seqend = ads_buildlist(RTDXF0, "SEQEND", 8, s.layer, RTNONE);
+    if (!seqend) return 0;
+    status = ads_entmake(seqend);
+    ads_relrb(seqend);
+    if (status != RTNORM) return 0;
+    return walked;
+}
+
+double penWidthInDrawing() { return hpglState.penWidth * hpglState.plottedSize; }
+
+// A ring's points without a last one that repeats the first; true when
+// that repeat was there (the ring is closed by its own points).
+bool withoutRepeat(std::vector<PolyVertex> &pts) {
+    if (pts.size() >= 3 && sameVertex(pts.front(), pts.back())) {
+        pts.pop_back();
+        return true;
+    }
+    return false;
+}
+
+// The distance between hatch lines in drawing units: FT's spacing, or 1%
+// of the P1-P2 diagonal when none was given.
+double hatchSpacing() {
+    const HpglState &s = hpglState;
+    double plot = s.fillSpacing;
+    if (plot <= 0.0) plot = 0.01 * std::hypot(s.p2[X] - s.p1[X], s.p2[Y] - s.p1[Y]) * s.plottedSize;
+    return plot * s.drawingScale;
+}
+
+// The areas of a solid fill as SOLID strips (solid_fills): one sweep over
+// all their edges, so holes stay open.
+short writeSolidStrips(const std::vector<std::vector<PolyVertex>> &areas) {
+    HpglState &s = hpglState;
+    std::vector<PointList> rings;
+    for (const std::vector<PolyVertex> &pts : areas) {
+        PointList ring;
+        for (const PolyVertex &v : pts) {
+            DrawingPoint p;
+            toDrawingVertex(v, p);
+            ring.push_back({p[X], p[Y]});
+        }
+        rings.push_back(ring);
+    }
+    short made = 0;
+    for (const std::array<PathPoint, 4> &q : solidStrips(rings)) {
+        ads_point c1 = {q[0].x, q[0].y, elevation}, c2 = {q[1].x, q[1].y, elevation},
+                  c3 = {q[2].x, q[2].y, elevation}, c4 = {q[3].x, q[3].y, elevation};
+        resbuf *list = ads_buildlist(RTDXF0, "SOLID", 10, c1, 11, c2, 13, c3, 12, c4, 8, s.layer, RTNONE);
+        if (!list) return made;
+        int status = ads_entmake(list);
+        ads_relrb(list);
+        if (status != RTNORM) {
+            reportError("creating SOLID");
+            return 0;
+        }
+        made = 1;
+    }
+    return made;
+}
+
+// A ring cut to the window (plot frame), Sutherland-Hodgman.
+std::vector<PolyVertex> clipRing(const std::vector<PolyVertex> &pts, const double low[2], const double high[2]) {
+    PointList in;
+    for (const PolyVertex &v : pts) in.push_back({v.x, v.y});
+    PointList out = clipPolygonTo(in, low, high);
+    std::vector<PolyVertex> ring;
+    for (const PathPoint &p : out) ring.push_back({p.x, p.y, 0.0});
+    return ring;
 }
 
 }  // namespace
+
+int writePlotPolyline(const std::vector<PolyVertex> &points, short closed, double width) {
+    std::vector<PolyVertex> pts = points;
+    if (closed) withoutRepeat(pts);
+    if (pts.size() < 2) return RTERROR;
+    return writePolyline(pts, closed, width) > 0 ? RTNORM : RTERROR;
+}
 
 void releaseVertexList() {
     if (vertexList) ads_relrb(vertexList);
@@ -124,54 +257,75 @@ int writeVertexOn(const ads_point point, const char *layerName) {
 
 int writeVertex(const ads_point point) { return writeVertexOn(point, hpglState.layer); }
 
+// The edge of the buffer: one POLYLINE per sub-polygon of two points or
+// more.  closed 0 (encoded polylines) writes each run open, as it is;
+// closed 1 (EP, EA, ER) closes a sub-polygon whose last point repeats its
+// first, or whose pen was down when it was closed.
 short polygonDraw(short closed) {
-    HpglState &s = hpglState;
-    if (s.polyCount < 2 || !s.polyHead) return 0;
-    resbuf *header = ads_buildlist(RTDXF0, "POLYLINE", 40, s.penWidth, 41, s.penWidth, 66, 1, 70,
-                                   (int)closed, 8, s.layer, RTNONE);
-    if (!header) return 0;
-    int status = ads_entmake(header);
-    ads_relrb(header);
-    if (status != RTNORM) return 0;
     long walked = 0;
-    for (PolyNode *node = s.polyHead; node; node = node->next) {
-        ads_point p = {node->x, node->y, node->z};
-        if (settings.slop > 0.0) {
-            ads_point q;
-            jigglePoint(q, p, settings.slop);
-            writeVertex(q);
-        } else {
-            writeVertex(p);
+    bool failed = false;
+    for (PolyRing &ring : polygonRings()) {
+        std::vector<PolyVertex> &pts = ring.points;
+        short flag = 0;
+        if (closed) {
+            bool repeat = withoutRepeat(pts);
+            flag = repeat || ring.closeDrawn ? 1 : 0;
+            if (pts.size() == 2 && flag) flag = 0;   // a closed pair is one line there and back
         }
-        ++walked;
+        if (pts.size() < 2) continue;
+        long n = writePolyline(pts, flag, penWidthInDrawing());
+        if (n == 0) failed = true;
+        walked += n;
     }
-    resbuf *seqend = ads_buildlist(RTDXF0, "SEQEND", 8, s.layer, RTNONE);
-    if (!seqend) return 0;
-    status = ads_entmake(seqend);
-    ads_relrb(seqend);
-    if (status != RTNORM) return 0;
+    if (failed || walked == 0) return 0;
     return (short)(walked > 32767 ? 32767 : walked);
 }
 
 short fillPolygon() {
     HpglState &s = hpglState;
     if (inLimitsPass()) return polygonSink(0);
-    long n = s.polyCount;
-    bool small = n == 3 || n == 4;
-    if (n == 5) {
-        PolyNode *fifth = s.polyHead->next->next->next->next;
-        small = fifth->x == s.polyHead->x && fifth->y == s.polyHead->y && fifth->z == s.polyHead->z;
+    s.polygonPending = 0;
+    flushPath();
+    std::vector<PolyRing> rings = polygonRings();
+    std::vector<std::vector<PolyVertex>> areas;
+    double low[2], high[2];
+    bool clipping = clipWindowPlot(low, high);
+    for (PolyRing &ring : rings) {
+        withoutRepeat(ring.points);
+        if (clipping) ring.points = clipRing(ring.points, low, high);
+        if (ring.points.size() >= 3) areas.push_back(ring.points);
     }
-    if (s.fillType <= 2 && small) return writeSolid();
-    if (polygonDraw(1) == 0) return 0;
-    closeLastEntity();
+    if (areas.empty()) return 0;
+    if (areas.size() == 1 && s.fillType <= 2 && areas[0].size() <= 4) return writeSolid(areas[0]);
+    if (s.fillType <= 2 && settings.solidFills) return writeSolidStrips(areas);
+    // A host of a release with solid hatches fills the solid fill types so.
+    bool solidHatch = s.fillType <= 2 && acadVersion >= 13;
+
+    std::vector<ads_name_holder> boundaries;
+    for (const std::vector<PolyVertex> &pts : areas) {
+        if (writePolyline(pts, 1, penWidthInDrawing(), false) == 0) continue;
+        ads_name_holder h;
+        if (ads_entlast(h.name) == RTNORM) boundaries.push_back(h);
+    }
+    if (boundaries.empty()) return 0;
     ads_command(RTSTR, "._LAYER", RTSTR, "S", RTSTR, s.layer, RTSTR, "", RTNONE);
     ads_printf("\rHatching...");
-    ads_name boundary;
-    bool haveBoundary = ads_entlast(boundary) == RTNORM;
-    ads_command(RTSTR, "_.HATCH", RTSTR, "U", RTREAL, s.fillAngle, RTREAL, s.fillSpacing, RTSTR,
-                s.fillType == 3 ? "N" : "Y", RTSTR, "L", RTSTR, "", RTNONE);
-    if (haveBoundary) ads_entdel(boundary);
+    double angle = s.fillAngle + s.rotation;
+    resbuf *args = solidHatch ? ads_buildlist(RTSTR, "_.HATCH", RTSTR, "SOLID", RTNONE)
+                              : ads_buildlist(RTSTR, "_.HATCH", RTSTR, "U", RTREAL, angle, RTREAL, hatchSpacing(),
+                                              RTSTR, s.fillType == 3 ? "N" : "Y", RTNONE);
+    if (args) {
+        resbuf *tail = args;
+        while (tail->rbnext) tail = tail->rbnext;
+        for (ads_name_holder &h : boundaries) {
+            tail->rbnext = ads_buildlist(RTENAME, h.name, RTNONE);
+            while (tail->rbnext) tail = tail->rbnext;
+        }
+        tail->rbnext = ads_buildlist(RTSTR, "", RTNONE);
+        ads_cmd(args);
+        ads_relrb(args);
+    }
+    for (ads_name_holder &h : boundaries) ads_entdel(h.name);
     clearProgressLine();
     return 1;
 }
@@ -197,6 +351,7 @@ short instrRR() {
 }
 
 short instrEP() {
+    hpglState.polygonPending = 0;
     polygonSink(1);
     return 1;
 }
@@ -216,7 +371,11 @@ short instrFT() {
     s.fillType = type;
     double spacing;
     if (readReal(parsePtr, spacing)) {
-        s.fillSpacing = spacing;
+        // User units along x (plotter units while scaling is off); 0 is
+        // the default, 1% of the P1-P2 diagonal.
+        double step[2];
+        userStepToPlot(spacing, 0.0, step);
+        s.fillSpacing = std::fabs(step[0]);
         double angle;
         if (readReal(parsePtr, angle)) s.fillAngle = angle;
     }

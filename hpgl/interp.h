@@ -5,8 +5,7 @@
 
 
  *
- * Units: plotter units are 1016 to the inch (or user units after SC),
- * relative to p1; drawing units are userScale per plotted inch.
+ * Frames: see state.h (user, plot, page, drawing, world).
  */
 #ifndef MERAVI_HPGL_INTERP_H
 #define MERAVI_HPGL_INTERP_H
@@ -19,6 +18,7 @@ short instrAR();   // arc relative
 short instrCI();   // circle
 short instrIN();   // initialise
 short instrIP();   // scaling points
+short instrIR();   // scaling points in percent
 short instrSC();   // scaling
 short instrRO();   // rotation, kept only
 short instrPG();   // new page
@@ -29,7 +29,6 @@ short instrPR();
 short instrPE();   // polyline encoded
 short instrSP();   // select pen
 short instrPW();   // pen width (also PT)
-short instrLT();
 short instrNP();
 short instrPC();
 short instrEC();
@@ -44,7 +43,8 @@ short instrFT();
 
 // ---- Shared helpers --------------------------------------------------
 
-// Widens extMin/extMax by a point in plotter units (relative to p1).
+// Widens extMin/extMax by a plot-frame point (measured on the page); in a
+// printer file by a printer position, or by a plot point where it is drawn.
 void widenExtents(const ads_point plotPoint);
 
 // atof of a number text made of numberChars, exact, with a fast path for

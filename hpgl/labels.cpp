@@ -22,6 +22,7 @@
 #include "hpgl/labels.h"
 #include "hpgl/output.h"
 #include "hpgl/parse.h"
+#include "hpgl/plotcmds.h"
 #include "hpgl/reader.h"
 #include "hpgl/state.h"
 #include "printer/printer.h"
@@ -44,68 +45,16 @@ short truncatedShort(double value) {
     return (short)value;
 }
 
-// The label settings that the limits pass changed would otherwise still
-// hold when the drawing pass begins, and the labels before the file's own
-// SI, SD, DI ... would take the settings of the file's end.  Both passes
-// start from the command's defaults: the first label instruction of the
-// drawing pass puts them back.  (Only the instructions here change them.)
-bool lastCallInLimitsPass = false;
+// Both passes start from the plotter's defaults (resetToPlotterDefaults),
+// so the label settings of the limits pass do not reach the drawing pass.
+void beginLabelCall() {}
 
-// CP moves gathered in the limits pass since the pen stood at cpAnchor.
-bool cpMoved = false;
-ads_point cpAnchor = {0, 0, 0};   // plotter units
-ads_point cpOffset = {0, 0, 0};   // plotter units
+// Where the next label starts, plot frame: the pen position (CP moves
+// the pen).
+void labelStart(ads_point p) { ads_point_set(hpglState.penPos, p); }
 
-void beginLabelCall() {
-    bool limits = inLimitsPass();
-    if (!limits && lastCallInLimitsPass) {
-        HpglState &hs = hpglState;
-        const HpglState &d = hpglDefaults;
-        hs.charHeight = d.charHeight;
-        hs.charWidth = d.charWidth;
-        hs.labelAngle = d.labelAngle;
-        hs.labelSlant = d.labelSlant;
-        hs.labelTerminator = d.labelTerminator;
-        std::memcpy(hs.textStyle, d.textStyle, sizeof hs.textStyle);
-        hs.fontIndex = d.fontIndex;
-        hs.sdCharSet = d.sdCharSet;
-        hs.sdSpacing = d.sdSpacing;
-        hs.sdPitch = d.sdPitch;
-        hs.sdHeight = d.sdHeight;
-        hs.sdPosture = d.sdPosture;
-        hs.sdWeight = d.sdWeight;
-        hs.sdTypeface = d.sdTypeface;
-        hs.labelOrigin = d.labelOrigin;
-    }
-    if (limits && !lastCallInLimitsPass) cpMoved = false;
-    lastCallInLimitsPass = limits;
-}
-
-// Where the next label starts in the limits pass, plotter units: the pen
-// position, moved by the CP instructions since the pen last moved (CP
-// moves only drawPos, which the limits pass does not keep).
-void labelStart(ads_point p) {
-    ads_point_set(hpglState.penPos, p);
-    if (cpMoved && p[X] == cpAnchor[X] && p[Y] == cpAnchor[Y]) {
-        p[X] += cpOffset[X];
-        p[Y] += cpOffset[Y];
-    }
-}
-
-// Adds a CP move of the given length (drawing units) at the given angle
-// to the limits pass's label start.
-void addCpMove(double angle, double distance) {
-    const HpglState &hs = hpglState;
-    if (hs.drawingScale == 0.0) return;
-    if (!cpMoved || hs.penPos[X] != cpAnchor[X] || hs.penPos[Y] != cpAnchor[Y]) {
-        ads_point_set(hs.penPos, cpAnchor);
-        cpOffset[X] = cpOffset[Y] = 0.0;
-        cpMoved = true;
-    }
-    double units = distance / hs.drawingScale;
-    cpOffset[X] += units * std::cos(angle);
-    cpOffset[Y] += units * std::sin(angle);
-}
+// Plot-frame units per plotted inch: plotted sizes in the plot frame.
+double plotPerInch() { return PLOTTER_UNITS_PER_INCH * hpglState.plottedSize; }
 
 } // namespace
 
@@ -125,14 +74,11 @@ short labelLimits(const char *text) {
     beginLabelCall();
     if (skipLabel(text)) return 0;
     HpglState &hs = hpglState;
-    // Plotter (or user) units per plot inch, the units of penPos and the
-    // extents.
-    double perInch = hs.drawingScale != 0.0 ? userScale / hs.drawingScale : PLOTTER_UNITS_PER_INCH;
-    if (!std::isfinite(perInch)) perInch = 0.0;
+    // Plot units per plotted inch, the units of penPos.
+    double perInch = plotPerInch();
     double lineStep = 2.0 * hs.charHeight * perInch;
 
-    // penPos is already relative to P1 (CP moves added); the pen does not
-    // move along with the text.
+    // The pen does not move along with the text.
     ads_point start;
     labelStart(start);
     std::vector<std::string> lines = labelLines(text);
@@ -173,24 +119,88 @@ short labelDraw(const char *text) {
     if (!row.stylesMade) makeTypefaceStyles(index);
 
     std::vector<std::string> lines = labelLines(text);
-    double lineStep = 2.0 * hs.charHeight * userScale;   // drawing units
+    // Drawing units per plotted inch, and the direction on the page.
+    double perInch = userScale * hs.plottedSize;
+    double angle = plotAngleOnPage(hs.labelAngle);
+    double lineStep = 2.0 * hs.charHeight * perInch;
     int rc = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].empty()) continue;
         ads_point at;
-        ads_polar(hs.drawPos, hs.labelAngle - PI / 2, (double)i * lineStep, at);
+        ads_polar(hs.drawPos, angle - PI / 2, (double)i * lineStep, at);
         at[Z] = hs.drawPos[Z];
-        convertPoint(at, 1);
-        std::string characters = labelText(lines[i], hs.sdCharSet);
-        struct resbuf *list = ads_buildlist(
-            RTDXF0, "TEXT", 1, characters.c_str(), 7, hs.textStyle, 8, hs.layer, 10, at, 11, at, 40,
-            hs.charHeight * userScale, 50, hs.labelAngle, 51, hs.labelSlant, 41, widthFactor,
-            RTNONE);
-        if (!list) return RTERROR;
-        rc = ads_entmake(list);
-        ads_relrb(list);
+        rc = writeLabelText(lines[i].c_str(), at, hs.labelOrigin, widthFactor);
+        if (rc == RTERROR) return RTERROR;
     }
     return (short)rc;
+}
+
+int writeLabelText(const char *text, const ads_point position, short origin, double widthFactor) {
+    flushPath();
+    HpglState &hs = hpglState;
+    // Drawing units per plotted inch, and the direction on the page.
+    double perInch = userScale * hs.plottedSize;
+    double angle = plotAngleOnPage(hs.labelAngle);
+    double height = hs.charHeight * perInch;   // drawing units
+    LabelPlacement place = labelPlacement(origin, std::strlen(text), hs.charWidth * perInch, height, angle);
+    ads_point align = {position[X] + place.alignDx, position[Y] + place.alignDy, position[Z]};
+    ads_point start = {position[X] + place.startDx, position[Y] + place.startDy, position[Z]};
+    convertPoint(align, 1);
+    convertPoint(start, 1);
+    std::string characters = labelText(text, hs.sdCharSet);
+    text = characters.c_str();
+    struct resbuf *list =
+        place.horizontal == 0 && place.vertical == 0
+            ? ads_buildlist(RTDXF0, "TEXT", 1, text, 7, hs.textStyle, 8, hs.layer, 10, align, 11, align, 40, height,
+                            50, angle, 51, hs.labelSlant, 41, widthFactor, RTNONE)
+            : ads_buildlist(RTDXF0, "TEXT", 1, text, 7, hs.textStyle, 8, hs.layer, 10, start, 11, align, 40, height,
+                            50, angle, 51, hs.labelSlant, 41, widthFactor, 72, (int)place.horizontal, 73,
+                            (int)place.vertical, RTNONE);
+    if (!list) return RTERROR;
+    int rc = ads_entmake(list);
+    ads_relrb(list);
+    return rc;
+}
+
+LabelPlacement labelPlacement(short origin, size_t characters, double cellWidth, double height, double angle) {
+    LabelPlacement p = {0, 0, 0, 0, 0, 0};
+    short o = origin;
+    bool offset = o >= 11 && o <= 19;
+    if (offset) o = (short)(o - 10);
+    if (o < 1 || o > 9) o = 1;   // 21 and the values LO refuses: left, on the baseline
+    int column = (o - 1) / 3;    // 0 left, 1 centre, 2 right
+    int row = (o - 1) % 3;       // 0 bottom, 1 centre, 2 top
+    p.horizontal = (short)column;
+    p.vertical = (short)(row == 0 ? 0 : row == 1 ? 2 : 3);   // baseline, middle, top
+    // Along the text and across it, drawing units.
+    double along = 0.0, across = 0.0;
+    if (offset) {
+        along = column == 0 ? cellWidth / 2 : column == 2 ? -cellWidth / 2 : 0.0;
+        across = row == 0 ? height / 2 : row == 2 ? -height / 2 : 0.0;
+    }
+    double c = std::cos(angle), s = std::sin(angle);
+    p.alignDx = along * c - across * s;
+    p.alignDy = along * s + across * c;
+    // The start of the text as a reader without the font would place it.
+    double width = (double)characters * cellWidth;
+    double startAlong = along - width * (double)column / 2.0;
+    double startAcross = across - (row == 0 ? 0.0 : row == 1 ? height / 2 : height);
+    p.startDx = startAlong * c - startAcross * s;
+    p.startDy = startAlong * s + startAcross * c;
+    return p;
+}
+
+// A symbol of symbol mode (SM) at a point, drawing units: centred on it.
+short symbolDraw(const ads_point at) {
+    HpglState &hs = hpglState;
+    char text[2] = {plotCommands.symbol, '\0'};
+    if (!text[0]) return 0;
+    short index = rowIndex(hs.fontIndex);
+    TypefaceEntry &row = typefaceTable[index];
+    if (!row.stylesMade) makeTypefaceStyles(index);
+    if (hs.textStyle[0] == '\0') return 0;
+    double widthFactor = hs.fontIndex == 0 ? 0.75 : row.widthFactor;
+    return (short)writeLabelText(text, at, 5, widthFactor);
 }
 
 // LB: the text up to the terminator or the end of the statement.  A label
@@ -295,36 +305,34 @@ short instrDT() {
     return 1;
 }
 
-// CP spaces, lines: moves drawPos by character cells.
+// CP spaces, lines: moves the pen by character cells, along the label
+// direction and across it, in the plot frame.
 short instrCP() {
     beginLabelCall();
     HpglState &hs = hpglState;
     double spaces = 0.0, lines = 0.0;
     readReal(parsePtr, spaces);
     readReal(parsePtr, lines);
-    bool limits = inLimitsPass();
-    if (spaces != 0.0) {
-        double distance = spaces * hs.charWidth * userScale;   // drawing units
-        ads_point from;
-        ads_point_set(hs.drawPos, from);
-        ads_polar(from, hs.labelAngle, distance, hs.drawPos);
-        hs.drawPos[Z] = from[Z];
-        if (limits) addCpMove(hs.labelAngle, distance);
-    }
-    if (lines != 0.0) {
-        double distance = 2.0 * lines * hs.charHeight * userScale;   // drawing units
-        ads_point from;
-        ads_point_set(hs.drawPos, from);
-        ads_polar(from, hs.labelAngle + PI / 2, distance, hs.drawPos);
-        hs.drawPos[Z] = from[Z];
-        if (limits) addCpMove(hs.labelAngle + PI / 2, distance);
-    }
+    double along = spaces * hs.charWidth * plotPerInch();
+    double across = 2.0 * lines * hs.charHeight * plotPerInch();
+    double a = hs.labelAngle;
+    hs.penPos[X] += along * std::cos(a) - across * std::sin(a);
+    hs.penPos[Y] += along * std::sin(a) + across * std::cos(a);
+    ads_point_set(hs.penPos, hs.drawPos);
+    plotToDrawing(hs.drawPos);
     return 1;
 }
 
+// LO origin: 1 to 9 (left, centre, right by three; bottom, centre, top
+// within each), 11 to 19 the same half a character cell away from the
+// point, 21 as 1; without a parameter 1.  Other values change nothing.
 short instrLO() {
     beginLabelCall();
-    return readInt(parsePtr, hpglState.labelOrigin);
+    short origin = 1;
+    if (readInt(parsePtr, origin) && !((origin >= 1 && origin <= 9) || (origin >= 11 && origin <= 19) || origin == 21))
+        return 0;
+    hpglState.labelOrigin = origin;
+    return 1;
 }
 
 short instrCA() {

@@ -3,7 +3,8 @@
  * implementations, the LINE writer with its rough-line variant, and the
  * polyline-encoded instruction PE with its number decoder.
  *
- * penPos is in plotter units relative to p1; drawPos in drawing units.
+ * Coordinates read are user units; penPos is the plot frame, drawPos the
+ * drawing frame (state.h).
  */
 #include <cmath>
 #include <cstdint>
@@ -14,8 +15,10 @@
 #include "driver/run.h"
 #include "host/constants.h"
 #include "hpgl/interp.h"
+#include "hpgl/labels.h"
 #include "hpgl/output.h"
 #include "hpgl/parse.h"
+#include "hpgl/plotcmds.h"
 #include "hpgl/reader.h"
 #include "hpgl/state.h"
 
@@ -27,25 +30,30 @@ namespace {
 //   0 "LINE" / 8 layer / 10 start / 11 end
 resbuf *lineList = nullptr;
 std::string lineLayer;
+std::string lineLinetype;   // "" for none
 
 // Takes the next position: a copy of the given point, or the pair at
-// parsePtr; applies the coordinate mode and moves penPos there.
-short takePosition(const ads_point given, ads_point out) {
+// parsePtr, in user units; applies the coordinate mode, maps it to the
+// plot frame and moves penPos there.
+short takePosition(const ads_point given, PlotPoint out) {
     HpglState &s = hpglState;
+    ads_point user = {0.0, 0.0, 0.0};
     if (given) {
-        out[X] = given[X];
-        out[Y] = given[Y];
-        out[Z] = given[Z];
-    } else if (!readPoint(parsePtr, out)) {
+        user[X] = given[X];
+        user[Y] = given[Y];
+        user[Z] = given[Z];
+    } else if (!readPoint(parsePtr, user)) {
         return 0;
     }
     if (s.relative == 1) {
-        out[X] += s.penPos[X];
-        out[Y] += s.penPos[Y];
+        double step[2];
+        userStepToPlot(user[X], user[Y], step);
+        out[X] = s.penPos[X] + step[0];
+        out[Y] = s.penPos[Y] + step[1];
     } else {
-        out[X] -= s.p1[X];
-        out[Y] -= s.p1[Y];
+        userToPlot(user[X], user[Y], out);
     }
+    out[Z] = user[Z];
     s.penPos[X] = out[X];
     s.penPos[Y] = out[Y];
     s.penPos[Z] = out[Z];
@@ -58,8 +66,12 @@ void widenExtents(const ads_point point) {
     HpglState &s = hpglState;
     ads_point p = {point[X], point[Y], point[Z]};
     // A printer file measures its pages in drawing units: the HP-GL/2
-    // sections it holds are measured where they are drawn.
-    if (s.plainTextFile == 1 && s.printerMode == 0) plotToDrawing(p);
+    // sections it holds are measured where they are drawn.  A printer
+    // position is taken as it is.  A plot is measured on the page.
+    if (s.printerMode == 0) {
+        if (s.plainTextFile == 1) plotToDrawing(p);
+        else plotToPage(point, p, s.rotation);
+    }
     if (p[X] < s.extMin[X]) s.extMin[X] = p[X];
     if (p[Y] < s.extMin[Y]) s.extMin[Y] = p[Y];
     if (p[X] > s.extMax[X]) s.extMax[X] = p[X];
@@ -68,8 +80,8 @@ void widenExtents(const ads_point point) {
 
 short pointLimits(const ads_point point) {
     HpglState &s = hpglState;
-    ads_point from = {s.penPos[X], s.penPos[Y], s.penPos[Z]};
-    ads_point p;
+    PlotPoint from = {s.penPos[X], s.penPos[Y], s.penPos[Z]};
+    PlotPoint p;
     if (!takePosition(point, p)) return 0;
     if (s.penDown == 1) {
         // Both ends of a pen-down line are in the plot, the start reached
@@ -78,45 +90,52 @@ short pointLimits(const ads_point point) {
         widenExtents(p);
     }
     if (!point) s.havePosition = 1;
-    // In the limits pass the polygon buffer gathers plotter units: its
+    // The polygon buffer gathers plot-frame points in both passes: its
     // vertices reach the extents when it is edged or filled.
-    if (s.inPolygonMode == 1 && !point) polyAdd(p);
+    if (s.inPolygonMode == 1 && !point) polyAdd(p, s.penDown);
     return 1;
 }
 
 short pointDraw(const ads_point point) {
-    ads_point p;
-    if (!takePosition(point, p)) return 1;
+    PlotPoint plot;
+    if (!takePosition(point, plot)) return 1;
     HpglState &s = hpglState;
+    DrawingPoint p = {plot[X], plot[Y], plot[Z]};
     plotToDrawing(p);
     if (s.inPolygonMode == 1) {
-        polyAdd(p);
+        polyAdd(plot, s.penDown);
     } else if (s.penDown == 1 && s.havePosition == 1) {
-        if (settings.slop != 0.0 || settings.jiggle != 0.0)
-            writeRoughLine(s.drawPos, p, s.layer);
-        else
-            writeLine(s.drawPos, p, s.layer);
+        strokeLine(s.drawPos, p);
     }
     s.drawPos[X] = p[X];
     s.drawPos[Y] = p[Y];
     s.drawPos[Z] = p[Z];
     s.havePosition = 1;
+    if (!point && plotCommands.symbol && s.inPolygonMode == 0 && insideWindow(p)) symbolDraw(p);
     return 1;
 }
 
 int writeLine(ads_point start, ads_point end, const char *layerName) {
+    return writeLineTyped(start, end, layerName, nullptr);
+}
+
+int writeLineTyped(ads_point start, ads_point end, const char *layerName, const char *linetype) {
     start[Z] = elevation;
     end[Z] = elevation;
-    if (!lineList || lineLayer != layerName) {
+    const char *ltype = linetype ? linetype : "";
+    if (!lineList || lineLayer != layerName || lineLinetype != ltype) {
         if (lineList) ads_relrb(lineList);
-        lineList = ads_buildlist(RTDXF0, "LINE", 8, layerName, 10, start, 11, end, RTNONE);
+        lineList = *ltype ? ads_buildlist(RTDXF0, "LINE", 8, layerName, 6, ltype, 10, start, 11, end, RTNONE)
+                          : ads_buildlist(RTDXF0, "LINE", 8, layerName, 10, start, 11, end, RTNONE);
         if (!lineList) {
             lineLayer.clear();
             return RTERROR;
         }
         lineLayer = layerName;
+        lineLinetype = ltype;
     } else {
         resbuf *p10 = lineList->rbnext->rbnext;
+        if (*ltype) p10 = p10->rbnext;
         resbuf *p11 = p10->rbnext;
         std::memcpy(p10->resval.rpoint, start, sizeof(ads_point));
         std::memcpy(p11->resval.rpoint, end, sizeof(ads_point));
@@ -149,7 +168,8 @@ short writeRoughLine(ads_point a, ads_point b, const char *layerName) {
         }
         break;
     }
-    if (length < settings.jiggle || settings.jiggle == 0.0) return (short)writeLine(a1, b1, layerName);
+    const char *ltype = currentLinetype();
+    if (length < settings.jiggle || settings.jiggle == 0.0) return (short)writeLineTyped(a1, b1, layerName, ltype);
     long n = (long)(length / settings.jiggle);
     if (n < 1) n = 1;
     ads_point p = {a1[X], a1[Y], a1[Z]};
@@ -157,7 +177,7 @@ short writeRoughLine(ads_point a, ads_point b, const char *layerName) {
         ads_point q, q1;
         ads_polar(a, angle, i * length / n, q);
         jigglePoint(q1, q, r);
-        writeLine(p, q1, layerName);
+        writeLineTyped(p, q1, layerName, ltype);
         p[X] = q1[X];
         p[Y] = q1[Y];
         p[Z] = q1[Z];
@@ -232,6 +252,7 @@ short instrPE() {
     s.relative = 1;
     s.penDown = 1;
     short base = 64, fractionBits = 0;
+    flushPendingPolygon();
     polyClear();
     const bool limits = inLimitsPass();
     for (;;) {
@@ -268,12 +289,11 @@ short instrPE() {
                 // of a run (after "<") too.
                 widenExtents(s.penPos);
             } else {
-                takePosition(p, p);
-                plotToDrawing(p);
-                polyAdd(p);
-                s.drawPos[X] = p[X];
-                s.drawPos[Y] = p[Y];
-                s.drawPos[Z] = p[Z];
+                PlotPoint plot;
+                takePosition(p, plot);
+                polyAdd(plot);
+                ads_point_set(plot, s.drawPos);
+                plotToDrawing(s.drawPos);
             }
             s.havePosition = 1;
             s.penDown = 1;
@@ -288,8 +308,10 @@ short instrPE() {
 }
 
 void releaseWriterLists() {
+    flushPath();
     releaseVertexList();
     if (lineList) ads_relrb(lineList);
     lineList = nullptr;
     lineLayer.clear();
+    lineLinetype.clear();
 }

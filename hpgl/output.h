@@ -1,25 +1,80 @@
 /*
  * output.h - pen motion, line and polygon writers, and the coordinate
- * transform shared by the HPGL interpreter and the printer interpreter.
+ * transforms shared by the HPGL interpreter and the printer interpreter.
+ * The frames (user, plot, page, drawing, world) are named in state.h.
  */
 #ifndef MERAVI_HPGL_OUTPUT_H
 #define MERAVI_HPGL_OUTPUT_H
 
+#include <vector>
+
 #include "host/ads.h"
 
-// plotter units (rel. p1) -> drawing units, in place
-short plotToDrawing(ads_point point);
+#include "hpgl/state.h"
 
-short pointLimits(const ads_point point);   // limits-pass pointSink
+// ---- Frames (coords.cpp) ----------------------------------------------------
+
+// Plot frame -> drawing frame (current UCS), in place; z is kept.  0 and
+// the point unchanged while the printer reader is in charge or the scale
+// is 0.
+short plotToDrawing(ads_point point);
+// Drawing frame -> plot frame, in place: the inverse of plotToDrawing.
+short drawingToPlot(ads_point point);
+// Plot frame <-> page frame for an RO angle (0, 90, 180, 270).
+void plotToPage(const PlotPoint plot, PagePoint page, short rotation);
+void pageToPlot(const PagePoint page, PlotPoint plot, short rotation);
+// A direction of the plot frame as a direction of the page and drawing.
+double plotAngleOnPage(double plotAngle);
+// The file's numbers (user units, or plotter units while scaling is off)
+// -> plot frame: an absolute position, and a relative step.
+void userToPlot(double x, double y, PlotPoint out);
+void userStepToPlot(double dx, double dy, double out[2]);
+void plotToUser(const PlotPoint plot, double out[2]);
+// 1 when both axes have the same number of plot units per user unit, so
+// that circles stay circles.
+bool userIsotropic();
+// Recomputes plotPerUser and plotAtUserZero from SC, P1 and P2.
+void updateScaling();
+// The scaling table: plot units per user unit (x, y, signed) and the plot
+// position of user (0, 0) for an SC type (-1 off, 0 range, 1 isotropic
+// with left/bottom percentages, 2 point factors) with its four numbers,
+// onto P1-P2; userUnits makes one user unit 1016 plot units on each axis
+// and gives the factor of plotted sizes.  false when the numbers give no
+// usable scale (empty range, zero factor).
+bool scalingTable(short type, const double args[4], double left, double bottom, const double p1[2],
+                  const double p2[2], bool userUnits, double plotPerUser[2], double plotAtZero[2],
+                  double &plottedSize);
+
+short pointLimits(const ads_point point);   // limits-pass pointSink (user units)
 short pointDraw(const ads_point point);     // drawing-pass pointSink
 // Drawing units; sets both z to elevation in place.
 int writeLine(ads_point start, ads_point end, const char *layerName);
+// The same with a linetype (group 6), or none when it is null.
+int writeLineTyped(ads_point start, ads_point end, const char *layerName, const char *linetype);
 void jigglePoint(ads_point out, const ads_point source, double radius);
 
-// Polygon buffer (drawing units).
+// Polygon buffer (plot frame).  polyAdd's penDown 0 starts a sub-polygon.
 short polyClear();
-short polyAdd(const ads_point point);
+short polyAdd(const ads_point point, short penDown = 1);
 short polyStart(const ads_point point);
+// A polygon of PM that was neither edged nor filled gets its outline now
+// (before PM0, IN, a rectangle, PE, and at the end of the file).
+void flushPendingPolygon();
+// The buffer cut into its sub-polygons, in order.
+struct PolyVertex {
+    double x, y, z;   // plot frame
+};
+struct PolyRing {
+    std::vector<PolyVertex> points;
+    short closeDrawn;   // 1: the edge from the last point back to the first is drawn
+};
+std::vector<PolyRing> polygonRings();
+// Adds a closed sub-polygon of its own (a circle in polygon mode).
+void polyAddRing(const std::vector<PolyVertex> &points);
+// One POLYLINE through plot-frame points (an ellipse's chords), mapped to
+// the drawing; closed drops a last point that repeats the first.  Width
+// in drawing units.  RTNORM when it was made.
+int writePlotPolyline(const std::vector<PolyVertex> &points, short closed, double width);
 short polygonLimits(short closed);
 short polygonDraw(short closed);
 int writeVertex(const ads_point point);     // on hpglState.layer

@@ -9,6 +9,7 @@
  */
 #include "hpgl/reader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -340,22 +341,35 @@ short findInstruction(const char *mnemonic) {
 namespace {
 
 // How a statement counts in the format test.
-enum StatementKind { KIND_UNKNOWN, KIND_HPGL, KIND_ESCAPE, KIND_NEUTRAL };
+// KIND_REPEAT: instructions whose unknown mnemonics have all been counted
+// before, which do not count again.
+enum StatementKind { KIND_UNKNOWN, KIND_HPGL, KIND_ESCAPE, KIND_NEUTRAL, KIND_REPEAT };
+
+// The mnemonics that the table does not hold and that have been counted
+// once in the format test, by their two letters.
+bool unknownSeen[26 * 26];
+
+inline int letterIndex(char c) { return upper((unsigned char)c) - 'A'; }
 
 // A label that its statement ended before its terminator (at a ";", or
 // with no terminator near): the following statements up to the terminator
 // are its text, not statements of their own.
 bool labelOpen = false;
 
-// Whether the text from p to its end reads as a run of known instructions:
-// each a mnemonic of the table followed by parameter characters.  An
-// instruction whose parameters are text or data takes the rest; when that
-// rest is the end of the statement, the reader carries it on as it does in
-// a pass.  A line of plain text such as "FIRST LINE" or "PAGE 2" begins
-// with a known mnemonic but does not read on as instructions, so a text
-// file is not taken for a plot and its text is not lost.
+// Whether the text from p to its end reads as a run of instructions: each
+// a mnemonic followed by parameter characters.  An instruction whose
+// parameters are text or data takes the rest; when that rest is the end of
+// the statement, the reader carries it on as it does in a pass.  A line of
+// plain text such as "FIRST LINE" begins with a known mnemonic but does not
+// read on as instructions, so a text file is not taken for a plot and its
+// text is not lost.  A mnemonic that the table does not hold makes the
+// text unknown the first time only: a file of valid HPGL that uses one
+// instruction the program does not know, many times, is still HPGL (and a
+// text whose lines all begin "PAGE" does not become HPGL by it).
 StatementKind readsAsInstructions(char *p, bool lastPiece) {
     bool any = false;
+    int unknown[8], unknownCount = 0;   // the new unknown mnemonics met
+    bool anyUnknown = false;
     while (*p) {
         while (*p == ' ' || *p == '\t' || *p == ',') ++p;
         if (!*p) break;
@@ -365,7 +379,17 @@ StatementKind readsAsInstructions(char *p, bool lastPiece) {
         }
         if (!isLetter((unsigned char)p[0]) || !isLetter((unsigned char)p[1])) return KIND_UNKNOWN;
         const InstructionEntry *row = rowFor(p[0], p[1]);
-        if (!row) return KIND_UNKNOWN;
+        if (!row) {
+            int key = letterIndex(p[0]) * 26 + letterIndex(p[1]);
+            anyUnknown = true;
+            if (!unknownSeen[key]) {
+                if (unknownCount == 8) return KIND_UNKNOWN;
+                unknown[unknownCount++] = key;
+            }
+            p += 2;
+            while (*p && std::strchr(" \t,+-.0123456789\"", *p)) ++p;
+            continue;
+        }
         any = true;
         p += 2;
         if (row->syntax != SYNTAX_NUMBERS) {
@@ -377,11 +401,13 @@ StatementKind readsAsInstructions(char *p, bool lastPiece) {
             }
             if (row->syntax == SYNTAX_LABEL && lastPiece)
                 labelOpen = !std::memchr(p, hpglState.labelTerminator, std::strlen(p));
-            return KIND_HPGL;
+            break;
         }
         while (*p && std::strchr(" \t,+-.0123456789\"", *p)) ++p;
     }
-    return any ? KIND_HPGL : KIND_UNKNOWN;
+    if (!anyUnknown) return any ? KIND_HPGL : KIND_UNKNOWN;
+    for (int i = 0; i < unknownCount; ++i) unknownSeen[unknown[i]] = true;
+    return unknownCount > 0 ? KIND_UNKNOWN : KIND_REPEAT;
 }
 
 StatementKind classifyPiece(char *text, bool lastPiece) {
@@ -441,14 +467,16 @@ struct DetectionCount {
 }  // namespace
 
 // Reads the first ten statements (of the first megabyte at most) with the
-// statement reader of the passes.  An escape statement (a statement that
-// follows an ESC) counts when the printer reader knows it.
+// statement reader of the passes, and tells HPGL when more of them are
+// known than not.  An escape statement (a statement that follows an ESC)
+// counts when the printer reader knows it.
 short isHpglFile() {
     if (!plotFile) return 0;
     beginReading(DETECT_PREFIX);
     DetectionCount count;
     bool escape = false;   // the statement follows an ESC
     labelOpen = false;
+    std::fill(std::begin(unknownSeen), std::end(unknownSeen), false);
     userCancelled = 0;
     while (count.statements < 10) {
         if (ads_usrbrk()) {
@@ -482,7 +510,7 @@ short isHpglFile() {
                 *end = '\0';
                 StatementKind kind = classifyPiece(stmtBuf + at, last);
                 if (!last) stmtBuf[upto] = keep;
-                count.add(kind, stmtBuf + at, false);
+                if (kind != KIND_REPEAT) count.add(kind, stmtBuf + at, false);
                 at = last ? stmtLen : upto;
             }
         }
@@ -493,6 +521,58 @@ short isHpglFile() {
     // A file whose recognised statements are only escape sequences is a
     // printer file: its text would be lost on the HPGL path.
     return count.recognised > count.unrecognised && count.mnemonics > 0;
+}
+
+namespace {
+
+// Whether a job language line (its text after "@PJL") switches to PCL XL:
+// ENTER LANGUAGE = PCLXL, in any case and spacing.
+bool entersPclXl(const std::string &line) {
+    std::string compact;
+    for (char ch : line)
+        if (ch != ' ' && ch != '\t' && ch != '\r') compact.push_back((char)upper((unsigned char)ch));
+    return compact.find("ENTERLANGUAGE=PCLXL") != std::string::npos;
+}
+
+}  // namespace
+
+short isPclXlFile() {
+    if (!plotFile) return 0;
+    rewind(plotFile);
+    // The job header: universal exits (ESC%-12345X) and job language lines;
+    // the first other line is the data stream, whose PCL XL header reads
+    // ") HP-PCL XL;" or "( HP-PCL XL;" (the byte order).  A line is judged
+    // by its first 256 bytes, and the header by the first 64 KB.
+    const char exitSequence[] = "\x1b%-12345X";
+    const size_t exitLength = sizeof exitSequence - 1;
+    size_t left = 1 << 16;
+    bool result = false;
+    std::string line;
+    for (bool more = true; more && left > 0;) {
+        line.clear();
+        int c = EOF;
+        while (left > 0 && (c = getc_unlocked(plotFile)) != EOF && c != '\n') {
+            --left;
+            if (line.size() < 256) line.push_back((char)c);
+        }
+        if (left > 0 && c == EOF) more = false;
+        if (left > 0) --left;
+        size_t at = 0;
+        while (line.compare(at, exitLength, exitSequence) == 0) at += exitLength;
+        if (line.size() >= at + 4 && line[at] == '@' && upper((unsigned char)line[at + 1]) == 'P' &&
+            upper((unsigned char)line[at + 2]) == 'J' && upper((unsigned char)line[at + 3]) == 'L') {
+            if (entersPclXl(line.substr(at + 4))) {
+                result = true;
+                break;
+            }
+            continue;
+        }
+        if (at == line.size()) continue;   // nothing but exits: the header goes on
+        result = (line[at] == '(' || line[at] == ')') && line.compare(at + 1, 11, " HP-PCL XL;") == 0;
+        break;
+    }
+    if (ferror(plotFile)) clearerr(plotFile);   // the format tests read it again and report
+    return result;
 }
 
 short isTextFile() {
@@ -511,18 +591,9 @@ short isTextFile() {
         }
         head[n] = (unsigned char)c;
     }
-    if (n > 0 && head[0] == ESC) {
-        // A PCL printer file, which may hold raster data from its start;
-        // PCL XL (binary PCL 6) is not read.
-        std::string start(reinterpret_cast<const char *>(head), n);
-        std::string compact;
-        for (char ch : start)
-            if (ch != ' ') compact.push_back((char)upper((unsigned char)ch));
-        if (compact.find("LANGUAGE=PCLXL") != std::string::npos ||
-            start.find(") HP-PCL XL") != std::string::npos)
-            return 0;
-        return 1;
-    }
+    // A PCL printer file, which may hold raster data from its start.
+    // PCL XL (binary PCL 6) is not read.
+    if (n > 0 && head[0] == ESC) return !isPclXlFile();
     for (size_t i = 0; i < n && i < 100; ++i)
         if (head[i] < 7) return 0;
     return 1;

@@ -13,6 +13,9 @@ extern char *parsePtr;     // read position inside stmtBuf
 
 short isHpglFile();
 short isTextFile();
+// Whether the file is PCL XL (binary PCL 6), which is not read: its job
+// header switches to it, or its data stream begins with the PCL XL header.
+short isPclXlFile();
 void runPass();
 short executeInstruction(char *p);
 short findInstruction(const char *mnemonic);

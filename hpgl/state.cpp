@@ -1,9 +1,16 @@
 /*
- * state.cpp - the HPGL interpreter record and its default image.
+ * state.cpp - the HPGL interpreter record, its default image, and the
+ * resets of IN and of the start of each pass.
  */
 #include "hpgl/state.h"
 
 #include "host/constants.h"
+#include <cstring>
+
+#include "hpgl/output.h"
+
+const double DEFAULT_P1[2] = {250.0, 596.0};
+const double DEFAULT_P2[2] = {10250.0, 7796.0};
 
 const HpglState hpglDefaults = {
     1,                 // penDown
@@ -12,7 +19,7 @@ const HpglState hpglDefaults = {
     nullptr, nullptr,  // polyHead, polyTail
     0,                 // polyCount
     0, 0.1, 0,         // lineType, lineTypeLength, lineTypeMode
-    1, 0.05, 0.0,      // fillType, fillSpacing, fillAngle
+    1, 0.0, 0.0,       // fillType, fillSpacing (1% of P1-P2), fillAngle
     0, 0,              // printerMode, plainTextFile
     11.5 / 72.0,       // charHeight
     11.5 / 72.0,       // charWidth
@@ -24,8 +31,8 @@ const HpglState hpglDefaults = {
     11.5,              // sdHeight
     0, 0, 48,          // sdPosture, sdWeight, sdTypeface
     0,                 // labelOrigin
-    {0, 0, 0},         // p1
-    {0, 0, 0},         // p2
+    {DEFAULT_P1[0], DEFAULT_P1[1], 0}, // p1
+    {DEFAULT_P2[0], DEFAULT_P2[1], 0}, // p2
     0,                 // rotation
     0,                 // relative
     0, 0,              // polygonModeArg, inPolygonMode
@@ -39,7 +46,51 @@ const HpglState hpglDefaults = {
     1.0,               // drawingScale
     0.0, 0.0,          // plotHeight, plotWidth
     {7, 1, 2, 3, 4, 5, 6, 7}, // penColors
-    0, 0,              // flipX, flipY
+    -1,                // scaleType: off
+    {0, 0, 0, 0},      // scaleArgs
+    50.0, 50.0,        // scaleLeft, scaleBottom
+    {1.0, 1.0},        // plotPerUser
+    {0.0, 0.0},        // plotAtUserZero
+    1.0,               // plottedSize
+    0,                 // polygonPending
 };
 
 HpglState hpglState = hpglDefaults;
+
+void resetToPlotterDefaults() {
+    HpglState &s = hpglState;
+    polyClear();
+    HpglState keep = s;
+    s = hpglDefaults;
+    s.pen = keep.pen;
+    std::memcpy(s.layer, keep.layer, sizeof s.layer);
+    s.printerMode = keep.printerMode;
+    s.plainTextFile = keep.plainTextFile;
+    std::memcpy(s.extMin, keep.extMin, sizeof s.extMin);
+    std::memcpy(s.extMax, keep.extMax, sizeof s.extMax);
+    std::memcpy(s.drawPos, keep.drawPos, sizeof s.drawPos);
+    std::memcpy(s.penPos, keep.penPos, sizeof s.penPos);
+    s.havePosition = keep.havePosition;
+    std::memcpy(s.insertionPoint, keep.insertionPoint, sizeof s.insertionPoint);
+    s.drawingScale = keep.drawingScale;
+    s.plotHeight = keep.plotHeight;
+    s.plotWidth = keep.plotWidth;
+    std::memcpy(s.penColors, keep.penColors, sizeof s.penColors);
+    updateScaling();
+}
+
+void resetForPass() {
+    HpglState &s = hpglState;
+    polyClear();
+    HpglState keep = s;
+    s = hpglDefaults;
+    s.plainTextFile = keep.plainTextFile;
+    s.printerMode = keep.plainTextFile;
+    std::memcpy(s.extMin, keep.extMin, sizeof s.extMin);
+    std::memcpy(s.extMax, keep.extMax, sizeof s.extMax);
+    std::memcpy(s.insertionPoint, keep.insertionPoint, sizeof s.insertionPoint);
+    s.drawingScale = keep.drawingScale;
+    s.plotHeight = keep.plotHeight;
+    s.plotWidth = keep.plotWidth;
+    updateScaling();
+}

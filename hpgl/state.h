@@ -1,21 +1,40 @@
 /*
- * state.h - the HPGL interpreter's one record, HpglState, and the
- * polygon buffer's node type.
+ * state.h - the HPGL interpreter's one record, HpglState, the polygon
+ * buffer's node type, and the names of the coordinate frames.
  *
- * Coordinate worlds (see the comment of each field):
- *   plotter units - 1016 to the inch, or user units after SC, relative to p1;
- *   drawing units - userScale per plotted inch, world coordinates.
+ * Frames (every point type below says which one its numbers are in):
+ *   user     - the numbers of the file: plotter units, or user units
+ *              while SC scaling is on (not stored: read and mapped at once);
+ *   plot     - plotter units (1016 to the inch) on the plotter's current
+ *              axes, which RO turns; the frame of IP's P1 and P2;
+ *   page     - plotter units on the paper's own axes: the plot frame
+ *              turned by RO; the plot's extents are measured here;
+ *   drawing  - drawing units (userScale per plotted inch) in the current
+ *              UCS: the page frame scaled and moved to the insertion point;
+ *   world    - drawing units in the world coordinate system (what the
+ *              host's entity lists take; convertPoint goes between them).
  *
  * beginCommand copies hpglDefaults over hpglState at every MERAVI command;
- * the record is not reset between the limits pass and the drawing pass.
+ * each pass starts again from the plotter's defaults (resetForPass).
  */
 #ifndef MERAVI_HPGL_STATE_H
 #define MERAVI_HPGL_STATE_H
 
 #include "host/ads.h"
 
+// Point types by frame.  All are three doubles (x, y, z) like ads_point
+// and convert to it freely: the name is for the reader.
+typedef ads_real PlotPoint[3];
+typedef ads_real PagePoint[3];
+typedef ads_real DrawingPoint[3];
+typedef ads_real WorldPoint[3];
+
 struct PolyNode {
-    double x, y, z;   // drawing units
+    double x, y, z;   // plot frame (plotter units); z: drawing elevation
+    short penDown;    // 1: the edge from the previous vertex is drawn;
+                      // 0: this vertex starts a new sub-polygon
+    short closeDrawn; // last vertex of a sub-polygon: 1 when the pen was
+                      // down as it was closed (the closing edge is drawn)
     PolyNode *next;   // null at the last node
 };
 
@@ -30,13 +49,13 @@ struct HpglState {
     double lineTypeLength;    // LT pattern length, kept only
     short lineTypeMode;       // LT mode, kept only
     short fillType;           // FT fill type
-    double fillSpacing;       // FT spacing, passed to HATCH as read
+    double fillSpacing;       // FT spacing, plot frame (plotter units); 0: 1% of P1-P2
     double fillAngle;         // FT angle in degrees, passed to HATCH as read
     short printerMode;        // 1 while the printer reader is in charge
     short plainTextFile;      // 1 for a printer / plain text file
     double charHeight;        // label character height, plot inches
     double charWidth;         // label character width, plot inches
-    double labelAngle;        // label direction, radians
+    double labelAngle;        // label direction in the plot frame, radians
     double labelSlant;        // label oblique angle, radians
     char labelTerminator;     // label terminator, ETX by default
     char textStyle[81];       // text style of labels
@@ -49,28 +68,54 @@ struct HpglState {
     short sdWeight;           // SD kind 6
     short sdTypeface;         // SD kind 7
     short labelOrigin;        // LO value, kept only
-    ads_point p1;             // low scaling point, plotter units
-    ads_point p2;             // high scaling point, plotter units
-    short rotation;           // RO angle, kept only
+    PlotPoint p1;             // low scaling point P1
+    PlotPoint p2;             // high scaling point P2 (left of or below P1 mirrors)
+    short rotation;           // RO angle: 0, 90, 180 or 270 (plot frame turned on the page)
     short relative;           // 1 relative coordinates, 0 absolute
     short polygonModeArg;     // last PM parameter
     short inPolygonMode;      // 1 while polygon mode is open
     char layer[81];           // layer of every HPGL entity
-    ads_point extMin;         // lowest pen-down x, y: plotter units rel. p1
-    ads_point extMax;         // highest pen-down x, y: plotter units rel. p1
-    ads_point drawPos;        // pen position, drawing units
+    PagePoint extMin;         // lowest x, y of the plot; a printer file: drawing units
+    PagePoint extMax;         // highest x, y of the plot; a printer file: drawing units
+    DrawingPoint drawPos;     // pen position (drawing pass): plotToDrawing of penPos
     short havePosition;       // 1 once a position may be drawn from
-    ads_point penPos;         // pen position, plotter units rel. p1
-    ads_point insertionPoint; // where the plot goes, drawing units
-    double drawingScale;      // drawing units per plotter unit
+    PlotPoint penPos;         // pen position
+    DrawingPoint insertionPoint; // where the plot's upper-left corner goes
+    double drawingScale;      // drawing units per plotter unit: userScale / 1016
     double plotHeight;        // plot height, drawing units
     double plotWidth;         // plot width, drawing units
     short penColors[8];       // colour numbers of pens 0 to 7
-    short flipX;              // 1 when SC's x factor is negative: x runs leftwards
-    short flipY;              // 1 when SC's y factor is negative: y runs downwards
+    // Scaling (SC): how the file's numbers become plot-frame points.
+    short scaleType;          // -1 off (plotter units), 0 range, 1 isotropic, 2 point factor
+    double scaleArgs[4];      // SC's first four numbers (user units; type 2: factors)
+    double scaleLeft;         // type 1: % of the spare width left of the plot
+    double scaleBottom;       // type 1: % of the spare height below the plot
+    double plotPerUser[2];    // x, y: plot units per user unit, with sign
+    double plotAtUserZero[2]; // x, y: plot-frame position of user (0, 0)
+    double plottedSize;       // plotted sizes (labels, pen widths) in the plot
+                              // frame per true plotted size: 1, or what
+                              // --user-units makes of them
+    short polygonPending;     // 1: a polygon of PM is in the buffer, not yet edged or filled
 };
 
 extern HpglState hpglState;
 extern const HpglState hpglDefaults;
+
+// The plotter's default scaling points when no IP has set them (plot
+// frame): those of an ANSI A (letter) sheet in landscape, 10 x 7.2
+// inches of plotting area, as HP's reference gives them.
+extern const double DEFAULT_P1[2];
+extern const double DEFAULT_P2[2];
+
+// Puts the plotter's defaults back, as IN does and as each pass starts:
+// absolute mode, scaling off, default P1/P2, no rotation, line type, fill
+// and label settings, polygon mode off and an empty buffer.  The run's
+// values (insertion point, scale, plot size, extents, printer flags), the
+// pen, its layer and the pen position stay.
+void resetToPlotterDefaults();
+// The start of a pass: the whole record from its defaults, but for the
+// run's values (insertion point, scale, plot size, extents, the file's
+// kind).  Both passes start from the same state.
+void resetForPass();
 
 #endif

@@ -105,21 +105,13 @@ void moveCursor(char t, const GroupValue &v, bool relative) {
     *target = relative ? *target + inches : inches;
 }
 
-// Puts the HPGL pen (plotter units) where a drawing point is, so that
-// relative HPGL moves after ESC%1B start at the printer's cursor.  The
-// transform is taken from plotToDrawing itself (a scale and an offset);
-// while the extents are still empty it has no inverse and the pen stays.
+// Puts the HPGL pen where a drawing point is, so that relative HPGL
+// moves after ESC%1B start at the printer's cursor.
 void penAtDrawingPoint(const ads_point drawing) {
-    const HpglState &hs = hpglState;
-    if (hs.plainTextFile != 1 && !(std::fabs(hs.extMin[X]) < 1e36 && std::fabs(hs.extMin[Y]) < 1e36)) return;
-    ads_point o = {0, 0, 0}, ex = {1, 0, 0}, ey = {0, 1, 0};
-    if (!plotToDrawing(o) || !plotToDrawing(ex) || !plotToDrawing(ey)) return;
-    double sx = ex[X] - o[X], sy = ey[Y] - o[Y];
-    if (sx == 0.0 || sy == 0.0) return;
-    double x = (drawing[X] - o[X]) / sx, y = (drawing[Y] - o[Y]) / sy;
-    if (!std::isfinite(x) || !std::isfinite(y)) return;
-    hpglState.penPos[X] = x;
-    hpglState.penPos[Y] = y;
+    PlotPoint p = {drawing[X], drawing[Y], drawing[Z]};
+    if (!drawingToPlot(p) || !std::isfinite(p[X]) || !std::isfinite(p[Y])) return;
+    hpglState.penPos[X] = p[X];
+    hpglState.penPos[Y] = p[Y];
 }
 
 // Skips the data that follows a sequence.

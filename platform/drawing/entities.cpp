@@ -32,8 +32,9 @@
 #include <vector>
 
 #include "host/ads.h"
-#include "host/constants.h"
 #include "platform/commands/undo_log.h"
+#include "platform/drawing/budget.h"
+#include "platform/drawing/extents.h"
 #include "platform/session/messages.h"
 #include "platform/session/session.h"
 #include "platform/drawing/sysvars.h"
@@ -408,7 +409,7 @@ uint32_t knownLayer(Drawing &d, uint32_t strId) {
     if (strId < st.layerKnown.size() && st.layerKnown[strId] != UINT32_MAX) return st.layerKnown[strId];
     uint32_t rec = d.tableEntry("LAYER", d.str(strId));
     if (rec == UINT32_MAX) return UINT32_MAX;
-    const Group *name = d.find(rec, 2);
+    auto name = d.find(rec, 2);
     uint32_t canonical = name && name->kind == GKind::Str ? name->s : strId;
     if (strId >= st.layerKnown.size()) st.layerKnown.resize(strId + 64, UINT32_MAX);
     st.layerKnown[strId] = canonical;
@@ -420,7 +421,7 @@ uint32_t knownLayer(Drawing &d, uint32_t strId) {
 uint32_t tableSpelling(Drawing &d, const char *table, uint32_t strId) {
     uint32_t rec = d.tableEntry(table, d.str(strId));
     if (rec == UINT32_MAX) return strId;
-    const Group *name = d.find(rec, 2);
+    auto name = d.find(rec, 2);
     return name && name->kind == GKind::Str ? name->s : strId;
 }
 
@@ -440,7 +441,7 @@ bool checkGroups(Drawing &d, int type, std::vector<Group> &g, uint32_t complexHe
     if (!layer) {
         uint32_t id;
         if (complexHeader != UINT32_MAX && (type == T_VERTEX || type == T_SEQEND || type == T_ATTRIB)) {
-            const Group *hl = d.find(complexHeader, 8);
+            auto hl = d.find(complexHeader, 8);
             id = hl ? hl->s : d.intern("0");
         } else if (type == T_BLOCK || type == T_ENDBLK) {
             id = d.intern("0");
@@ -536,8 +537,7 @@ void place(Drawing &d, const uint32_t *recs, size_t n) {
     if (d.openBlock >= 0) {
         BlockDef &b = d.blocks[d.openBlock];
         for (size_t i = 0; i < n; i++) {
-            d.records[recs[i]].space = Space::Block;
-            d.records[recs[i]].owner = d.openBlock;
+            d.setPlace(recs[i], Space::Block, d.openBlock);
             b.entities.push_back(recs[i]);
         }
     } else {
@@ -575,7 +575,7 @@ int endBlock(Drawing &d, std::vector<Group> &g) {
     if (d.openBlock < 0) return RTREJ;
     if (!st.complex.empty()) dropComplex(d);
     BlockDef &b = d.blocks[d.openBlock];
-    const Group *hl = d.find(b.header, 8);
+    auto hl = d.find(b.header, 8);
     if (!findIn(g, 8) && hl) g.push_back(*hl);
     uint32_t rec = d.addRecord(g.data(), g.size(), Space::Block, d.openBlock);
     b.endblk = rec;
@@ -590,7 +590,7 @@ int endBlock(Drawing &d, std::vector<Group> &g) {
             name = prefix + std::to_string(++d.anonymousCounter);
         } while (d.blockByName.count(name));
         b.name = name;
-        std::vector<Group> hg(d.groupsOf(b.header), d.groupsOf(b.header) + d.records[b.header].count);
+        std::vector<Group> hg = d.groupsOf(b.header);
         for (Group &x : hg)
             if (x.code == 2) x.s = d.intern(name);
         d.replaceGroups(b.header, hg.data(), hg.size());
@@ -600,100 +600,6 @@ int endBlock(Drawing &d, std::vector<Group> &g) {
     d.blockByName[upperName(b.name)] = (uint32_t)d.openBlock;
     d.openBlock = -1;
     return answer;
-}
-
-void widen(double mn[3], double mx[3], const double *p) {
-    for (int k = 0; k < 3; k++) {
-        if (p[k] < mn[k]) mn[k] = p[k];
-        if (p[k] > mx[k]) mx[k] = p[k];
-    }
-}
-
-// Extents of one entity record, widened into mn/mx.  depth limits nested
-// inserts.
-void entityExtents(const Drawing &d, uint32_t rec, double mn[3], double mx[3], int depth);
-
-void blockExtents(const Drawing &d, const BlockDef &b, double mn[3], double mx[3], int depth) {
-    for (uint32_t r : b.entities)
-        if (!d.records[r].erased) entityExtents(d, r, mn, mx, depth + 1);
-}
-
-void entityExtents(const Drawing &d, uint32_t rec, double mn[3], double mx[3], int depth) {
-    const Record &r = d.records[rec];
-    const Group *g = d.groupsOf(rec);
-    if (r.count == 0 || g[0].kind != GKind::Str) return;
-    const std::string &t = d.str(g[0].s);
-    if (t == "CIRCLE" || t == "ARC") {
-        const Group *c = d.find(rec, 10);
-        double rad = d.realOf(rec, 40, 0);
-        if (!c) return;
-        if (t == "CIRCLE") {
-            double a[3] = {c->v[0] - rad, c->v[1] - rad, c->v[2]};
-            double b[3] = {c->v[0] + rad, c->v[1] + rad, c->v[2]};
-            widen(mn, mx, a);
-            widen(mn, mx, b);
-            return;
-        }
-        double a0 = d.realOf(rec, 50, 0), a1 = d.realOf(rec, 51, 0);
-        while (a1 <= a0) a1 += 2 * PI;
-        double p[3] = {c->v[0] + rad * std::cos(a0), c->v[1] + rad * std::sin(a0), c->v[2]};
-        widen(mn, mx, p);
-        p[0] = c->v[0] + rad * std::cos(a1);
-        p[1] = c->v[1] + rad * std::sin(a1);
-        widen(mn, mx, p);
-        for (int q = -8; q <= 8; q++) {
-            double a = q * PI / 2;
-            if (a > a0 && a < a1) {
-                p[0] = c->v[0] + rad * std::cos(a);
-                p[1] = c->v[1] + rad * std::sin(a);
-                widen(mn, mx, p);
-            }
-        }
-        return;
-    }
-    if (t == "INSERT") {
-        const Group *ip = d.find(rec, 10);
-        auto it = d.blockByName.find(upperName(d.stringOf(rec, 2)));
-        if (!ip || it == d.blockByName.end() || depth > 8) {
-            if (ip) widen(mn, mx, ip->v);
-            return;
-        }
-        const BlockDef &b = d.blocks[it->second];
-        double bmn[3] = {1e300, 1e300, 1e300}, bmx[3] = {-1e300, -1e300, -1e300};
-        blockExtents(d, b, bmn, bmx, depth);
-        if (bmn[0] > bmx[0]) {
-            widen(mn, mx, ip->v);
-            return;
-        }
-        const Group *base = d.find(b.header, 10);
-        double bx = base ? base->v[0] : 0, by = base ? base->v[1] : 0;
-        double sx = d.realOf(rec, 41, 1), sy = d.realOf(rec, 42, 1), rot = d.realOf(rec, 50, 0);
-        double cs = std::cos(rot), sn = std::sin(rot);
-        for (int corner = 0; corner < 4; corner++) {
-            double x = ((corner & 1) ? bmx[0] : bmn[0]) - bx;
-            double y = ((corner & 2) ? bmx[1] : bmn[1]) - by;
-            x *= sx;
-            y *= sy;
-            double p[3] = {ip->v[0] + x * cs - y * sn, ip->v[1] + x * sn + y * cs, ip->v[2]};
-            widen(mn, mx, p);
-        }
-        return;
-    }
-    if (t == "TEXT" || t == "ATTDEF" || t == "ATTRIB") {
-        const Group *ip = d.find(rec, 10);
-        if (!ip) return;
-        widen(mn, mx, ip->v);
-        double h = d.realOf(rec, 40, 0), wf = d.realOf(rec, 41, 1), rot = d.realOf(rec, 50, 0);
-        double len = (double)d.stringOf(rec, 1).size() * h * wf;
-        double p[3] = {ip->v[0] + len * std::cos(rot) - h * std::sin(rot),
-                       ip->v[1] + len * std::sin(rot) + h * std::cos(rot), ip->v[2]};
-        widen(mn, mx, p);
-        return;
-    }
-    for (uint32_t i = 0; i < r.count; i++) {
-        const Group &x = g[i];
-        if (x.kind == GKind::Point && x.code >= 10 && x.code <= 13) widen(mn, mx, x.v);
-    }
 }
 
 } // namespace
@@ -720,14 +626,12 @@ uint32_t layerOrCreate(Drawing &d, std::string_view name) {
 }
 
 bool drawingExtents(double mn[3], double mx[3]) {
-    const Drawing &d = drawing();
+    Extents e = modelSpaceExtents(drawing());
     for (int k = 0; k < 3; k++) {
-        mn[k] = 1e300;
-        mx[k] = -1e300;
+        mn[k] = e.empty() ? 1e300 : e.lo[k];
+        mx[k] = e.empty() ? -1e300 : e.hi[k];
     }
-    for (uint32_t rec : d.modelSpace)
-        if (!d.records[rec].erased) entityExtents(d, rec, mn, mx, 0);
-    return mn[0] <= mx[0];
+    return !e.empty();
 }
 
 bool drawingModified() { return st.modified; }
@@ -841,6 +745,7 @@ struct resbuf *ads_buildlist(int code, ...) {
 // ---- entmake ------------------------------------------------------------------------
 
 int ads_entmake(const struct resbuf *list) {
+    if (!budgetTake(1)) return RTREJ;   // the conversion's work budget, before anything is stored
     Drawing &d = currentDrawing();
     std::vector<Group> &g = st.scratch;
     int type;
@@ -918,9 +823,9 @@ static resbuf *groupsToList(const Drawing &d, uint32_t rec, bool withName) {
         nameOfRecord(rec, rb->resval.rlname);
         append(rb);
     }
-    const Record &r = d.records[rec];
-    const Group *g = d.groupsOf(rec);
-    for (uint32_t i = 0; i < r.count; i++) {
+    thread_local std::vector<Group> g;
+    d.groupsOf(rec, g);
+    for (size_t i = 0; i < g.size(); i++) {
         resbuf *rb = allocNode(g[i].code);
         if (!rb) {
             ads_relrb(head);
@@ -948,7 +853,7 @@ static resbuf *groupsToList(const Drawing &d, uint32_t rec, bool withName) {
         if (i == 0 && withName) {
             // The handle follows the type, as the host lists it.
             char hex[24];
-            std::snprintf(hex, sizeof hex, "%llX", (unsigned long long)r.handle);
+            std::snprintf(hex, sizeof hex, "%llX", (unsigned long long)d.handleOf(rec));
             resbuf *h = allocNode(5);
             if (!h || !setNodeString(h, hex, std::strlen(hex))) {
                 if (h) freeNode(h);

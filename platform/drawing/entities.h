@@ -24,7 +24,8 @@ uint32_t layerOrCreate(Drawing &d, std::string_view name);
 // them a control character or one of <>/\":;?*|,=`.
 bool validSymbolName(std::string_view name);
 
-// Extents of the model-space entities that are not erased (world x, y, z).
+// Extents of the model-space entities that are not erased nor on the
+// paper-space layout (world x, y, z; platform/drawing/extents.h).
 // False when there is nothing to measure.
 bool drawingExtents(double mn[3], double mx[3]);
 

@@ -44,6 +44,10 @@ struct HeaderValues {
     // drawing's extents, so the file opens on the drawing; false: the
     // view above is saved as it is.  An empty drawing always keeps it.
     bool fitView = true;
+    // $INSUNITS of release 2000 (1 inches, 4 millimetres; $MEASUREMENT
+    // follows: 0 imperial, 1 metric), or -1: not written (a loaded
+    // drawing's own values are kept).
+    int insunits = -1;
 };
 
 // The header values a loaded drawing carried ($CLAYER ... of its HEADER),

@@ -72,6 +72,10 @@ void Writer::writeHeaderVar(const std::string &name, const std::vector<Group> *l
         if (r2000_) return;
         o_.lit(9, name);
         o_.real(40, viewHeight_);
+    } else if ((name == "$INSUNITS" || name == "$MEASUREMENT") && r2000_ && hv_.insunits >= 0) {
+        // What a drawing unit is, so that readers place the drawing at its size.
+        o_.lit(9, name);
+        o_.integer(70, name == "$INSUNITS" ? hv_.insunits : hv_.insunits == 4 ? 1 : 0);
     } else if (loaded) {
         if (!r2000_) {
             for (const Group &g : *loaded)
@@ -91,6 +95,7 @@ void Writer::writeHeader() {
                                          "$LIMMAX",   "$VIEWCTR",   "$VIEWSIZE", "$ELEVATION",
                                          "$TEXTSIZE", "$TEXTSTYLE", "$CLAYER",   "$CELTYPE",
                                          "$CECOLOR",  "$HANDLING",  "$HANDSEED"};
+    static const char *const kUnits[] = {"$INSUNITS", "$MEASUREMENT"};
     writeHeaderVar("$ACADVER", nullptr);
     writeHeaderVar("$DWGCODEPAGE", nullptr);
     std::unordered_set<std::string> seen = {"$ACADVER", "$DWGCODEPAGE"};
@@ -115,6 +120,8 @@ void Writer::writeHeader() {
             writeHeaderVar(name, nullptr);
         }
     }
+    for (const char *n : kUnits)
+        if (!seen.count(n)) writeHeaderVar(n, nullptr);
     o_.lit(0, "ENDSEC");
 }
 

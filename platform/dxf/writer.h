@@ -16,38 +16,12 @@
 #include <vector>
 
 #include "platform/drawing/database.h"
+#include "platform/drawing/extents.h"
 #include "platform/dxf/dxf.h"
 #include "platform/dxf/groups.h"
 
 namespace platform {
 namespace dxf {
-
-// ---------------------------------------------------------------- extents
-
-struct Box {
-    double lo[3] = {INFINITY, INFINITY, INFINITY};
-    double hi[3] = {-INFINITY, -INFINITY, -INFINITY};
-    bool empty() const { return !(lo[0] <= hi[0]); }
-    void add(double x, double y, double z) {
-        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return;
-        lo[0] = std::min(lo[0], x);
-        lo[1] = std::min(lo[1], y);
-        lo[2] = std::min(lo[2], z);
-        hi[0] = std::max(hi[0], x);
-        hi[1] = std::max(hi[1], y);
-        hi[2] = std::max(hi[2], z);
-    }
-    void add(const Box &b) {
-        if (b.empty()) return;
-        add(b.lo[0], b.lo[1], b.lo[2]);
-        add(b.hi[0], b.hi[1], b.hi[2]);
-    }
-};
-
-// x' = a x + b y + tx, y' = c x + d y + ty, z' = sz z + tz
-struct Xform {
-    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0, sz = 1, tz = 0;
-};
 
 // ---------------------------------------------------------------- helpers
 
@@ -73,6 +47,10 @@ inline const char *const kStandardTables[] = {"VPORT", "LTYPE", "LAYER", "STYLE"
 
 // ---------------------------------------------------------------- writer
 
+// Whether release 2000 writes the hatch as a HATCH entity (else as its
+// block and INSERT); write_entities.cpp.
+bool hatchAsEntity(const HatchInfo &h);
+
 class Writer {
 public:
     Writer(const Drawing &d, int release, const HeaderValues &hv, Out &o)
@@ -87,9 +65,7 @@ private:
     Out &o_;
     uint64_t next_;   // next free handle for what the writer adds
 
-    Box extents_;
-    std::vector<Box> blockBoxes_;
-    std::vector<char> blockBoxState_;   // 0 not yet, 1 in progress, 2 done
+    Extents extents_;   // what model space covers (platform/drawing/extents.h)
     std::vector<char> usedLayers_;   // by string id: a layer name entities use
     std::unordered_set<uint32_t> usedApps_;   // string ids of application names (1001)
 
@@ -129,8 +105,6 @@ private:
     // Pass 1.
     void survey();
     void plan();
-    void addEntityExtents(uint32_t rec, const Xform &x, Box &box, int depth);
-    const Box &blockBox(int32_t block, int depth);
     void computeView();
 
     // Sections.
@@ -149,6 +123,8 @@ private:
     void writeEntities();
     uint64_t ownerInSequence(uint32_t rec, uint64_t blockOwner, uint64_t &sequenceOwner,
                              std::string_view &parent);
+    uint64_t ownerInSequence(uint32_t rec, const std::vector<Group> &gs, uint64_t blockOwner,
+                             uint64_t &sequenceOwner, std::string_view &parent);
     void writeObjects();
 
     // Records.
@@ -179,15 +155,32 @@ private:
     const GroupStyle plain_;
     void writeGroup(const GroupStyle &st, const Group &g);
     void writeRecordGroups(uint32_t rec, const GroupStyle &st, size_t from, bool filter);
+    void writeRecordGroups(const std::vector<Group> &gs, const GroupStyle &st, size_t from, bool filter);
     void writeEntity(uint32_t rec, uint64_t owner, std::string_view parentLayer);
+    void writeEntity(uint32_t rec, const std::vector<Group> &gs, uint64_t owner,
+                     std::string_view parentLayer);
+    std::vector<Group> entityGroups_;   // the groups of the entity being written
+    // The first group of a code among unpacked groups, or null.
+    static const Group *groupIn(const std::vector<Group> &gs, int code) {
+        for (const Group &g : gs)
+            if (g.code == code) return &g;
+        return nullptr;
+    }
+    // An integer group's value as Drawing::intOf gives it.
+    static long intIn(const std::vector<Group> &gs, int code, long dflt) {
+        const Group *g = groupIn(gs, code);
+        if (!g) return dflt;
+        if (g->kind == GKind::Short || g->kind == GKind::Long) return (long)g->i;
+        if (g->kind == GKind::Real) return (long)g->v[0];
+        return dflt;
+    }
     void writeHatch(const HatchInfo &h, uint32_t insertRec, uint64_t owner);
-    void writeLwpolylineAsPolyline(uint32_t rec);
+    void writeLwpolylineAsPolyline(uint32_t rec, const std::vector<Group> &gs);
     uint64_t lwHandles_ = 0;   // release 12: handles for the vertices of LWPOLYLINEs
 
     bool hasMarkers(uint32_t rec) const {
-        const Group *g = d_.groupsOf(rec);
-        for (uint32_t i = 0; i < d_.records[rec].count; i++)
-            if (g[i].code == 100) return true;
+        for (const Group &g : d_.groupsOf(rec))
+            if (g.code == 100) return true;
         return false;
     }
     // Entity types by their string id: kind and group style.
@@ -195,14 +188,13 @@ private:
     EKind lastKind_ = EKind::Kept;
     const GroupStyle *lastEntityStyle_ = &plain_;
     std::unordered_map<uint32_t, std::pair<EKind, const GroupStyle *>> kinds_;
-    EKind kindOf(uint32_t rec) {
-        const Record &r = d_.records[rec];
-        if (r.count == 0 || d_.arena[r.first].kind != GKind::Str) {
+    EKind kindOf(uint32_t rec) { return kindOfId(d_.typeIdOf(rec)); }
+    EKind kindOfId(uint32_t id) {
+        if (id == UINT32_MAX) {
             lastKindId_ = UINT32_MAX;
             lastEntityStyle_ = &plain_;
             return EKind::Kept;
         }
-        uint32_t id = d_.arena[r.first].s;
         if (id == lastKindId_) return lastKind_;
         auto it = kinds_.find(id);
         if (it == kinds_.end()) {
@@ -214,14 +206,9 @@ private:
         lastEntityStyle_ = it->second.second;
         return lastKind_;
     }
-    const std::string &typeRef(uint32_t rec) const {
-        static const std::string none;
-        const Record &r = d_.records[rec];
-        if (r.count == 0 || d_.arena[r.first].kind != GKind::Str) return none;
-        return d_.str(d_.arena[r.first].s);
-    }
+    const std::string &typeRef(uint32_t rec) const { return d_.typeName(rec); }
     std::string_view layerOf(uint32_t rec) const {
-        const Group *g = d_.find(rec, 8);
+        auto g = d_.find(rec, 8);
         if (g && g->kind == GKind::Str) return d_.str(g->s);
         return std::string_view();
     }

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "host/constants.h"
+#include "platform/drawing/extents.h"
 
 namespace platform {
 
@@ -127,7 +128,7 @@ std::string hersheyFaceName(std::string_view shxFont, bool *monospaced) {
         {"scripts", "scripts"},  {"scriptc", "scriptc"}, {"monotxt", "rowmans"},
         {"txt", "rowmans"},
     };
-    if (monospaced) *monospaced = name == "monotxt";
+    if (monospaced) *monospaced = isMonospacedFont(shxFont);
     for (auto &m : map)
         if (name == m.shx) return m.face;
     return "rowmans";
@@ -257,7 +258,7 @@ void layoutText(const TextFace &face, std::string_view text, TextShape &out) {
     const HersheyFont *font = face.font;
     out.descent = font ? font->descent / font->capHeight : 1.0 / 3;
     Layout lay{out};
-    const double cell = 1.0;   // monotxt: every character one cap height wide
+    const double cell = kMonospacedCharWidth;   // monotxt: every character one cap height wide
     bool underline = false, overline = false;
     double underFrom = 0, overFrom = 0;
 

@@ -13,10 +13,7 @@
 namespace platform {
 namespace preview {
 
-struct Frame {
-    double x0, y0, x1, y1;   // drawing units
-    int width, height;       // pixels / points
-};
+using Frame = PreviewFrameBox;
 
 // Draws the picture; false when the walk stopped at the entity limit.
 // image: the PNG's surface, drawn into directly; null for SVG and PDF.

@@ -1,10 +1,11 @@
 /*
  * preview.cpp - draws the drawing database as a picture (PNG, SVG, PDF).
  *
- * Two walks over model space do the work (walker.cpp).  The first finds
- * the extents (when the picture frames them); the second draws, through
- * the cairo painter (painter.cpp).  This file sets the picture's frame and
- * size and writes the file.
+ * The frame is the drawing's extents (platform/drawing/extents.h, the
+ * walker ZOOM Extents and the DXF header use) or its view; the walker
+ * (walker.cpp) then draws model space through the cairo painter
+ * (painter.cpp).  This file sets the picture's frame and size and writes
+ * the file.
  */
 #include "platform/preview/preview.h"
 
@@ -20,6 +21,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/drawing/extents.h"
 #include "platform/preview/painter.h"
 #include "platform/preview/walker.h"
 
@@ -36,7 +38,7 @@ std::string tooComplex(const PreviewOptions &o) {
            " entities)";
 }
 
-bool computeFrame(const Drawing &d, const PreviewOptions &o, Frame &f, std::string &error) {
+bool computeFrame(const Drawing &d, const PreviewOptions &o, PreviewFrameBox &f, std::string &error) {
     if (o.width < 1 || o.width > kPreviewMaxSide || o.height < 0 || o.height > kPreviewMaxSide) {
         error = "picture size out of range (1 to " + std::to_string(kPreviewMaxSide) + " pixels a side)";
         return false;
@@ -56,18 +58,15 @@ bool computeFrame(const Drawing &d, const PreviewOptions &o, Frame &f, std::stri
         fh = o.viewSize;
         fw = fh * aspect;
     } else {
-        ExtentsSink ext;
-        if (!walkModelSpace(d, ext, Xform(), o.entityLimit)) {
-            error = tooComplex(o);
-            return false;
-        }
+        // What ZOOM Extents and the DXF header's extents measure too.
+        Extents ext = modelSpaceExtents(d);
         if (ext.empty()) {
             cx = cy = 0.5;
             fw = fh = 1;
         } else {
-            cx = (ext.minX + ext.maxX) / 2;
-            cy = (ext.minY + ext.maxY) / 2;
-            double bw = ext.maxX - ext.minX, bh = ext.maxY - ext.minY;
+            cx = (ext.lo[0] + ext.hi[0]) / 2;
+            cy = (ext.lo[1] + ext.hi[1]) / 2;
+            double bw = ext.hi[0] - ext.lo[0], bh = ext.hi[1] - ext.lo[1];
             double big = std::max(bw, bh);
             if (!(big > 0)) big = std::max(1.0, std::max(std::fabs(cx), std::fabs(cy)) * 1e-3);
             double margin = big * std::max(0.0, o.margin);
@@ -134,7 +133,7 @@ bool writePreview(const Drawing &d, const std::string &path, const PreviewOption
         error = "cannot tell the picture format of " + path + " (name it .png, .svg or .pdf)";
         return false;
     }
-    Frame f;
+    PreviewFrameBox f;
     if (!computeFrame(d, options, f, error)) return false;
     std::string tmp;
     if (!makeTempName(path, tmp, error)) return false;
@@ -181,6 +180,11 @@ bool writePreview(const Drawing &d, const std::string &path, const PreviewOption
         return false;
     }
     return true;
+}
+
+bool previewFrame(const Drawing &d, const PreviewOptions &options, PreviewFrameBox &frame,
+                  std::string &error) {
+    return computeFrame(d, options, frame, error);
 }
 
 bool previewViewFromHeader(const Drawing &d, PreviewOptions &options) {

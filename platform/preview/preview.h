@@ -28,7 +28,8 @@ enum class PreviewFrame { Extents, View };
 
 struct PreviewOptions {
     PreviewBackground background = PreviewBackground::Dark;
-    // Extents: everything drawn, with a small margin.  View: the drawing's
+    // Extents: what the drawing covers (platform/drawing/extents.h, as for
+    // ZOOM Extents and the DXF header), with a small margin.  View: the drawing's
     // current view, centred on viewCenter and viewSize high.
     PreviewFrame frame = PreviewFrame::Extents;
     double viewCenter[2] = {0, 0};   // VIEWCTR, drawing units
@@ -56,6 +57,18 @@ const int kPreviewMaxSide = 20000;
 // file cannot be written.
 bool writePreview(const Drawing &d, const std::string &path, std::string &error);
 bool writePreview(const Drawing &d, const std::string &path, const PreviewOptions &options,
+                  std::string &error);
+
+// What the picture shows: x0, y0 its lower left and x1, y1 its upper
+// right corner, drawing units; width and height its size.
+struct PreviewFrameBox {
+    double x0, y0, x1, y1;   // drawing units
+    int width, height;       // pixels / points
+};
+
+// The frame writePreview would draw; false, with a message, when the
+// options allow none.
+bool previewFrame(const Drawing &d, const PreviewOptions &options, PreviewFrameBox &frame,
                   std::string &error);
 
 // Sets options.viewCenter and options.viewSize from the drawing's header

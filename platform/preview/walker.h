@@ -2,9 +2,12 @@
  * walker.h - the preview's walk over the drawing database.  The walker
  * resolves layers, colours and inserts and turns every entity into three
  * kinds of primitive - line segments, filled polygons and dots - handed to
- * a Sink in the sink's own coordinates: world coordinates for the extents
- * (ExtentsSink), picture coordinates (pixels, y down) for the painter
- * (painter.cpp).  Not for use outside platform/preview/.
+ * a Sink in the sink's own coordinates: picture coordinates (pixels, y
+ * down) for the painter (painter.cpp); a block's own coordinates for the
+ * box of what it draws (ExtentsSink), by which inserts outside the picture
+ * are culled.  The picture's frame is not measured here but by the
+ * drawing's extents walker (platform/drawing/extents.h), as ZOOM Extents
+ * and the DXF header are.  Not for use outside platform/preview/.
  */
 #ifndef MERAVI_PLATFORM_PREVIEW_WALKER_H
 #define MERAVI_PLATFORM_PREVIEW_WALKER_H
@@ -74,7 +77,7 @@ public:
     virtual void wideLine(const Pt &, const Pt &, double, double, bool, bool) {}
 };
 
-// Collects the bounding box of everything drawn, world units.
+// Collects the bounding box of everything drawn, in the units of the walk.
 class ExtentsSink : public Sink {
 public:
     double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;

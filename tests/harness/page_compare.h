@@ -54,7 +54,7 @@ inline void paintEntity(const platform::Drawing &d, uint32_t e, double dx, doubl
                         Ink &ink) {
     std::string type = d.typeOf(e);
     auto point = [&](int code, double &x, double &y) {
-        const platform::Group *g = d.find(e, code);
+        auto g = d.find(e, code);
         if (!g) return false;
         x = (g->v[0] + dx) * dpi;    // dots across
         y = -(g->v[1] + dy) * dpi;   // dots down
@@ -96,9 +96,11 @@ inline Ink drawnInk(double dpi, int width, int height) {
         auto it = d.blockByName.find(platform::upperName(d.stringOf(rec, 2)));
         if (it == d.blockByName.end()) continue;
         const platform::BlockDef &b = d.blocks[it->second];
-        const double *at = d.find(rec, 10)->v, *base = d.find(b.header, 10)->v;
+        auto at = d.find(rec, 10), base = d.find(b.header, 10);
+        if (!at || !base) continue;
         for (uint32_t e : b.entities)
-            if (!d.records[e].erased) paintEntity(d, e, at[0] - base[0], at[1] - base[1], dpi, ink);
+            if (!d.records[e].erased)
+                paintEntity(d, e, at->v[0] - base->v[0], at->v[1] - base->v[1], dpi, ink);
     }
     return ink;
 }

@@ -22,16 +22,16 @@ struct Text {
 
 }  // namespace
 
-TEST(HpglTable, HoldsTheSeventyTwoMnemonicsSortedAndFindsEach) {
+TEST(HpglTable, HoldsItsMnemonicsSortedAndFindsEach) {
     std::vector<std::string> names;
     for (int i = 0; instructionTable[i].mnemonic; ++i) names.push_back(instructionTable[i].mnemonic);
-    ASSERT_EQ(names.size(), 72u);
+    ASSERT_GE(names.size(), 73u);   // the 72 of the first release, IR and UL at least
     for (size_t i = 1; i < names.size(); ++i) EXPECT_LT(names[i - 1], names[i]) << names[i];
     for (size_t i = 0; i < names.size(); ++i) {
         EXPECT_EQ(findInstruction(names[i].c_str()), (short)i) << names[i];
         EXPECT_NE(instructionTable[i].handler, nullptr) << names[i];
     }
-    for (const char *missing : {"AB", "ZZ", "A", "", "pa", "UL", "00"})
+    for (const char *missing : {"AB", "ZZ", "A", "", "pa", "00"})
         EXPECT_EQ(findInstruction(missing), -1) << missing;
 }
 

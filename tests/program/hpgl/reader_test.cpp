@@ -146,6 +146,16 @@ TEST(HpglDetection, CountsRecognisedAgainstUnrecognisedStatements) {
          "First line\nPage two\nCR and LF\nPAGE 3\nSP1 is a pen\nIn the end\n", 0},
         {"instructions run together", "INSP1PU0,0PD100,100;PA5,5PD-1.5,+2;\nLT;SC0,100,0,100;\n", 1},
         {"a label over several lines", "SP1;LB !\"#$%&'()*+,-./\r\n0123456789:;<=>?\r\n@ABC\x03;PU;", 1},
+        // A file of valid HPGL that uses one instruction the program does
+        // not know, many times: the mnemonic counts against it once.
+        {"one unknown mnemonic, six times", "IN;SP1;QQ1,2;QQ3;QQ4;QQ5;QQ6;QQ7;PU0,0;PD10,10;", 1},
+        {"text whose lines begin with one known and one unknown mnemonic",
+         "PAGE 1\nPAGE 2\nPAGE 3\nPAGE 4\nPAGE 5\nPAGE 6\nPAGE 7\n", 0},
+        // The head of gnuplot's HP-GL/2 without its PCL wrapper.
+        {"gnuplot HP-GL/2 with line types", ";\nINNP8SP1SD1,277,2,1,4,12.0,5,0,6,0,7,4148;SS;\n"
+         "UL2,8,8,9,8,8,9,8,8,9,8,8,9;\nUL3,6,6,6,7,6,6,6,7,6,6,6,7;\nUL4,5,5,5,10,5,5,5,10;\n"
+         "UL5,5,5,5,5,5,8,5,5,5,5,5,8;\nUL6,8,8,0,9,8,8,0,9;\nUL7,4,4,4,4,0,4,4,4,4,4,0,4;\n"
+         "DI0,1DI1,0PU;\nSP1;PC1;\nPW0.25;\n", 1},
         {"wrapped in PJL", "\x1b%-12345X@PJL JOB\n@PJL ENTER LANGUAGE=HPGL2\n@PJL SET X\n\x1b" "E\x1b%0BIN;SP1;PU0,0;PD10,10;", 1},
     };
     for (const Case &c : cases) {
@@ -192,6 +202,48 @@ TEST(HpglDetection, TextTestLooksAtControlBytesAndPrinterFiles) {
         plotFile = nullptr;
         std::remove(path.c_str());
     }
+}
+
+TEST(HpglDetection, ReadsABoundedPrefix) {
+    // An endless file of zero bytes is neither HPGL nor text, and is told
+    // so without reading it all.
+    hpgltest::startConversion("/dev/zero");
+    platform::playInput();
+    EXPECT_NE(platform::transcript().find("Not HPGL or ASCII format"), std::string::npos)
+        << platform::transcript();
+    EXPECT_EQ(plotFile, nullptr);
+    EXPECT_EQ(hpgltest::count("LINE"), 0);
+}
+
+TEST(HpglDetection, PclXlIsRefusedByName) {
+    struct Case {
+        const char *what;
+        std::string content;
+        bool pclXl;
+    } cases[] = {
+        {"job header", std::string("\x1b%-12345X@PJL SET RESOLUTION=150\n@PJL ENTER LANGUAGE = PCLXL\n"
+                                   ") HP-PCL XL;1;1\0\xd1", 78), true},
+        {"bare stream", std::string("( HP-PCL XL;2;0\n\xc0\x00\xf8", 19), true},
+        {"job header in lower case", "\x1b%-12345X@pjl enter language=pclxl\r\n", true},
+        {"HP-GL/2 job", "\x1b%-12345X@PJL ENTER LANGUAGE=HPGL2\nIN;SP1;PD10,10;", false},
+        {"PCL 5", "\x1b" "E\x1b&l0O text\n", false},
+    };
+    for (const Case &c : cases) {
+        hpgltest::startEmpty();
+        std::string path = hpgltest::writeTemp(c.content);
+        plotFile = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(plotFile, nullptr);
+        EXPECT_EQ(isPclXlFile(), c.pclXl) << c.what;
+        std::fclose(plotFile);
+        plotFile = nullptr;
+        std::remove(path.c_str());
+    }
+    std::string got = convert(cases[0].content);
+    EXPECT_EQ(got, "");
+    const std::string &said = platform::transcript();
+    EXPECT_NE(said.find("PCL XL is not supported"), std::string::npos) << said;
+    EXPECT_EQ(said.find("Unsupported Opcode"), std::string::npos) << said;
+    EXPECT_EQ(said.find("Not HPGL"), std::string::npos) << said;
 }
 
 TEST(HpglDetection, NeitherFormatRaisesTheAlert) {

@@ -28,43 +28,76 @@ hpgltest::Options plotterUnits(const std::string &insertion) {
 TEST(HpglArcs, ArcsAroundAbsoluteAndRelativeCentres) {
     struct Case {
         const char *input;
-        const char *insertion;
+        const char *insertion;   // the extents' upper-left corner: drawing = plotter units
         const char *want;
     } cases[] = {
         // The pen ends at the arc's end: the next relative move starts there.
         {"IN;PA0,0;PD10,0;AA0,0,90;PR0,10;", "0,20",
          "LINE PEN_1 0,0 10,0\nARC PEN_1 c=0,0 r=10 a=0,1.5708\nLINE PEN_1 0,10 0,20\n"},
         {"IN;PA0,-20;PD0,0,10,0;AA0,0,-90;PR0,-10;", "0,0",
-         "LINE PEN_1 0,-20 0,0\nLINE PEN_1 0,0 10,0\nARC PEN_1 c=0,0 r=10 a=-1.5708,0\n"
+         "LINE PEN_1 0,-20 0,0\nLINE PEN_1 0,0 10,0\nARC PEN_1 c=0,0 r=10 a=4.71239,0\n"
          "LINE PEN_1 0,-10 0,-20\n"},
-        {"IN;PA0,0;PD10,0;AR-10,0,180;PR0,-5;", "-10,0",
+        // The arc's top (y = 10) is part of the plot.
+        {"IN;PA0,0;PD10,0;AR-10,0,180;PR0,-5;", "-10,10",
          "LINE PEN_1 0,0 10,0\nARC PEN_1 c=0,0 r=10 a=0,3.14159\nLINE PEN_1 -10,0 -10,-5\n"},
         // Pen up: no arc, the pen still moves.
         {"IN;PA0,0;PD10,0;PU;AA0,0,90;PD;PR0,10;", "0,20", "LINE PEN_1 0,0 10,0\nLINE PEN_1 0,10 0,20\n"},
         // No position after IN: nothing is drawn, the pen stays.
         {"IN;PA;AA0,0,90;PD10,0,20,0;", "0,0", "LINE PEN_1 0,0 10,0\n"},
+        // A mirrored axis turns the arc round: P2 below P1.
+        {"IN;IP0,1000,1000,0;SC0,1000,0,1000;PA0,0;PD10,0;AA0,0,90;", "0,1000",
+         "LINE PEN_1 0,1000 10,1000\nARC PEN_1 c=0,1000 r=10 a=4.71239,0\n"},
     };
     for (const Case &c : cases) EXPECT_EQ(convert(c.input, plotterUnits(c.insertion)), c.want) << c.input;
 }
 
 TEST(HpglArcs, HalfCircleAtOneDrawingUnitPerInch) {
     hpgltest::Options o;
-    o.insertion = "0,0";
+    o.insertion = "-0.5,0";
     EXPECT_EQ(convert("IN;PA0,0;PD0,0;AR0,-508,180;PR0,0;", o),
               "LINE PEN_1 0,0 0,0\nARC PEN_1 c=0,-0.5 r=0.5 a=1.5708,4.71239\n"
               "LINE PEN_1 0,-1 0,-1\n");
 }
 
-TEST(HpglArcs, ArcsAndCirclesDoNotWidenTheExtents) {
-    convert("IN;PU0,0;PD10,0;AA0,0,180;CI100,5;", plotterUnits("0,0"));
-    EXPECT_EQ(hpglState.extMin[X], 0);
-    EXPECT_EQ(hpglState.extMax[X], 10);
-    EXPECT_EQ(hpglState.extMax[Y], 0);
+TEST(HpglArcs, UnequalScalesMakeEllipsesOfChords) {
+    // Two plotter units per user unit across, one up: CI10 is an ellipse
+    // 40 wide and 20 high; every chord point lies on it, and its middle
+    // stays within a quarter plotter unit of it.
+    std::string got = convert("IN;IP0,0,2000,1000;SC0,1000,0,1000;PA100,100;CI10;",
+                              plotterUnits("180,110"));
+    ASSERT_EQ(hpgltest::count("CIRCLE"), 0);
+    ASSERT_EQ(hpgltest::count("POLYLINE"), 1);
+    EXPECT_NE(got.find("closed=1"), std::string::npos);
+    const platform::Drawing &d = platform::drawing();
+    std::vector<std::pair<double, double>> pts;
+    for (uint32_t rec : d.modelSpace)
+        if (d.typeOf(rec) == "VERTEX") pts.push_back({d.find(rec, 10)->v[0], d.find(rec, 10)->v[1]});
+    ASSERT_GT(pts.size(), 16u);
+    auto onEllipse = [](double x, double y) { return std::hypot(x / 20.0, y / 10.0); };
+    for (size_t i = 0; i < pts.size(); ++i) {
+        // The extents' corner (180, 110) is the insertion point: drawing
+        // units are plot units, the centre is at (200, 100).
+        double x = pts[i].first - 200, y = pts[i].second - 100;
+        EXPECT_NEAR(onEllipse(x, y), 1.0, 1e-9);
+        const auto &n = pts[(i + 1) % pts.size()];
+        double mx = (pts[i].first + n.first) / 2 - 200, my = (pts[i].second + n.second) / 2 - 100;
+        EXPECT_LT((1.0 - onEllipse(mx, my)) * 20.0, 0.25);
+    }
+}
+
+TEST(HpglArcs, ArcsAndCirclesWidenTheExtentsAndCirclesIgnoreThePen) {
+    convert("IN;PU0,0;PD10,0;AA0,0,180;CI100,5;", plotterUnits("-110,100"));
+    EXPECT_EQ(hpglState.extMin[X], -110);
+    EXPECT_EQ(hpglState.extMax[X], 90);
+    EXPECT_EQ(hpglState.extMax[Y], 100);
+    EXPECT_EQ(hpglState.extMin[Y], -100);
     EXPECT_EQ(hpgltest::trace(),
               "LINE PEN_1 0,0 10,0\nARC PEN_1 c=0,0 r=10 a=0,3.14159\nCIRCLE PEN_1 c=-10,0 r=100\n");
-    // CI's chord angle and the rest of its statement are not executed; pen up draws none.
-    EXPECT_EQ(convert("IN;PU0,0;PD0,0;CI5,5PD10,10;PU;CI7;", plotterUnits("0,0")),
-              "LINE PEN_1 0,0 0,0\nCIRCLE PEN_1 c=0,0 r=5\n");
+    // CI's chord angle and the rest of its statement are not executed; a
+    // circle is drawn with the pen up too, as the plotter lowers it.
+    EXPECT_EQ(convert("IN;PU0,0;PD0,0;CI5,5PD10,10;PU;CI7;", plotterUnits("-7,7")),
+              "LINE PEN_1 0,0 0,0\nCIRCLE PEN_1 c=0,0 r=5\nCIRCLE PEN_1 c=0,0 r=7\n");
+    EXPECT_EQ(convert("IN;PU50,50;CI5;", plotterUnits("45,55")), "CIRCLE PEN_1 c=50,50 r=5\n");
 }
 
 TEST(HpglPens, LayersAndColoursPerPen) {
@@ -103,27 +136,46 @@ TEST(HpglPens, WidthsAndKeptValues) {
     EXPECT_NEAR(platform::drawing().realOf(platform::drawing().modelSpace[0], 40), 0.6614, 5e-5);
 }
 
-TEST(HpglPolygons, PolygonModeHandsTheWholeBufferOn) {
+TEST(HpglPolygons, OutlinesOnceAsThePlotterDrawsThem) {
     struct Case {
         const char *input;
+        const char *insertion;
         const char *want;
     } cases[] = {
-        {"IN;PA0,0;PM0;PD10,0,10,10;PM1;PD0,10;PM2;",
-         "POLYLINE PEN_1 closed=1 w=0 [0,0 10,0 10,10]\n"
-         "POLYLINE PEN_1 closed=1 w=0 [0,0 10,0 10,10 0,10]\n"},
-        {"IN;PA0,0;PM;PU10,0;PD10,10;PM2;", "POLYLINE PEN_1 closed=1 w=0 [0,0 10,0 10,10]\n"},
-        {"IN;PA0,0;PM5;PD10,10;", "LINE PEN_1 0,0 10,10\n"},
-        {"IN;PA0,0;PM0;PM2;PD10,10;", "LINE PEN_1 0,0 10,10\n"},
+        // EP draws the outline once; PM2 draws nothing.
+        {"IN;PA0,0;PM0;PD10,0,10,10;PM2;EP;", "0,10", "POLYLINE PEN_1 closed=1 w=0 [0,0 10,0 10,10]\n"},
+        // The pen up before PM2 leaves the stroke open (no closing edge).
+        {"IN;PA0,0;PM0;PD10,0,10,10;PU;PM2;EP;", "0,10", "POLYLINE PEN_1 closed=0 w=0 [0,0 10,0 10,10]\n"},
+        // A stroke back to its start is closed by its own points.
+        {"IN;PA0,0;PM0;PD10,0,10,10,0,0;PU;PM2;EP;", "0,10",
+         "POLYLINE PEN_1 closed=1 w=0 [0,0 10,0 10,10]\n"},
+        // A pen-up move starts a sub-polygon; its edge is not drawn.
+        {"IN;PA0,0;PM0;PD10,0,10,10;PU0,5;PD5,5,5,8;PM2;EP;", "0,10",
+         "POLYLINE PEN_1 closed=0 w=0 [0,0 10,0 10,10]\nPOLYLINE PEN_1 closed=1 w=0 [0,5 5,5 5,8]\n"},
+        // PM1 closes a sub-polygon with the pen down.
+        {"IN;PA0,0;PM0;PD10,0,10,10;PM1;PU0,20;PD10,20,10,30;PM2;EP;", "0,30",
+         "POLYLINE PEN_1 closed=1 w=0 [0,0 10,0 10,10]\nPOLYLINE PEN_1 closed=1 w=0 [0,20 10,20 10,30]\n"},
+        // Neither edged nor filled: its one outline at the next PM0 and at
+        // the end of the file.
+        {"IN;PA0,0;PM0;PD10,0,10,10;PM2;PU20,0;PM0;PD30,0,30,10;PM2;", "0,10",
+         "POLYLINE PEN_1 closed=1 w=0 [0,0 10,0 10,10]\nPOLYLINE PEN_1 closed=1 w=0 [20,0 30,0 30,10]\n"},
+        // ... and before IN.
+        {"IN;PA0,0;PM0;PD10,0,10,10;PM2;IN;", "0,10", "POLYLINE PEN_1 closed=1 w=0 [0,0 10,0 10,10]\n"},
+        // Filled only: no outline.
+        {"IN;PA0,0;PM0;PD10,0,10,10;PM2;FP;", "0,10", "SOLID PEN_1 0,0 10,0 10,10 10,10\n"},
+        {"IN;PA0,0;PM5;PD10,10;", "0,10", "LINE PEN_1 0,0 10,10\n"},
+        {"IN;PA0,0;PM0;PM2;PD10,10;", "0,10", "LINE PEN_1 0,0 10,10\n"},
     };
-    for (const Case &c : cases) EXPECT_EQ(convert(c.input, plotterUnits("0,10")), c.want) << c.input;
+    for (const Case &c : cases) EXPECT_EQ(convert(c.input, plotterUnits(c.insertion)), c.want) << c.input;
 }
 
 TEST(HpglPolygons, BigPolygonsKeepAllTheirPoints) {
     std::string s = "IN;PA0,0;PM0;PD";
     for (int i = 1; i <= 40000; ++i) s += std::to_string(i % 100) + "," + std::to_string(i / 100) + ",";
-    s += "0,0;PM2;";
+    s += "0,0;PM2;EP;";
     convert(s, plotterUnits("0,400"));
-    EXPECT_EQ(hpgltest::count("VERTEX"), 40002);
+    // The last point repeats the first: the closed outline does not.
+    EXPECT_EQ(hpgltest::count("VERTEX"), 40001);
     EXPECT_EQ(hpglState.polyCount, 40002);
 }
 
@@ -144,15 +196,15 @@ TEST(HpglFills, RectanglesSolidsAndHatches) {
         {"IN;PA0,0;FT3,0.1,45;RA10,20;", "HATCH PEN_1 U angle=45 spacing=0.1 double=0\n"},
         {"IN;PA0,0;FT4,0.1,45;RA10,20;", "HATCH PEN_1 U angle=45 spacing=0.1 double=1\n"},
         {"IN;PA0,0;FT3,0.2;FT3;FT;RA10,20;", "SOLID PEN_1 0,0 0,20 10,20 10,0\n"},
-        {"IN;PA0,0;EA10,20;", "POLYLINE PEN_1 closed=1 w=0 [0,0 0,20 10,20 10,0 0,0]\n"},
-        {"IN;PA0,0;ER10,20;", "POLYLINE PEN_1 closed=1 w=0 [0,0 0,20 10,20 10,0 0,0]\n"},
+        {"IN;PA0,0;EA10,20;", "POLYLINE PEN_1 closed=1 w=0 [0,0 0,20 10,20 10,0]\n"},
+        {"IN;PA0,0;ER10,20;", "POLYLINE PEN_1 closed=1 w=0 [0,0 0,20 10,20 10,0]\n"},
         {"IN;PA0,0;RA;RR;EA;ER;FP;PD10,20;", "LINE PEN_1 0,0 10,20\n"},
-        {"IN;PA0,0;PM0;PD10,0,10,20;PM2;FP;",
-         "POLYLINE PEN_1 closed=1 w=0 [0,0 10,0 10,20]\nSOLID PEN_1 0,0 10,0 10,20 10,20\n"},
+        // The default spacing: 1% of the diagonal of P1-P2 (10000 x 7200).
         {"IN;PA0,0;PM0;PD10,0,10,20,5,20,0,10,0,5;PM2;EP;FP;",
          "POLYLINE PEN_1 closed=1 w=0 [0,0 10,0 10,20 5,20 0,10 0,5]\n"
-         "POLYLINE PEN_1 closed=1 w=0 [0,0 10,0 10,20 5,20 0,10 0,5]\n"
-         "HATCH PEN_1 U angle=0 spacing=0.05 double=1\n"},
+         "HATCH PEN_1 U angle=0 spacing=123.223 double=1\n"},
+        // Spacing in user units.
+        {"IN;IP0,0,1000,1000;SC0,100,0,100;PA0,0;FT3,2,30;RA1,2;", "HATCH PEN_1 U angle=30 spacing=20 double=0\n"},
     };
     for (const Case &c : cases) {
         std::string got = convert(c.input, plotterUnits("0,20"));
@@ -167,15 +219,12 @@ TEST(HpglFills, RectanglesSolidsAndHatches) {
 TEST(HpglFills, AFillOnlyPlotIsMeasuredInPlotterUnits) {
     // Only rectangles and a filled polygon: the extents are the corners.
     std::string got =
-        convert("IN;PA1000,1000;RA2000,3000;PA3000,0;PM0;PD3500,500;PU3000,800;PM2;FP;", plotterUnits("0,0"));
+        convert("IN;PA1000,1000;RA2000,3000;PA3000,0;PM0;PD3500,500,3000,800;PM2;FP;", plotterUnits("0,0"));
     EXPECT_EQ(hpglState.extMin[X], 1000);
     EXPECT_EQ(hpglState.extMin[Y], 0);
     EXPECT_EQ(hpglState.extMax[X], 3500);
     EXPECT_EQ(hpglState.extMax[Y], 3000);
     EXPECT_EQ(got,
               "SOLID PEN_1 0,-2000 0,0 1000,0 1000,-2000\n"
-              // PM0 hands the rectangle on once more, as a closed outline.
-              "POLYLINE PEN_1 closed=1 w=0 [0,-2000 0,0 1000,0 1000,-2000 0,-2000]\n"
-              "POLYLINE PEN_1 closed=1 w=0 [2000,-3000 2500,-2500 2000,-2200]\n"
               "SOLID PEN_1 2000,-3000 2500,-2500 2000,-2200 2000,-2200\n");
 }

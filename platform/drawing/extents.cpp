@@ -1,0 +1,247 @@
+/*
+ * extents.cpp - what entity records cover (see extents.h).
+ */
+#include "platform/drawing/extents.h"
+
+#include <cmath>
+
+#include "host/constants.h"
+
+namespace platform {
+
+ExtentsWalker::ExtentsWalker(const Drawing &d)
+    : d_(d), blockBoxes_(d.blocks.size()), blockBoxState_(d.blocks.size(), 0) {}
+
+bool isMonospacedFont(std::string_view shxFont) {
+    size_t cut = shxFont.find_last_of("/\\:");
+    std::string_view base = cut == std::string_view::npos ? shxFont : shxFont.substr(cut + 1);
+    size_t dot = base.rfind('.');
+    if (dot != std::string_view::npos) base = base.substr(0, dot);
+    return upperName(base) == "MONOTXT";
+}
+
+// The advance of a character of a TEXT or ATTRIB, by the font of its style
+// (7, STANDARD when it names none).
+double ExtentsWalker::charWidth(uint32_t rec) {
+    auto g = d_.find(rec, 7);
+    uint32_t id = g && g->kind == GKind::Str ? g->s : UINT32_MAX;
+    auto it = charWidths_.find(id);
+    if (it != charWidths_.end()) return it->second;
+    uint32_t style = d_.tableEntry("STYLE", id == UINT32_MAX ? std::string("STANDARD") : d_.str(id));
+    double w = style != UINT32_MAX && isMonospacedFont(d_.stringOf(style, 3)) ? kMonospacedCharWidth
+                                                                              : kTextCharWidth;
+    charWidths_.emplace(id, w);
+    return w;
+}
+
+ExtentsWalker::Kind ExtentsWalker::kindOf(uint32_t rec) {
+    uint32_t id = d_.typeIdOf(rec);
+    if (id == UINT32_MAX) {
+        lastKindId_ = UINT32_MAX;
+        return Kind::Kept;
+    }
+    if (id == lastKindId_) return lastKind_;
+    auto it = kinds_.find(id);
+    if (it == kinds_.end()) {
+        const std::string &t = d_.str(id);
+        Kind k = Kind::Kept;
+        if (t == "LINE" || t == "POINT" || t == "SOLID" || t == "TRACE" || t == "3DFACE") k = Kind::Points;
+        else if (t == "CIRCLE") k = Kind::Circle;
+        else if (t == "ARC") k = Kind::Arc;
+        else if (t == "TEXT") k = Kind::Text;
+        else if (t == "ATTRIB") k = Kind::Attrib;
+        else if (t == "ATTDEF") k = Kind::Attdef;
+        else if (t == "SHAPE") k = Kind::Shape;
+        else if (t == "INSERT") k = Kind::Insert;
+        else if (t == "POLYLINE") k = Kind::Polyline;
+        else if (t == "VERTEX") k = Kind::Vertex;
+        else if (t == "SEQEND") k = Kind::Seqend;
+        else if (t == "BLOCK") k = Kind::Block;
+        else if (t == "ENDBLK") k = Kind::Endblk;
+        else if (t == "LWPOLYLINE") k = Kind::Lwpolyline;
+        it = kinds_.emplace(id, k).first;
+    }
+    lastKindId_ = id;
+    lastKind_ = it->second;
+    return lastKind_;
+}
+
+void ExtentsWalker::addEntity(uint32_t rec, const Xform &x, Extents &box, int depth) {
+    Kind k = kindOf(rec);
+    // One buffer per depth of nested inserts (a deque keeps the outer ones in place).
+    while (groups_.size() <= (size_t)depth) groups_.emplace_back();
+    std::vector<Group> &gs = groups_[(size_t)depth];
+    d_.groupsOf(rec, gs);
+    auto addPt = [&](double px, double py, double pz) {
+        box.add(x.a * px + x.b * py + x.tx, x.c * px + x.d * py + x.ty, x.sz * pz + x.tz);
+    };
+    auto pointOf = [&](int code, double p[3]) {
+        const Group *g = nullptr;
+        for (const Group &x : gs)
+            if (x.code == code) {
+                g = &x;
+                break;
+            }
+        if (!g || g->kind != GKind::Point) return false;
+        p[0] = g->v[0];
+        p[1] = g->v[1];
+        p[2] = g->v[2];
+        return true;
+    };
+    double p[3];
+    if (k == Kind::Points) {
+        for (size_t i = 1; i < gs.size(); i++)
+            if (gs[i].kind == GKind::Point && gs[i].code >= 10 && gs[i].code <= 13)
+                addPt(gs[i].v[0], gs[i].v[1], gs[i].v[2]);
+        return;
+    }
+    if (k == Kind::Polyline) return;
+    if (k == Kind::Vertex) {
+        long f = d_.intOf(rec, 70, 0);
+        if ((f & 128) && !(f & 64)) return;   // face record of a polyface mesh
+        if (pointOf(10, p)) addPt(p[0], p[1], p[2]);
+        return;
+    }
+    if (k == Kind::Circle || k == Kind::Arc) {
+        if (!pointOf(10, p)) return;
+        double rad = std::fabs(d_.realOf(rec, 40, 0));
+        double a0 = 0, a1 = 2 * PI;
+        if (k == Kind::Arc) {
+            a0 = d_.realOf(rec, 50, 0);
+            a1 = d_.realOf(rec, 51, 0);
+            if (!std::isfinite(a0) || !std::isfinite(a1)) return;
+            a0 = std::fmod(a0, 2 * PI);
+            if (a0 < 0) a0 += 2 * PI;
+            a1 = std::fmod(a1, 2 * PI);
+            if (a1 < 0) a1 += 2 * PI;
+            if (a1 <= a0) a1 += 2 * PI;
+        }
+        addPt(p[0] + rad * std::cos(a0), p[1] + rad * std::sin(a0), p[2]);
+        addPt(p[0] + rad * std::cos(a1), p[1] + rad * std::sin(a1), p[2]);
+        for (int q = 0; q < 8; q++) {
+            double a = q * PI / 2;
+            if (a > a0 && a < a1) addPt(p[0] + rad * std::cos(a), p[1] + rad * std::sin(a), p[2]);
+        }
+        return;
+    }
+    if (k == Kind::Attdef) return;   // a definition inside a block, not drawn
+    if (k == Kind::Text || k == Kind::Attrib || k == Kind::Shape) {
+        if (!pointOf(10, p)) return;
+        double h = d_.realOf(rec, 40, 0);
+        double w = d_.realOf(rec, 41, 1);
+        double rot = d_.realOf(rec, 50, 0);
+        size_t n = k == Kind::Shape ? 1 : d_.stringOf(rec, 1).size();
+        double len = (double)n * h * w * (k == Kind::Shape ? kTextCharWidth : charWidth(rec));
+        double cs = std::cos(rot), sn = std::sin(rot);
+        addPt(p[0], p[1], p[2]);
+        addPt(p[0] + len * cs, p[1] + len * sn, p[2]);
+        addPt(p[0] - h * sn, p[1] + h * cs, p[2]);
+        addPt(p[0] + len * cs - h * sn, p[1] + len * sn + h * cs, p[2]);
+        if (d_.intOf(rec, 72, 0) != 0 || d_.intOf(rec, 73, 0) != 0) {
+            double q[3];
+            if (pointOf(11, q)) addPt(q[0], q[1], q[2]);
+        }
+        return;
+    }
+    if (k == Kind::Insert) {
+        auto it = d_.blockByName.find(upperName(d_.stringOf(rec, 2)));
+        if (it == d_.blockByName.end() || depth > 16) return;
+        const Extents &bb = blockBox((int32_t)it->second, depth + 1);
+        if (bb.empty()) return;
+        if (!pointOf(10, p)) p[0] = p[1] = p[2] = 0;
+        const BlockDef &bd = d_.blocks[it->second];
+        double base[3] = {0, 0, 0};
+        if (auto g = d_.find(bd.header, 10); g && g->kind == GKind::Point) {
+            base[0] = g->v[0];
+            base[1] = g->v[1];
+            base[2] = g->v[2];
+        }
+        double sx = d_.realOf(rec, 41, 1), sy = d_.realOf(rec, 42, 1), szz = d_.realOf(rec, 43, 1);
+        double rot = d_.realOf(rec, 50, 0);
+        double cs = std::cos(rot), sn = std::sin(rot);
+        long cols = std::max(1L, std::min(d_.intOf(rec, 70, 1), 32767L));
+        long rows = std::max(1L, std::min(d_.intOf(rec, 71, 1), 32767L));
+        double cdx = d_.realOf(rec, 44, 0), rdy = d_.realOf(rec, 45, 0);
+        // Corners of the first and last element of an array.
+        for (long ci : {0L, cols - 1}) {
+            for (long ri : {0L, rows - 1}) {
+                Xform in;   // block coordinates -> coordinates of the insert's owner
+                double ox = ci * cdx, oy = ri * rdy;
+                in.a = cs * sx;
+                in.b = -sn * sy;
+                in.c = sn * sx;
+                in.d = cs * sy;
+                in.tx = p[0] + cs * ox - sn * oy - (in.a * base[0] + in.b * base[1]);
+                in.ty = p[1] + sn * ox + cs * oy - (in.c * base[0] + in.d * base[1]);
+                in.sz = szz;
+                in.tz = p[2] - szz * base[2];
+                for (int k = 0; k < 8; k++) {
+                    double bx = k & 1 ? bb.hi[0] : bb.lo[0];
+                    double by = k & 2 ? bb.hi[1] : bb.lo[1];
+                    double bz = k & 4 ? bb.hi[2] : bb.lo[2];
+                    double ux = in.a * bx + in.b * by + in.tx;
+                    double uy = in.c * bx + in.d * by + in.ty;
+                    double uz = in.sz * bz + in.tz;
+                    addPt(ux, uy, uz);
+                }
+            }
+        }
+        return;
+    }
+    if (k == Kind::Seqend || k == Kind::Block || k == Kind::Endblk) return;
+    {
+        // Kept as the file had it: the 10/20/30 coordinates it names.  (11
+        // of MTEXT and ELLIPSE is a direction, not a place.)
+        double cx = 0, cy = 0, cz = 0;
+        int have = 0;
+        // The first 10 of a HATCH is its elevation, not a place.
+        bool skipFirst = !gs.empty() && gs[0].kind == GKind::Str && d_.str(gs[0].s) == "HATCH";
+        for (size_t i = 1; i < gs.size(); i++) {
+            const Group &g = gs[i];
+            if (skipFirst && g.code == 10) {
+                skipFirst = false;
+                continue;
+            }
+            if (g.code == 10 && g.kind == GKind::Point) {
+                addPt(g.v[0], g.v[1], g.v[2]);
+                continue;
+            }
+            if (g.kind != GKind::Real) continue;
+            if (g.code == 10) {
+                if (have) addPt(cx, cy, cz);
+                cx = g.v[0];
+                cy = cz = 0;
+                have = 1;
+            } else if (g.code == 20 && have) {
+                cy = g.v[0];
+            } else if (g.code == 30 && have) {
+                cz = g.v[0];
+            }
+        }
+        if (have) addPt(cx, cy, cz);
+    }
+}
+
+const Extents &ExtentsWalker::blockBox(int32_t b, int depth) {
+    if (blockBoxState_[(size_t)b] != 0) return blockBoxes_[(size_t)b];   // done, or a cycle
+    blockBoxState_[(size_t)b] = 1;
+    Extents box;
+    Xform id;
+    for (uint32_t rec : d_.blocks[(size_t)b].entities)
+        if (!d_.records[rec].erased) addEntity(rec, id, box, depth);
+    blockBoxes_[(size_t)b] = box;
+    blockBoxState_[(size_t)b] = 2;
+    return blockBoxes_[(size_t)b];
+}
+
+Extents modelSpaceExtents(const Drawing &d) {
+    ExtentsWalker w(d);
+    Extents box;
+    for (uint32_t rec : d.modelSpace) {
+        if (d.records[rec].erased || d.intOf(rec, 67, 0) == 1) continue;
+        w.addEntity(rec, box);
+    }
+    return box;
+}
+
+} // namespace platform

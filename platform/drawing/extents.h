@@ -1,0 +1,107 @@
+/*
+ * extents.h - what the drawing covers: the one walker behind ZOOM Extents
+ * (drawingExtents, entities.h), the DXF header's $EXTMIN/$EXTMAX
+ * (platform/dxf/write_plan.cpp) and the preview's frame
+ * (platform/preview/preview.cpp).
+ *
+ * Each entity covers its defining points: the 10..13 points of LINE,
+ * POINT, SOLID, TRACE and 3DFACE; the vertices of a POLYLINE (not the face
+ * records of a polyface mesh); the quadrant points an ARC or CIRCLE
+ * passes; for TEXT, ATTRIB and SHAPE the box of the insertion point, the
+ * text's height and its length estimated as kTextCharWidth of the height
+ * a character (kMonospacedCharWidth in a style of the monospaced font),
+ * and the alignment point when aligned; for INSERT its
+ * block's box placed by the insert (base point, scales, rotation, the
+ * first and last element of an array); for a type kept as a loaded file
+ * had it, the 10/20/30 coordinates it names.  ATTDEF, SEQEND, BLOCK and
+ * ENDBLK cover nothing.  Non-finite numbers are passed over.
+ */
+#ifndef MERAVI_PLATFORM_DRAWING_EXTENTS_H
+#define MERAVI_PLATFORM_DRAWING_EXTENTS_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <deque>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/drawing/database.h"
+
+namespace platform {
+
+// A character's advance, as a part of the text's height, for the length
+// of a TEXT: the proportional fonts' mean, and the cell of the monospaced
+// font (monotxt), which the preview draws every character in.
+constexpr double kTextCharWidth = 0.8;
+constexpr double kMonospacedCharWidth = 1.0;
+
+// Whether an SHX font name or path ("monotxt", "C:\\FONTS\\MONOTXT.SHX")
+// names the monospaced font.
+bool isMonospacedFont(std::string_view shxFont);
+
+// A box in the coordinates of the space walked (world x, y, z for model
+// space, the block's own for a block).
+struct Extents {
+    double lo[3] = {INFINITY, INFINITY, INFINITY};
+    double hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+    bool empty() const { return !(lo[0] <= hi[0]); }
+    void add(double x, double y, double z) {
+        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return;
+        lo[0] = std::min(lo[0], x);
+        lo[1] = std::min(lo[1], y);
+        lo[2] = std::min(lo[2], z);
+        hi[0] = std::max(hi[0], x);
+        hi[1] = std::max(hi[1], y);
+        hi[2] = std::max(hi[2], z);
+    }
+    void add(const Extents &b) {
+        if (b.empty()) return;
+        add(b.lo[0], b.lo[1], b.lo[2]);
+        add(b.hi[0], b.hi[1], b.hi[2]);
+    }
+};
+
+// Says what entity records cover.  A block's box is worked out once, in
+// the block's own coordinates, and placed by each INSERT of it.
+class ExtentsWalker {
+public:
+    explicit ExtentsWalker(const Drawing &d);
+
+    // Widens box by what record rec covers, in the coordinates of the space
+    // it is in.  Erased and paper-space records are the caller's to skip.
+    void addEntity(uint32_t rec, Extents &box) { addEntity(rec, Xform(), box, 0); }
+
+private:
+    // x' = a x + b y + tx, y' = c x + d y + ty, z' = sz z + tz
+    struct Xform {
+        double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0, sz = 1, tz = 0;
+    };
+    enum class Kind : uint8_t {
+        Points, Circle, Arc, Text, Attrib, Attdef, Shape, Insert, Polyline, Vertex, Seqend,
+        Block, Endblk, Lwpolyline, Kept,
+    };
+
+    void addEntity(uint32_t rec, const Xform &x, Extents &box, int depth);
+    const Extents &blockBox(int32_t block, int depth);
+    Kind kindOf(uint32_t rec);
+
+    const Drawing &d_;
+    std::vector<Extents> blockBoxes_;
+    std::vector<char> blockBoxState_;   // 0 not yet, 1 in progress, 2 done
+    std::unordered_map<uint32_t, Kind> kinds_;   // by string id of the type name
+    std::unordered_map<uint32_t, double> charWidths_;   // by string id of the style name
+    double charWidth(uint32_t rec);
+    uint32_t lastKindId_ = UINT32_MAX;
+    Kind lastKind_ = Kind::Kept;
+    std::deque<std::vector<Group>> groups_;   // unpacked records, one per depth
+};
+
+// What model space shows: its entities that are neither erased nor on the
+// paper-space layout (67 = 1).  Empty when there is nothing to measure.
+Extents modelSpaceExtents(const Drawing &d);
+
+} // namespace platform
+
+#endif
