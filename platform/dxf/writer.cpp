@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "platform/dxf/writer.h"
+#include "platform/session/signals.h"
 
 namespace platform {
 namespace dxf {
@@ -209,14 +210,14 @@ bool saveDxf(const Drawing &d, const std::string &path, int release, const Heade
     std::string dir = dirOf(target);
     std::string base = target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
     std::string tmp = dir + "/." + base + ".XXXXXX";
-    std::vector<char> tmpl(tmp.begin(), tmp.end());
-    tmpl.push_back('\0');
-    int fd = ::mkstemp(tmpl.data());
+    // Known to the signal handlers until it is renamed or removed, so that
+    // a save ended by a signal leaves nothing behind.
+    TemporaryFileScope scope;
+    int fd = makeTemporaryFile(tmp);
     if (fd < 0) {
         error = std::strerror(errno);
         return false;
     }
-    tmp.assign(tmpl.data());
     // The file gets the mode a new file would get (or the one it had).
     struct stat st;
     mode_t mode;
