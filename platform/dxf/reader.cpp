@@ -239,8 +239,8 @@ private:
     }
     // Every layer group of the record counts: a record may hold more than one.
     bool layersValid(uint32_t rec, size_t at) {
-        const Group *g = d_.groupsOf(rec);
-        for (uint32_t i = 0; i < d_.records[rec].count; i++) {
+        const std::vector<Group> g = d_.groupsOf(rec);
+        for (size_t i = 0; i < g.size(); i++) {
             if (g[i].code != 8 || g[i].kind != GKind::Str) continue;
             const std::string &layer = d_.str(g[i].s);
             if (invalidLayerName(layer)) return failAt(at, "invalid layer name '" + shown(layer) + "'");
@@ -377,6 +377,8 @@ bool Reader::readHeader() {
         if (p.code == 9) {
             flush();
             name = std::string(trim(p.value));
+            // Readers take no variable that does not begin with "$".
+            if (name.size() < 2 || name[0] != '$') return fail("'" + shown(p.value) + "' is no header variable name");
             advance();
             if (name == "$ACADVER" && lex_.have()) {
                 std::string_view v = trim(cur().value);
@@ -396,7 +398,13 @@ bool Reader::readHeader() {
         Group g;
         if (!valueGroup(p.code, g)) return false;
         groups.push_back(g);
+        // A point's x is followed by its y: without it the variable could
+        // not be written back in a form readers take.
+        int code = p.code;
         advance();
+        if (code >= 10 && code <= 18 && (!lex_.have() || cur().code != code + 10))
+            return fail("the point of " + name + " has no y coordinate (group code " + std::to_string(code + 10) +
+                        ")");
     }
     return fail("the HEADER section has no ENDSEC");
 }
@@ -530,9 +538,7 @@ void Reader::readRaw(const std::string &name) {
 
 void Reader::renumberProvisional() {
     uint64_t next = std::max<uint64_t>(firstFree_, 0x20);
-    for (Record &r : d_.records)
-        if (r.handle >= kProvisional) r.handle = next++;
-    d_.nextHandle = next;
+    d_.nextHandle = d_.renumberHandles(kProvisional, next);
 }
 
 bool Reader::read(std::string_view text) {
