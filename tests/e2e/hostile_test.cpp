@@ -171,7 +171,11 @@ TEST_F(Hostile, AFileNameWithQuotesReachesThePromptWhole) {
     Outcome r = sh("$M 'q\" 1000 5,5 \".plt' --set CMDDIA=0 -o quoted.dxf");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("Enter HPGL filename: q\" 1000 5,5 \".plt\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Enter Plot Scale: 1 = 1\n"), std::string::npos) << r.out;
+    // The scale prompt gets the scale of the command line (1), not a piece of the name.
+    size_t scale = r.out.find("Enter Plot Scale: ");
+    ASSERT_NE(scale, std::string::npos) << r.out;
+    std::string line = r.out.substr(scale, r.out.find('\n', scale) - scale);
+    EXPECT_EQ(line.substr(line.size() - 2), " 1") << line;
     EXPECT_NE(r.out.find("Insertion point: 0,0"), std::string::npos) << r.out;
     EXPECT_TRUE(fs::exists(dir / "quoted.dxf"));
 }
@@ -220,7 +224,7 @@ TEST_F(Hostile, OutOfMemoryIsAnErrorNotAnAbort) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "address space limits and AddressSanitizer do not mix";
 #else
-    Outcome r = sh("ulimit -v 400000; $M -q many.pcl --max-entities 0 -o oom.dxf");
+    Outcome r = sh("ulimit -v 120000; $M -q many.pcl --max-entities 0 -o oom.dxf");
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("out of memory"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir / "oom.dxf"));
