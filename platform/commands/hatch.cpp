@@ -141,7 +141,7 @@ bool polylineLoop(const Drawing &d, uint32_t rec, hatch::Loop &loop, double &z) 
     while (i-- > 0 && ms[i] != rec) {}
     if (i >= ms.size()) return false;
     bool haveZ = false;
-    if (const Group *g = d.find(rec, 10)) {
+    if (auto g = d.find(rec, 10)) {
         z = g->v[2];
         haveZ = true;
     }
@@ -151,7 +151,7 @@ bool polylineLoop(const Drawing &d, uint32_t rec, hatch::Loop &loop, double &z) 
         if (t == "SEQEND") break;
         if (t != "VERTEX" || d.records[v].erased) continue;
         if (d.intOf(v, 70, 0) & 16) continue;   // spline frame control point
-        const Group *p = d.find(v, 10);
+        auto p = d.find(v, 10);
         if (!p) continue;
         if (!haveZ) {
             z = p->v[2];
@@ -166,9 +166,8 @@ bool polylineLoop(const Drawing &d, uint32_t rec, hatch::Loop &loop, double &z) 
 }
 
 bool lwpolylineLoop(const Drawing &d, uint32_t rec, hatch::Loop &loop, double &z) {
-    const Record &r = d.records[rec];
-    const Group *g = d.groupsOf(rec);
-    for (uint32_t i = 0; i < r.count; i++)
+    const std::vector<Group> g = d.groupsOf(rec);
+    for (size_t i = 0; i < g.size(); i++)
         if (g[i].code == 10) loop.push_back({g[i].v[0], g[i].v[1]});
     z = d.realOf(rec, 38, 0);
     bool closedFlag = (d.intOf(rec, 70, 0) & 1) != 0;
@@ -189,7 +188,7 @@ bool addBoundary(const Drawing &d, uint32_t rec, hatch::Boundary &b,
     } else if (t == "LWPOLYLINE") {
         if (!lwpolylineLoop(d, rec, loop, ez)) return false;
     } else if (t == "CIRCLE") {
-        const Group *c = d.find(rec, 10);
+        auto c = d.find(rec, 10);
         double r = d.realOf(rec, 40, 0);
         if (!c || !(r > 0)) return false;
         hatch::Circle circle;

@@ -239,8 +239,8 @@ private:
     }
     // Every layer group of the record counts: a record may hold more than one.
     bool layersValid(uint32_t rec, size_t at) {
-        const Group *g = d_.groupsOf(rec);
-        for (uint32_t i = 0; i < d_.records[rec].count; i++) {
+        const std::vector<Group> g = d_.groupsOf(rec);
+        for (size_t i = 0; i < g.size(); i++) {
             if (g[i].code != 8 || g[i].kind != GKind::Str) continue;
             const std::string &layer = d_.str(g[i].s);
             if (invalidLayerName(layer)) return failAt(at, "invalid layer name '" + shown(layer) + "'");
@@ -538,9 +538,7 @@ void Reader::readRaw(const std::string &name) {
 
 void Reader::renumberProvisional() {
     uint64_t next = std::max<uint64_t>(firstFree_, 0x20);
-    for (Record &r : d_.records)
-        if (r.handle >= kProvisional) r.handle = next++;
-    d_.nextHandle = next;
+    d_.nextHandle = d_.renumberHandles(kProvisional, next);
 }
 
 bool Reader::read(std::string_view text) {

@@ -52,7 +52,7 @@ inline std::string entityLine(const platform::Drawing &d, uint32_t rec, Detail d
     std::string layer = d.stringOf(rec, 8);
     auto n = [&](double v) { return num(v, detail); };
     auto p = [&](int code) {
-        const platform::Group *g = d.find(rec, code);
+        auto g = d.find(rec, code);
         return g ? pt(g->v, detail) : std::string("?");
     };
     auto colour = [&]() {
@@ -98,7 +98,7 @@ inline std::string trace(Detail detail) {
         std::string type = d.typeOf(rec);
         std::string layer = d.stringOf(rec, 8);
         if (type == "VERTEX") {
-            const platform::Group *g = d.find(rec, 10);
+            auto g = d.find(rec, 10);
             out << (inPolyline ? " " : "") << (g ? pt(g->v, detail) : "?");
             inPolyline = true;
             continue;

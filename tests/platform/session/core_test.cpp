@@ -36,7 +36,7 @@ std::string trace() {
         if (d.records[rec].erased) continue;
         out << d.typeOf(rec) << " " << d.stringOf(rec, 8);
         for (int code : {10, 11}) {
-            if (const platform::Group *g = d.find(rec, code)) out << " " << g->v[0] << "," << g->v[1];
+            if (auto g = d.find(rec, code)) out << " " << g->v[0] << "," << g->v[1];
         }
         out << "\n";
     }
