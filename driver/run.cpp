@@ -16,6 +16,7 @@
 #include "driver/dialogs.h"
 #include "driver/run_internal.h"
 #include "host/constants.h"
+#include "hpgl/plotcmds.h"
 #include "hpgl/interp.h"
 #include "hpgl/labels.h"
 #include "hpgl/output.h"
@@ -31,7 +32,7 @@ std::string plotFileName;
 double userScale = 1.0;
 std::string baseLayer;
 std::string defaultStyleFont = "monotxt.shx";
-const ConversionSettings settingsAtLoad = {0.0, 0.0, 1, 99, 90, 0, 2, 1, 0.025, 8, 0};
+const ConversionSettings settingsAtLoad = {0.0, 0.0, 1, 99, 90, 0, 2, 1, 0.025, 8, 0, 0, 0};
 ConversionSettings settings = settingsAtLoad;
 
 short acadVersion = 0;
@@ -89,6 +90,7 @@ void beginCommand() {
     parsePtr = stmtBuf;
     resetPenLayerCache();
     releaseWriterLists();
+    resetPlotCommands();
 }
 
 namespace {

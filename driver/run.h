@@ -31,6 +31,8 @@ struct ConversionSettings {
     double lineWidth;      // line_width, drawing units
     short transColor;      // trans_color, colour number 1..256
     short userUnits;       // user_units: 1 makes one HPGL user unit one plotted inch
+    short solidFills;      // solid_fills: 1 solid fills as SOLID strips, not hatches
+    short joinLines;       // join_lines: 1 pen-down runs as one POLYLINE
 };
 extern ConversionSettings settings;
 extern const ConversionSettings settingsAtLoad;

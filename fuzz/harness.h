@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -80,23 +81,12 @@ inline void resetProgramState() {
     rectHeight = 0;
 }
 
-// The most lines one hatch may make, or 0 for the host's own limit (a
-// million, as the real host's).  A hatch of a million lines is what its
-// plot file asked for, but a handful of them make a drawing of hundreds of
-// megabytes: the fuzz targets lower the limit so that their runs stay
-// short and they can try many more inputs.
-inline size_t hatchLineLimit = 0;
-
 // Runs a session with these options to its end, in-process, as ads_link
 // would: the load request (the program registers MERAVI), the input, the
 // unload request, the end of the session.
 inline int runSession(const platform::SessionOptions &options) {
     if (!platform::startSession(options))
         return 2;
-    if (hatchLineLimit) {
-        platform::hatchLimits().maxLines = hatchLineLimit;
-        platform::hatchLimits().maxOutput = hatchLineLimit;
-    }
     registerCommands();
     platform::playInput();
     unregisterCommands();
@@ -116,6 +106,7 @@ inline Outcome convertBytes(const uint8_t *data, size_t size) {
     options.generated = true;
     options.setVars = {{"CMDDIA", "0"}};
     options.scriptLines = {"MERAVI", file.path(), "1", "0,0"};
+    options.inputBytes = size;   // the work budget of "meravi FILE"
     Outcome out;
     out.status = runSession(options);
     if (out.status != 0 && out.status != 1) {
@@ -130,26 +121,47 @@ inline Outcome convertBytes(const uint8_t *data, size_t size) {
 
 // The folder a script session runs in: the program's own folder (its DCL
 // and help files beside it) with three small files to convert, plot.plt,
-// page.pcl and text.txt.  Made once per process, removed at exit.
+// page.pcl and text.txt.  Made once per process in $TMPDIR (else /tmp),
+// and the session may write files only there (SAVE, END, PREVIEW of a
+// script nobody has read); whatever a run wrote is removed after it, the
+// folder itself at exit (and by removeScratch before a finding aborts).
 class ScriptWorld {
 public:
     static ScriptWorld &get() {
         static ScriptWorld world;
+        made() = true;
         return world;
+    }
+    static bool &made() {
+        static bool m = false;
+        return m;
     }
     const std::string &dir() const { return dir_; }
     std::string appPath() const { return dir_ + "/meravi"; }
     const std::string &shippedDcl() const { return shippedDcl_; }
     void writeDcl(const std::string &text) const { writeFile(dir_ + "/meravi.dcl", text); }
 
+    // Removes what a run wrote: everything but the folder's own files.
+    void clearRun() const { removeEntries(dir_, true); }
+    void removeAll() {
+        if (dir_.empty())
+            return;
+        removeEntries(dir_, false);
+        rmdir(dir_.c_str());
+        dir_.clear();
+    }
+
 private:
     ScriptWorld() {
-        char tmpl[] = "/tmp/meravi-fuzz-XXXXXX";
-        if (!mkdtemp(tmpl)) {
+        const char *tmp = getenv("TMPDIR");
+        std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/meravi-fuzz-XXXXXX";
+        std::vector<char> name(tmpl.begin(), tmpl.end());
+        name.push_back('\0');
+        if (!mkdtemp(name.data())) {
             perror("mkdtemp");
             abort();
         }
-        dir_ = tmpl;
+        dir_ = name.data();
         writeFile(dir_ + "/plot.plt", "IN;SP1;PU0,0;PD1016,0,1016,1016;CI200;LBHi\x03"
                                       "PM0;PD0,500;PM2;FT3,50,45;FP;EP;\n");
         writeFile(dir_ + "/page.pcl", "\x1b" "E\x1b(s3BPage\r\n\x1b*c300a150b0P\x1b*r1A"
@@ -160,10 +172,33 @@ private:
         if (!help.empty())
             writeFile(dir_ + "/meravi.hlp", help);
     }
-    ~ScriptWorld() {
+    ~ScriptWorld() { removeAll(); }
+    static bool ownFile(const std::string &name) {
         for (const char *f : {"plot.plt", "page.pcl", "text.txt", "meravi.dcl", "meravi.hlp"})
-            unlink((dir_ + "/" + f).c_str());
-        rmdir(dir_.c_str());
+            if (name == f)
+                return true;
+        return false;
+    }
+    // Removes the folder's entries (keepOwn: but its own files); the
+    // session makes no folders, but a folder found is emptied first.
+    static void removeEntries(const std::string &dir, bool keepOwn) {
+        DIR *d = opendir(dir.c_str());
+        if (!d)
+            return;
+        std::vector<std::string> names;
+        while (struct dirent *e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n != "." && n != ".." && !(keepOwn && ownFile(n)))
+                names.push_back(n);
+        }
+        closedir(d);
+        for (const std::string &n : names) {
+            std::string p = dir + "/" + n;
+            if (unlink(p.c_str()) != 0) {
+                removeEntries(p, false);
+                rmdir(p.c_str());
+            }
+        }
     }
     static void writeFile(const std::string &path, const std::string &text) {
         FILE *f = fopen(path.c_str(), "wb");
@@ -188,30 +223,10 @@ private:
     std::string shippedDcl_;
 };
 
-// A script may not make the session write files (the fuzzer runs with the
-// rights of whoever started it): a line that holds SAVE or QSAVE, or the
-// word END, is dropped.
-inline bool writesFiles(const std::string &line) {
-    std::string up;
-    for (char c : line)
-        up += (char)((c >= 'a' && c <= 'z') ? c - 32 : c);
-    if (up.find("SAVE") != std::string::npos)
-        return true;
-    size_t i = 0;
-    while (i < up.size()) {
-        while (i < up.size() && (up[i] == ' ' || up[i] == '\t' || up[i] == '"'))
-            i++;
-        size_t j = i;
-        while (j < up.size() && up[j] != ' ' && up[j] != '\t' && up[j] != '"')
-            j++;
-        std::string word = up.substr(i, j - i);
-        while (!word.empty() && (word[0] == '.' || word[0] == '_' || word[0] == '\''))
-            word.erase(0, 1);
-        if (word == "END")
-            return true;
-        i = j;
-    }
-    return false;
+// Removes the script folder, when one was made (before a finding aborts).
+inline void removeScratch() {
+    if (ScriptWorld::made())
+        ScriptWorld::get().removeAll();
 }
 
 // Plays a host script in the script folder, with the DCL text as the
@@ -240,6 +255,7 @@ inline Outcome playScript(const uint8_t *data, size_t size) {
     platform::SessionOptions options;
     options.quiet = true;
     options.appPath = world.appPath();
+    options.writeFolder = world.dir();
     size_t start = 0;
     while (start <= script.size()) {
         size_t end = script.find('\n', start);
@@ -248,7 +264,7 @@ inline Outcome playScript(const uint8_t *data, size_t size) {
         std::string line = script.substr(start, end - start);
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        options.scriptLines.push_back(writesFiles(line) ? std::string(";") : line);
+        options.scriptLines.push_back(line);
         start = end + 1;
     }
 
@@ -259,6 +275,7 @@ inline Outcome playScript(const uint8_t *data, size_t size) {
     }
     Outcome out;
     out.status = runSession(options);
+    world.clearRun();
     if (fchdir(cwd) != 0) {
         perror("fchdir");
         abort();

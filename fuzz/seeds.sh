@@ -3,7 +3,7 @@
 #
 # Fills BUILD_DIR/seeds/<target>/ (default: build-fuzz/seeds/) with the
 # seed inputs of each fuzz target:
-#   hpgl    HPGL / HP-GL/2 plot files: the shared corpus (hpgl/, hp2xx-tests/),
+#   hpgl    HPGL / HP-GL/2 plot files: the corpus (hpgl/, hp2xx-tests/),
 #           the HPGL test fixtures, the hand-made seeds and the regression
 #           fixtures of HPGL findings;
 #   pcl     PCL printer files and plain text: corpus pcl/, text/, pclxl/
@@ -12,13 +12,13 @@
 #           drawings that BUILD_DIR's meravi makes from a few small plots;
 #   script  host scripts with an optional DCL part (see fuzz/README in
 #           docs/fuzz.md): hand-made seeds plus the shipped meravi.dcl.
-# The corpus folder is ../shared/corpus beside the source tree unless
-# MERAVI_CORPUS names another; when it is missing only the files of the
-# tree are used.
+# The corpus folder is tests/fixtures/corpus (the real files the tests
+# use) unless MERAVI_CORPUS names another; when it is missing only the
+# other files of the tree are used.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$src/build-fuzz}
-corpus=${MERAVI_CORPUS:-$src/../shared/corpus}
+corpus=${MERAVI_CORPUS:-$src/tests/fixtures/corpus}
 maxsize=${MERAVI_SEED_MAX:-262144}
 out=$build/seeds
 rm -rf "$out"

@@ -23,6 +23,7 @@ inline void requireClean(const Outcome &out, const char *what) {
     if (out.problem.empty())
         return;
     fprintf(stderr, "\n==meravi-fuzz== %s: %s\n", what, out.problem.c_str());
+    removeScratch();   // abort runs no destructors
     abort();
 }
 
@@ -30,7 +31,6 @@ inline void requireClean(const Outcome &out, const char *what) {
 
 // Called once by libFuzzer before the first input.
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    fuzzrun::hatchLineLimit = 2000;
     fuzzrun::checkBothReleases = false;
     fuzzrun::checkEntityLimit = 100000;
     return 0;

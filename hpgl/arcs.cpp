@@ -22,6 +22,7 @@
 #include "hpgl/interp.h"
 #include "hpgl/output.h"
 #include "hpgl/parse.h"
+#include "hpgl/plotcmds.h"
 #include "hpgl/reader.h"
 #include "hpgl/state.h"
 
@@ -164,10 +165,15 @@ short drawArc() {
 
 int writeArc(const ads_point centre, double radius, double startAngle, double endAngle,
              const char *layerName) {
+    flushPath();
+    if (clipArc(centre, radius, startAngle, endAngle)) return RTNORM;
     ads_point world = {centre[X], centre[Y], centre[Z]};
     convertPoint(world, 1);
-    resbuf *list = ads_buildlist(RTDXF0, "ARC", 8, layerName, 10, world, 40, radius, 50, startAngle,
-                                 51, endAngle, RTNONE);
+    const char *linetype = currentLinetype();
+    resbuf *list = linetype ? ads_buildlist(RTDXF0, "ARC", 8, layerName, 6, linetype, 10, world, 40, radius, 50,
+                                            startAngle, 51, endAngle, RTNONE)
+                            : ads_buildlist(RTDXF0, "ARC", 8, layerName, 10, world, 40, radius, 50, startAngle,
+                                            51, endAngle, RTNONE);
     if (!list) return RTERROR;
     int status = ads_entmake(list);
     ads_relrb(list);
@@ -175,9 +181,13 @@ int writeArc(const ads_point centre, double radius, double startAngle, double en
 }
 
 int writeCircle(const ads_point centre, double radius, const char *layerName) {
+    flushPath();
+    if (clipArc(centre, radius, 0.0, 2.0 * PI)) return RTNORM;
     ads_point world = {centre[X], centre[Y], centre[Z]};
     convertPoint(world, 1);
-    resbuf *list = ads_buildlist(RTDXF0, "CIRCLE", 8, layerName, 10, world, 40, radius, RTNONE);
+    const char *linetype = currentLinetype();
+    resbuf *list = linetype ? ads_buildlist(RTDXF0, "CIRCLE", 8, layerName, 6, linetype, 10, world, 40, radius, RTNONE)
+                            : ads_buildlist(RTDXF0, "CIRCLE", 8, layerName, 10, world, 40, radius, RTNONE);
     if (!list) return RTERROR;
     int status = ads_entmake(list);
     ads_relrb(list);

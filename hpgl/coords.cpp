@@ -25,6 +25,7 @@
 #include "hpgl/interp.h"
 #include "hpgl/output.h"
 #include "hpgl/parse.h"
+#include "hpgl/plotcmds.h"
 #include "hpgl/reader.h"
 #include "hpgl/state.h"
 
@@ -229,6 +230,7 @@ short instrIN() {
     resetToPlotterDefaults();
     hpglState.penDown = 0;
     hpglState.havePosition = 0;
+    resetPlotCommands();
     return 1;
 }
 

@@ -14,6 +14,7 @@
  *   SEQEND:   0 "SEQEND" / 8 layer
  *   SOLID:    0 "SOLID" / 10 / 11 / 13 / 12 corners / 8 layer
  */
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -22,6 +23,7 @@
 #include "hpgl/interp.h"
 #include "hpgl/output.h"
 #include "hpgl/parse.h"
+#include "hpgl/plotcmds.h"
 #include "hpgl/reader.h"
 #include "hpgl/state.h"
 
@@ -86,6 +88,7 @@ bool sameVertex(const PolyVertex &a, const PolyVertex &b) { return a.x == b.x &&
 short writeSolid(const std::vector<PolyVertex> &pts) {
     HpglState &s = hpglState;
     if (pts.size() < 3) return 0;
+    flushPath();
     DrawingPoint c1, c2, c3, c4;
     toDrawingVertex(pts[0], c1);
     toDrawingVertex(pts[1], c2);
@@ -102,12 +105,39 @@ short writeSolid(const std::vector<PolyVertex> &pts) {
     return 1;
 }
 
+// An edge that the input window cuts: the pieces inside are drawn as open
+// polylines and true is returned; false when the whole edge is inside.
+bool edgeClipped(const std::vector<PolyVertex> &pts, short closed) {
+    double low[2], high[2];
+    if (!clipWindow(low, high)) return false;
+    PointList points;
+    for (const PolyVertex &v : pts) {
+        DrawingPoint p;
+        toDrawingVertex(v, p);
+        points.push_back({p[X], p[Y]});
+    }
+    bool inside = true;
+    for (const PathPoint &p : points)
+        if (!insideWindowBox(p, low, high)) inside = false;
+    if (inside) return false;
+    if (closed && !points.empty()) points.push_back(points.front());
+    strokePolyline(points);
+    return true;
+}
+
 // One POLYLINE through the points; 0 when the header or SEQEND was
-// refused, else the number of points walked.
-long writePolyline(const std::vector<PolyVertex> &pts, short closed, double width) {
+// refused, else the number of points walked.  An edge (not a hatch's
+// boundary) is cut by the input window and drawn in the line type in
+// force.
+long writePolyline(const std::vector<PolyVertex> &pts, short closed, double width, bool edge = true) {
     HpglState &s = hpglState;
-    resbuf *header = ads_buildlist(RTDXF0, "POLYLINE", 40, width, 41, width, 66, 1, 70,
-                                   (int)closed, 8, s.layer, RTNONE);
+    flushPath();
+    if (edge && edgeClipped(pts, closed)) return (long)pts.size();
+    const char *linetype = edge ? currentLinetype() : nullptr;
+    resbuf *header = linetype ? ads_buildlist(RTDXF0, "POLYLINE", 40, width, 41, width, 66, 1, 70, (int)closed | 128,
+                                              8, s.layer, 6, linetype, RTNONE)
+                              : ads_buildlist(RTDXF0, "POLYLINE", 40, width, 41, width, 66, 1, 70, (int)closed, 8,
+                                              s.layer, RTNONE);
     if (!header) return 0;
     int status = ads_entmake(header);
     ads_relrb(header);
@@ -152,6 +182,47 @@ double hatchSpacing() {
     double plot = s.fillSpacing;
     if (plot <= 0.0) plot = 0.01 * std::hypot(s.p2[X] - s.p1[X], s.p2[Y] - s.p1[Y]) * s.plottedSize;
     return plot * s.drawingScale;
+}
+
+// The areas of a solid fill as SOLID strips (solid_fills): one sweep over
+// all their edges, so holes stay open.
+short writeSolidStrips(const std::vector<std::vector<PolyVertex>> &areas) {
+    HpglState &s = hpglState;
+    std::vector<PointList> rings;
+    for (const std::vector<PolyVertex> &pts : areas) {
+        PointList ring;
+        for (const PolyVertex &v : pts) {
+            DrawingPoint p;
+            toDrawingVertex(v, p);
+            ring.push_back({p[X], p[Y]});
+        }
+        rings.push_back(ring);
+    }
+    short made = 0;
+    for (const std::array<PathPoint, 4> &q : solidStrips(rings)) {
+        ads_point c1 = {q[0].x, q[0].y, elevation}, c2 = {q[1].x, q[1].y, elevation},
+                  c3 = {q[2].x, q[2].y, elevation}, c4 = {q[3].x, q[3].y, elevation};
+        resbuf *list = ads_buildlist(RTDXF0, "SOLID", 10, c1, 11, c2, 13, c3, 12, c4, 8, s.layer, RTNONE);
+        if (!list) return made;
+        int status = ads_entmake(list);
+        ads_relrb(list);
+        if (status != RTNORM) {
+            reportError("creating SOLID");
+            return 0;
+        }
+        made = 1;
+    }
+    return made;
+}
+
+// A ring cut to the window (plot frame), Sutherland-Hodgman.
+std::vector<PolyVertex> clipRing(const std::vector<PolyVertex> &pts, const double low[2], const double high[2]) {
+    PointList in;
+    for (const PolyVertex &v : pts) in.push_back({v.x, v.y});
+    PointList out = clipPolygonTo(in, low, high);
+    std::vector<PolyVertex> ring;
+    for (const PathPoint &p : out) ring.push_back({p.x, p.y, 0.0});
+    return ring;
 }
 
 }  // namespace
@@ -214,18 +285,25 @@ short fillPolygon() {
     HpglState &s = hpglState;
     if (inLimitsPass()) return polygonSink(0);
     s.polygonPending = 0;
+    flushPath();
     std::vector<PolyRing> rings = polygonRings();
     std::vector<std::vector<PolyVertex>> areas;
+    double low[2], high[2];
+    bool clipping = clipWindowPlot(low, high);
     for (PolyRing &ring : rings) {
         withoutRepeat(ring.points);
+        if (clipping) ring.points = clipRing(ring.points, low, high);
         if (ring.points.size() >= 3) areas.push_back(ring.points);
     }
     if (areas.empty()) return 0;
     if (areas.size() == 1 && s.fillType <= 2 && areas[0].size() <= 4) return writeSolid(areas[0]);
+    if (s.fillType <= 2 && settings.solidFills) return writeSolidStrips(areas);
+    // A host of a release with solid hatches fills the solid fill types so.
+    bool solidHatch = s.fillType <= 2 && acadVersion >= 13;
 
     std::vector<ads_name_holder> boundaries;
     for (const std::vector<PolyVertex> &pts : areas) {
-        if (writePolyline(pts, 1, penWidthInDrawing()) == 0) continue;
+        if (writePolyline(pts, 1, penWidthInDrawing(), false) == 0) continue;
         ads_name_holder h;
         if (ads_entlast(h.name) == RTNORM) boundaries.push_back(h);
     }
@@ -233,8 +311,9 @@ short fillPolygon() {
     ads_command(RTSTR, "._LAYER", RTSTR, "S", RTSTR, s.layer, RTSTR, "", RTNONE);
     ads_printf("\rHatching...");
     double angle = s.fillAngle + s.rotation;
-    resbuf *args = ads_buildlist(RTSTR, "_.HATCH", RTSTR, "U", RTREAL, angle, RTREAL, hatchSpacing(),
-                                 RTSTR, s.fillType == 3 ? "N" : "Y", RTNONE);
+    resbuf *args = solidHatch ? ads_buildlist(RTSTR, "_.HATCH", RTSTR, "SOLID", RTNONE)
+                              : ads_buildlist(RTSTR, "_.HATCH", RTSTR, "U", RTREAL, angle, RTREAL, hatchSpacing(),
+                                              RTSTR, s.fillType == 3 ? "N" : "Y", RTNONE);
     if (args) {
         resbuf *tail = args;
         while (tail->rbnext) tail = tail->rbnext;

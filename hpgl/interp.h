@@ -29,7 +29,6 @@ short instrPR();
 short instrPE();   // polyline encoded
 short instrSP();   // select pen
 short instrPW();   // pen width (also PT)
-short instrLT();
 short instrNP();
 short instrPC();
 short instrEC();

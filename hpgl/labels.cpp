@@ -22,6 +22,7 @@
 #include "hpgl/labels.h"
 #include "hpgl/output.h"
 #include "hpgl/parse.h"
+#include "hpgl/plotcmds.h"
 #include "hpgl/reader.h"
 #include "hpgl/state.h"
 #include "printer/printer.h"
@@ -125,16 +126,76 @@ short labelDraw(const char *text) {
         ads_point at;
         ads_polar(hs.drawPos, angle - PI / 2, (double)i * lineStep, at);
         at[Z] = hs.drawPos[Z];
-        convertPoint(at, 1);
-        struct resbuf *list = ads_buildlist(
-            RTDXF0, "TEXT", 1, lines[i].c_str(), 7, hs.textStyle, 8, hs.layer, 10, at, 11, at, 40,
-            hs.charHeight * perInch, 50, angle, 51, hs.labelSlant, 41, widthFactor,
-            RTNONE);
-        if (!list) return RTERROR;
-        rc = ads_entmake(list);
-        ads_relrb(list);
+        rc = writeLabelText(lines[i].c_str(), at, hs.labelOrigin, widthFactor);
+        if (rc == RTERROR) return RTERROR;
     }
     return (short)rc;
+}
+
+int writeLabelText(const char *text, const ads_point position, short origin, double widthFactor) {
+    flushPath();
+    HpglState &hs = hpglState;
+    // Drawing units per plotted inch, and the direction on the page.
+    double perInch = userScale * hs.plottedSize;
+    double angle = plotAngleOnPage(hs.labelAngle);
+    double height = hs.charHeight * perInch;   // drawing units
+    LabelPlacement place = labelPlacement(origin, std::strlen(text), hs.charWidth * perInch, height, angle);
+    ads_point align = {position[X] + place.alignDx, position[Y] + place.alignDy, position[Z]};
+    ads_point start = {position[X] + place.startDx, position[Y] + place.startDy, position[Z]};
+    convertPoint(align, 1);
+    convertPoint(start, 1);
+    struct resbuf *list =
+        place.horizontal == 0 && place.vertical == 0
+            ? ads_buildlist(RTDXF0, "TEXT", 1, text, 7, hs.textStyle, 8, hs.layer, 10, align, 11, align, 40, height,
+                            50, angle, 51, hs.labelSlant, 41, widthFactor, RTNONE)
+            : ads_buildlist(RTDXF0, "TEXT", 1, text, 7, hs.textStyle, 8, hs.layer, 10, start, 11, align, 40, height,
+                            50, angle, 51, hs.labelSlant, 41, widthFactor, 72, (int)place.horizontal, 73,
+                            (int)place.vertical, RTNONE);
+    if (!list) return RTERROR;
+    int rc = ads_entmake(list);
+    ads_relrb(list);
+    return rc;
+}
+
+LabelPlacement labelPlacement(short origin, size_t characters, double cellWidth, double height, double angle) {
+    LabelPlacement p = {0, 0, 0, 0, 0, 0};
+    short o = origin;
+    bool offset = o >= 11 && o <= 19;
+    if (offset) o = (short)(o - 10);
+    if (o < 1 || o > 9) o = 1;   // 21 and the values LO refuses: left, on the baseline
+    int column = (o - 1) / 3;    // 0 left, 1 centre, 2 right
+    int row = (o - 1) % 3;       // 0 bottom, 1 centre, 2 top
+    p.horizontal = (short)column;
+    p.vertical = (short)(row == 0 ? 0 : row == 1 ? 2 : 3);   // baseline, middle, top
+    // Along the text and across it, drawing units.
+    double along = 0.0, across = 0.0;
+    if (offset) {
+        along = column == 0 ? cellWidth / 2 : column == 2 ? -cellWidth / 2 : 0.0;
+        across = row == 0 ? height / 2 : row == 2 ? -height / 2 : 0.0;
+    }
+    double c = std::cos(angle), s = std::sin(angle);
+    p.alignDx = along * c - across * s;
+    p.alignDy = along * s + across * c;
+    // The start of the text as a reader without the font would place it.
+    double width = (double)characters * cellWidth;
+    double startAlong = along - width * (double)column / 2.0;
+    double startAcross = across - (row == 0 ? 0.0 : row == 1 ? height / 2 : height);
+    p.startDx = startAlong * c - startAcross * s;
+    p.startDy = startAlong * s + startAcross * c;
+    return p;
+}
+
+// A symbol of symbol mode (SM) at a point, drawing units: centred on it.
+short symbolDraw(const ads_point at) {
+    HpglState &hs = hpglState;
+    char text[2] = {plotCommands.symbol, '\0'};
+    if (!text[0]) return 0;
+    short index = rowIndex(hs.fontIndex);
+    TypefaceEntry &row = typefaceTable[index];
+    if (!row.stylesMade) makeTypefaceStyles(index);
+    if (hs.textStyle[0] == '\0') return 0;
+    double widthFactor = hs.fontIndex == 0 ? 0.75 : row.widthFactor;
+    return (short)writeLabelText(text, at, 5, widthFactor);
 }
 
 // LB: the text up to the terminator or the end of the statement.  A label
@@ -257,9 +318,16 @@ short instrCP() {
     return 1;
 }
 
+// LO origin: 1 to 9 (left, centre, right by three; bottom, centre, top
+// within each), 11 to 19 the same half a character cell away from the
+// point, 21 as 1; without a parameter 1.  Other values change nothing.
 short instrLO() {
     beginLabelCall();
-    return readInt(parsePtr, hpglState.labelOrigin);
+    short origin = 1;
+    if (readInt(parsePtr, origin) && !((origin >= 1 && origin <= 9) || (origin >= 11 && origin <= 19) || origin == 21))
+        return 0;
+    hpglState.labelOrigin = origin;
+    return 1;
 }
 
 short instrCA() {

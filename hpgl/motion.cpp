@@ -15,8 +15,10 @@
 #include "driver/run.h"
 #include "host/constants.h"
 #include "hpgl/interp.h"
+#include "hpgl/labels.h"
 #include "hpgl/output.h"
 #include "hpgl/parse.h"
+#include "hpgl/plotcmds.h"
 #include "hpgl/reader.h"
 #include "hpgl/state.h"
 
@@ -28,6 +30,7 @@ namespace {
 //   0 "LINE" / 8 layer / 10 start / 11 end
 resbuf *lineList = nullptr;
 std::string lineLayer;
+std::string lineLinetype;   // "" for none
 
 // Takes the next position: a copy of the given point, or the pair at
 // parsePtr, in user units; applies the coordinate mode, maps it to the
@@ -102,31 +105,37 @@ short pointDraw(const ads_point point) {
     if (s.inPolygonMode == 1) {
         polyAdd(plot, s.penDown);
     } else if (s.penDown == 1 && s.havePosition == 1) {
-        if (settings.slop != 0.0 || settings.jiggle != 0.0)
-            writeRoughLine(s.drawPos, p, s.layer);
-        else
-            writeLine(s.drawPos, p, s.layer);
+        strokeLine(s.drawPos, p);
     }
     s.drawPos[X] = p[X];
     s.drawPos[Y] = p[Y];
     s.drawPos[Z] = p[Z];
     s.havePosition = 1;
+    if (!point && plotCommands.symbol && s.inPolygonMode == 0 && insideWindow(p)) symbolDraw(p);
     return 1;
 }
 
 int writeLine(ads_point start, ads_point end, const char *layerName) {
+    return writeLineTyped(start, end, layerName, nullptr);
+}
+
+int writeLineTyped(ads_point start, ads_point end, const char *layerName, const char *linetype) {
     start[Z] = elevation;
     end[Z] = elevation;
-    if (!lineList || lineLayer != layerName) {
+    const char *ltype = linetype ? linetype : "";
+    if (!lineList || lineLayer != layerName || lineLinetype != ltype) {
         if (lineList) ads_relrb(lineList);
-        lineList = ads_buildlist(RTDXF0, "LINE", 8, layerName, 10, start, 11, end, RTNONE);
+        lineList = *ltype ? ads_buildlist(RTDXF0, "LINE", 8, layerName, 6, ltype, 10, start, 11, end, RTNONE)
+                          : ads_buildlist(RTDXF0, "LINE", 8, layerName, 10, start, 11, end, RTNONE);
         if (!lineList) {
             lineLayer.clear();
             return RTERROR;
         }
         lineLayer = layerName;
+        lineLinetype = ltype;
     } else {
         resbuf *p10 = lineList->rbnext->rbnext;
+        if (*ltype) p10 = p10->rbnext;
         resbuf *p11 = p10->rbnext;
         std::memcpy(p10->resval.rpoint, start, sizeof(ads_point));
         std::memcpy(p11->resval.rpoint, end, sizeof(ads_point));
@@ -159,7 +168,8 @@ short writeRoughLine(ads_point a, ads_point b, const char *layerName) {
         }
         break;
     }
-    if (length < settings.jiggle || settings.jiggle == 0.0) return (short)writeLine(a1, b1, layerName);
+    const char *ltype = currentLinetype();
+    if (length < settings.jiggle || settings.jiggle == 0.0) return (short)writeLineTyped(a1, b1, layerName, ltype);
     long n = (long)(length / settings.jiggle);
     if (n < 1) n = 1;
     ads_point p = {a1[X], a1[Y], a1[Z]};
@@ -167,7 +177,7 @@ short writeRoughLine(ads_point a, ads_point b, const char *layerName) {
         ads_point q, q1;
         ads_polar(a, angle, i * length / n, q);
         jigglePoint(q1, q, r);
-        writeLine(p, q1, layerName);
+        writeLineTyped(p, q1, layerName, ltype);
         p[X] = q1[X];
         p[Y] = q1[Y];
         p[Z] = q1[Z];
@@ -298,8 +308,10 @@ short instrPE() {
 }
 
 void releaseWriterLists() {
+    flushPath();
     releaseVertexList();
     if (lineList) ads_relrb(lineList);
     lineList = nullptr;
     lineLayer.clear();
+    lineLinetype.clear();
 }

@@ -49,6 +49,8 @@ short pointLimits(const ads_point point);   // limits-pass pointSink (user units
 short pointDraw(const ads_point point);     // drawing-pass pointSink
 // Drawing units; sets both z to elevation in place.
 int writeLine(ads_point start, ads_point end, const char *layerName);
+// The same with a linetype (group 6), or none when it is null.
+int writeLineTyped(ads_point start, ads_point end, const char *layerName, const char *linetype);
 void jigglePoint(ads_point out, const ads_point source, double radius);
 
 // Polygon buffer (plot frame).  polyAdd's penDown 0 starts a sub-polygon.

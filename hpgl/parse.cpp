@@ -15,6 +15,7 @@
 
 #include "hpgl/interp.h"
 #include "hpgl/labels.h"
+#include "hpgl/plotcmds.h"
 #include "hpgl/reader.h"
 
 const char numberChars[] = "+-.0123456789\"";
@@ -266,7 +267,10 @@ const InstructionEntry instructionTable[] = {
     {"AF", skipInstruction},  // advance full page
     {"AP", skipInstruction},  // automatic pen pickup
     {"AR", instrAR},          // arc relative
+    {"AT", instrAT},          // arc through three points, absolute
     {"BP", instrBP, SYNTAX_TEXT},      // baseline plot: parameters consumed
+    {"BR", instrBR},          // Bézier, relative
+    {"BZ", instrBZ},          // Bézier, absolute
     {"CA", instrCA},          // character set: integer consumed
     {"CI", instrCI},          // circle
     {"CP", instrCP},          // character plot
@@ -282,14 +286,14 @@ const InstructionEntry instructionTable[] = {
     {"EP", instrEP},          // edge polygon
     {"ER", instrER},          // edge rectangle relative
     {"ES", skipInstruction},  // extra space
-    {"EW", skipInstruction},  // edge wedge
+    {"EW", instrEW},          // edge wedge
     {"FI", skipInstruction},  // select primary font
     {"FP", instrFP},          // fill polygon
     {"FT", instrFT},          // fill type
     {"IN", instrIN},          // initialize
     {"IP", instrIP},          // input P1 & P2
     {"IR", instrIR},          // input P1 & P2 relative
-    {"IW", skipInstruction},  // input window
+    {"IW", instrIW},          // input window
     {"LA", skipInstruction},  // line attributes
     {"LB", instrLB, SYNTAX_LABEL},     // label text
     {"LO", instrLO},          // label origin
@@ -312,27 +316,28 @@ const InstructionEntry instructionTable[] = {
     {"RA", instrRA},          // fill rectangle absolute
     {"RO", instrRO},          // rotate: angle kept
     {"RR", instrRR},          // fill rectangle relative
+    {"RT", instrRT},          // arc through three points, relative
     {"SA", skipInstruction},  // select alternate font
     {"SC", instrSC},          // scaling
     {"SD", instrSD},          // standard font definition
     {"SI", instrSI},          // absolute character size
     {"SL", instrSL},          // character slant
-    {"SM", skipInstruction, SYNTAX_TEXT},   // symbol mode: one character
+    {"SM", instrSM, SYNTAX_TEXT},   // symbol mode: one character
     {"SP", instrSP},          // select pen
     {"SR", skipInstruction},
     {"SS", skipInstruction},  // select standard font
     {"ST", skipInstruction},  // sort vectors
     {"SV", skipInstruction},  // screened vectors
-    {"TL", skipInstruction},
+    {"TL", instrTL},          // tick length
     {"TR", skipInstruction},  // transparency mode
     {"UC", skipInstruction},
-    {"UL", skipInstruction},  // user-defined line type: known, not yet drawn
+    {"UL", instrUL},          // user-defined line type
     {"VA", skipInstruction},
     {"VN", skipInstruction},
     {"VS", skipInstruction},  // velocity select
-    {"WG", skipInstruction},
+    {"WG", instrWG},          // filled wedge
     {"WU", skipInstruction},  // pen width unit selection
-    {"XT", skipInstruction},
-    {"YT", skipInstruction},
+    {"XT", instrXT},          // x tick
+    {"YT", instrYT},          // y tick
     {nullptr, nullptr},
 };

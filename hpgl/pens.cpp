@@ -53,14 +53,6 @@ short instrPW() {
     return 1;
 }
 
-short instrLT() {
-    HpglState &s = hpglState;
-    if (isBlank(parsePtr)) return 0;
-    if (readInt(parsePtr, s.lineType) && readReal(parsePtr, s.lineTypeLength))
-        readInt(parsePtr, s.lineTypeMode);
-    return 1;
-}
-
 short instrNP() {
     short v;
     return readInt(parsePtr, v);

@@ -11,6 +11,7 @@ set -euo pipefail
 seconds=${CI_FUZZ_SECONDS:-60}
 
 fuzz_configure_and_build
+fuzz_scratch
 work=$fuzz_build/ci
 findings=$fuzz_build/ci-findings
 rm -rf "$work" "$findings"

@@ -21,6 +21,7 @@ seconds=600
 if [ $# -ge 1 ] && [[ $1 =~ ^[0-9]+$ ]]; then seconds=$1; shift; fi
 
 fuzz_configure_and_build
+fuzz_scratch
 corpus=$fuzz_build/corpus/$target
 findings=$fuzz_build/findings/$target
 mkdir -p "$corpus" "$findings"

@@ -36,5 +36,14 @@ fuzz_options() {
        "-dict=$fuzz_src/fuzz/dict/$t.dict -print_final_stats=1 -use_value_profile=1"
 }
 
+# fuzz_scratch: the script target's scratch folders go into a folder of
+# this run that is removed when the script ends, however the targets end
+# (a finding aborts them before they can tidy up).
+fuzz_scratch() {
+  TMPDIR=$(mktemp -d "${TMPDIR:-/tmp}/meravi-fuzz-run.XXXXXX")
+  export TMPDIR
+  trap 'rm -rf "$TMPDIR"' EXIT
+}
+
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:allocator_may_return_null=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

@@ -264,12 +264,14 @@ long hostCommandsRun() { return namedCommands; }
 void registerBuiltinCommands() {
     registerLayerCommand();
     registerStyleCommand();
+    registerLinetypeCommand();
     registerColorCommand();
     registerZoomCommand();
     registerUndoCommands();
     registerFileCommands();
     registerHatchCommand();
     registerPreviewCommand();
+    registerHelpCommand();
 }
 
 void commandOut(const std::string &text) {

@@ -20,6 +20,7 @@
 #include "host/constants.h"
 #include "platform/commands/framework.h"
 #include "platform/commands/running.h"
+#include "platform/drawing/budget.h"
 #include "platform/drawing/entities.h"
 #include "platform/session/messages.h"
 #include "platform/session/session.h"
@@ -140,7 +141,7 @@ bool polylineLoop(const Drawing &d, uint32_t rec, hatch::Loop &loop, double &z) 
     while (i-- > 0 && ms[i] != rec) {}
     if (i >= ms.size()) return false;
     bool haveZ = false;
-    if (const Group *g = d.find(rec, 10)) {
+    if (auto g = d.find(rec, 10)) {
         z = g->v[2];
         haveZ = true;
     }
@@ -150,7 +151,7 @@ bool polylineLoop(const Drawing &d, uint32_t rec, hatch::Loop &loop, double &z) 
         if (t == "SEQEND") break;
         if (t != "VERTEX" || d.records[v].erased) continue;
         if (d.intOf(v, 70, 0) & 16) continue;   // spline frame control point
-        const Group *p = d.find(v, 10);
+        auto p = d.find(v, 10);
         if (!p) continue;
         if (!haveZ) {
             z = p->v[2];
@@ -165,9 +166,8 @@ bool polylineLoop(const Drawing &d, uint32_t rec, hatch::Loop &loop, double &z) 
 }
 
 bool lwpolylineLoop(const Drawing &d, uint32_t rec, hatch::Loop &loop, double &z) {
-    const Record &r = d.records[rec];
-    const Group *g = d.groupsOf(rec);
-    for (uint32_t i = 0; i < r.count; i++)
+    const std::vector<Group> g = d.groupsOf(rec);
+    for (size_t i = 0; i < g.size(); i++)
         if (g[i].code == 10) loop.push_back({g[i].v[0], g[i].v[1]});
     z = d.realOf(rec, 38, 0);
     bool closedFlag = (d.intOf(rec, 70, 0) & 1) != 0;
@@ -188,7 +188,7 @@ bool addBoundary(const Drawing &d, uint32_t rec, hatch::Boundary &b,
     } else if (t == "LWPOLYLINE") {
         if (!lwpolylineLoop(d, rec, loop, ez)) return false;
     } else if (t == "CIRCLE") {
-        const Group *c = d.find(rec, 10);
+        auto c = d.find(rec, 10);
         double r = d.realOf(rec, 40, 0);
         if (!c || !(r > 0)) return false;
         hatch::Circle circle;
@@ -474,8 +474,19 @@ CmdResult hatchCommand(ArgSource &args) {
         families = hatch::familiesFor(*pattern, info.scale, info.angle, base);
     }
 
+    // The conversion's work budget bounds the lines before they are made
+    // (a block hatch adds its BLOCK, ENDBLK and INSERT records).
+    hatch::HatchLimits bounded = limits;
+    const uint64_t records = exploded ? 0 : 3;
+    uint64_t left = budgetLeft();
+    if (left != UINT64_MAX) bounded.budget = (size_t)(left > records ? left - records : 0);
     hatch::HatchResult result;
-    hatch::HatchStatus st = hatch::computeHatch(boundary, families, limits, result);
+    hatch::HatchStatus st = hatch::computeHatch(boundary, families, bounded, result);
+    if (st == hatch::HatchStatus::OverBudget ||
+        (st == hatch::HatchStatus::Ok && !budgetTake(result.lines.size() + result.dots.size() + records))) {
+        budgetTake(UINT64_MAX);   // says why, once, and stops the session
+        return CmdResult::Failed;
+    }
     if (st == hatch::HatchStatus::TooDense) {
         hostError("\nHatch spacing too dense, or dash size too small.\n");
         return CmdResult::Failed;

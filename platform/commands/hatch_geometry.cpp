@@ -222,12 +222,14 @@ struct Sweep {
     HatchResult &out;
     double estimate = 0;   // entities made or about to be made
     bool tooMany = false;
+    bool overBudget = false;
 
     Sweep(const HatchLimits &l, HatchResult &o) : limits(l), out(o) {}
 
     bool count(double n) {
         estimate += n;
         if (estimate > (double)limits.maxOutput) tooMany = true;
+        else if (estimate > (double)limits.budget) tooMany = overBudget = true;
         return !tooMany;
     }
 };
@@ -499,7 +501,9 @@ HatchStatus computeHatch(const Boundary &boundary, const std::vector<Family> &fa
     if (sweep.tooMany) {
         out.lines.clear();
         out.dots.clear();
-        return HatchStatus::TooDense;
+        out.lines.shrink_to_fit();
+        out.dots.shrink_to_fit();
+        return sweep.overBudget ? HatchStatus::OverBudget : HatchStatus::TooDense;
     }
     return HatchStatus::Ok;
 }

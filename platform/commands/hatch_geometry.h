@@ -18,6 +18,7 @@
 #define MERAVI_PLATFORM_HATCH_GEOMETRY_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,9 @@ struct HatchLimits {
     size_t maxLines = 1000000;
     size_t maxOutput = 1000000;
     size_t maxCrossings = 50000000;
+    // Entities the conversion may still make (its work budget): a hatch
+    // that needs more stops before it stores them.
+    size_t budget = SIZE_MAX;
 };
 
 enum class HatchStatus {
@@ -114,6 +118,7 @@ enum class HatchStatus {
     Empty,      // no usable boundary (no loop of 3 or more vertices, no circle)
     TooDense,   // the limits would be exceeded: nothing is made
     BadInput,   // a non-finite coordinate, a spacing not above 0
+    OverBudget, // more entities than the budget has left: nothing is made
 };
 
 // Clips the families to the boundary.  On anything but Ok the result is

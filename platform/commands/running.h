@@ -32,6 +32,7 @@ long hostCommandsRun();
 // Registration functions of the command files.
 void registerLayerCommand();
 void registerStyleCommand();
+void registerLinetypeCommand();
 void registerColorCommand();
 void registerZoomCommand();
 void registerUndoCommands();    // UNDO and U

@@ -118,8 +118,7 @@ void undoNoteModify(uint32_t rec) {
     c.kind = Change::Modify;
     c.rec = rec;
     c.drawingSerial = d.serial;
-    const Record &r = d.records[rec];
-    c.groups.assign(d.groupsOf(rec), d.groupsOf(rec) + r.count);
+    c.groups = d.groupsOf(rec);
     s->changes.push_back(std::move(c));
 }
 

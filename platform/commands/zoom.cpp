@@ -56,7 +56,7 @@ void setView(const View &v, bool remember) {
     Drawing &d = drawing();
     uint32_t rec = d.tableEntry("VPORT", "*ACTIVE");
     if (rec != UINT32_MAX) {
-        std::vector<Group> g(d.groupsOf(rec), d.groupsOf(rec) + d.records[rec].count);
+        std::vector<Group> g = d.groupsOf(rec);
         for (Group &x : g) {
             if (x.code == 12) {
                 x.v[0] = v.cx;

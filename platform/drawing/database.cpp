@@ -10,7 +10,6 @@
 #include <memory>
 #include <new>
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 namespace platform {
@@ -103,46 +102,24 @@ static uint32_t drawingSerials = 0;
 #endif
 #endif
 
-#ifndef MERAVI_NO_RESERVE
-static void adviseHugePages(void *p, size_t bytes) {
-#ifdef MADV_HUGEPAGE
-    const uintptr_t huge = 2u << 20;
-    uintptr_t start = ((uintptr_t)p + huge - 1) & ~(huge - 1);
-    uintptr_t end = ((uintptr_t)p + bytes) & ~(huge - 1);
-    if (end > start) madvise((void *)start, end - start, MADV_HUGEPAGE);
-#else
-    (void)p;
-    (void)bytes;
-#endif
-}
-#endif
-
 Drawing::Drawing() {
     intern("");
     for (int k = 0; k < 3; k++) subTypeIds_[k] = intern(k == 0 ? "VERTEX" : k == 1 ? "SEQEND" : "ATTRIB");
     serial = ++drawingSerials;
 #ifndef MERAVI_NO_RESERVE
-    // A converted plot may hold millions of entities.  Growing the arena
-    // by doubling would copy it again and again and, while it copies, hold
-    // it twice.  Reserving address space for half the machine's memory up
-    // front costs nothing until the pages are used, and the arena then
-    // grows in place.  When the system does not give that much address
-    // space, the vectors simply grow as usual.
+    // A converted plot may hold millions of entities.  Growing the record
+    // arrays by doubling would copy them again and again and, while they
+    // copy, hold them twice.  Reserving address space up front costs
+    // nothing until the pages are used, and the arrays then grow in
+    // place.  When the system does not give that much address space, the
+    // vectors simply grow as usual.
     long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
     if (pages > 0 && pageSize > 0) {
-        size_t bytes = (size_t)pages * (size_t)pageSize / 2;
-        size_t groups = bytes / sizeof(Group);
+        size_t count = (size_t)pages * (size_t)pageSize / 16 / sizeof(Record);
         try {
-            arena.reserve(groups);
-            records.reserve(groups / 4);
-            modelSpace.reserve(groups / 4);
-            // Large pages for the big arrays: a million entities then cost
-            // a few hundred page faults instead of tens of thousands.
-            adviseHugePages(arena.data(), arena.capacity() * sizeof(Group));
-            adviseHugePages(records.data(), records.capacity() * sizeof(Record));
-            adviseHugePages(modelSpace.data(), modelSpace.capacity() * sizeof(uint32_t));
+            records.reserve(count);
+            modelSpace.reserve(count);
         } catch (const std::bad_alloc &) {
-            std::vector<Group>().swap(arena);
             std::vector<Record>().swap(records);
             std::vector<uint32_t>().swap(modelSpace);
         }
@@ -162,61 +139,101 @@ uint32_t Drawing::intern(std::string_view text) {
 
 uint32_t Drawing::addRecord(const Group *groups, size_t n, Space space, int32_t owner,
                             uint64_t handle) {
-    Record r;
-    r.first = (uint32_t)arena.size();
-    r.count = (uint32_t)n;
-    r.space = space;
-    r.owner = owner;
+    if (records.size() >= UINT32_MAX - 1) throw std::bad_alloc();
     if (handle == 0) {
         handle = nextHandle++;
     } else if (handle >= nextHandle) {
         nextHandle = handle + 1;
     }
-    r.handle = handle;
-    arena.insert(arena.end(), groups, groups + n);
-    records.push_back(r);
-    uint32_t idx = (uint32_t)(records.size() - 1);
+    uint32_t idx = (uint32_t)records.size();
+    if (handleRuns_.empty() ||
+        handleRuns_.back().firstHandle + (idx - handleRuns_.back().firstRec) != handle)
+        handleRuns_.push_back(HandleRun{idx, handle});
+    pack::record(groups, n, owner, packBuf_);
+    Record r;
+    r.where = arena_.append(packBuf_.data(), packBuf_.size());
+    r.erased = false;
+    r.subEntity = false;
+    r.space = space;
     if (n > 0 && groups[0].kind == GKind::Str) {
         uint32_t t = groups[0].s;
-        records[idx].subEntity = t == subTypeIds_[0] || t == subTypeIds_[1] || t == subTypeIds_[2];
+        r.subEntity = t == subTypeIds_[0] || t == subTypeIds_[1] || t == subTypeIds_[2];
     }
+    records.push_back(r);
     return idx;
 }
 
 void Drawing::replaceGroups(uint32_t rec, const Group *groups, size_t n) {
-    Record &r = records[rec];
-    if (n <= r.count) {
-        std::copy(groups, groups + n, arena.begin() + r.first);
-    } else {
-        r.first = (uint32_t)arena.size();
-        arena.insert(arena.end(), groups, groups + n);
-    }
-    r.count = (uint32_t)n;
+    pack::record(groups, n, ownerOf(rec), packBuf_);
+    records[rec].where = arena_.append(packBuf_.data(), packBuf_.size());
 }
 
-std::string Drawing::typeOf(uint32_t rec) const {
-    const Record &r = records[rec];
-    if (r.count == 0) return "";
-    const Group &g = arena[r.first];
-    return g.kind == GKind::Str ? strings_[g.s] : std::string();
+void Drawing::setPlace(uint32_t rec, Space space, int32_t owner) {
+    records[rec].space = space;
+    if (ownerOf(rec) == owner) return;
+    std::vector<Group> g = groupsOf(rec);
+    pack::record(g.data(), g.size(), owner, packBuf_);
+    records[rec].where = arena_.append(packBuf_.data(), packBuf_.size());
 }
 
-const Group *Drawing::find(uint32_t rec, int code) const {
-    const Record &r = records[rec];
-    for (uint32_t i = 0; i < r.count; i++) {
-        const Group &g = arena[r.first + i];
-        if (g.code == code) return &g;
+std::vector<Group> Drawing::groupsOf(uint32_t rec) const {
+    std::vector<Group> out;
+    pack::groups(arena_.at(records[rec].where), out);
+    return out;
+}
+
+void Drawing::groupsOf(uint32_t rec, std::vector<Group> &out) const {
+    pack::groups(arena_.at(records[rec].where), out);
+}
+
+uint32_t Drawing::groupCount(uint32_t rec) const { return pack::count(arena_.at(records[rec].where)); }
+
+int32_t Drawing::ownerOf(uint32_t rec) const { return pack::owner(arena_.at(records[rec].where)); }
+
+uint64_t Drawing::handleOf(uint32_t rec) const {
+    // The last run that starts at or before rec.
+    auto it = std::upper_bound(handleRuns_.begin(), handleRuns_.end(), rec,
+                               [](uint32_t r, const HandleRun &run) { return r < run.firstRec; });
+    if (it == handleRuns_.begin()) return 0;
+    --it;
+    return it->firstHandle + (rec - it->firstRec);
+}
+
+uint64_t Drawing::renumberHandles(uint64_t from, uint64_t next) {
+    std::vector<HandleRun> runs;
+    for (uint32_t rec = 0; rec < records.size(); rec++) {
+        uint64_t h = handleOf(rec);
+        if (h >= from) h = next++;
+        if (runs.empty() || runs.back().firstHandle + (rec - runs.back().firstRec) != h)
+            runs.push_back(HandleRun{rec, h});
     }
-    return nullptr;
+    handleRuns_.swap(runs);
+    return next;
+}
+
+uint32_t Drawing::typeIdOf(uint32_t rec) const { return pack::typeId(arena_.at(records[rec].where)); }
+
+const std::string &Drawing::typeName(uint32_t rec) const {
+    static const std::string none;
+    uint32_t id = typeIdOf(rec);
+    return id == UINT32_MAX ? none : strings_[id];
+}
+
+std::string Drawing::typeOf(uint32_t rec) const { return typeName(rec); }
+
+std::optional<Group> Drawing::find(uint32_t rec, int code) const {
+    Group g;
+    if (pack::find(arena_.at(records[rec].where), code, g)) return g;
+    return std::nullopt;
 }
 
 std::string Drawing::stringOf(uint32_t rec, int code, const char *dflt) const {
-    const Group *g = find(rec, code);
+    auto g = find(rec, code);
     return g && g->kind == GKind::Str ? strings_[g->s] : std::string(dflt);
 }
 
 double Drawing::realOf(uint32_t rec, int code, double dflt) const {
-    const Group *g = find(rec, code);
+    auto g = find(rec, code);
     if (!g) return dflt;
     if (g->kind == GKind::Real || g->kind == GKind::Point) return g->v[0];
     if (g->kind == GKind::Short || g->kind == GKind::Long) return (double)g->i;
@@ -224,7 +241,7 @@ double Drawing::realOf(uint32_t rec, int code, double dflt) const {
 }
 
 long Drawing::intOf(uint32_t rec, int code, long dflt) const {
-    const Group *g = find(rec, code);
+    auto g = find(rec, code);
     if (!g) return dflt;
     if (g->kind == GKind::Short || g->kind == GKind::Long) return (long)g->i;
     if (g->kind == GKind::Real) return (long)g->v[0];

@@ -8,8 +8,11 @@
  * VIEW, VPORT, APPID, ... and any table a loaded DXF brought along).
  *
  * Storage is compact because a converted plot may hold millions of
- * entities: all groups live in one arena, strings are interned, and a
- * record is a slice of the arena.  entmod appends a fresh slice.
+ * entities: strings are interned, a record's groups are packed into an
+ * append-only arena (arena.h: a LINE in about 44 bytes), handles that count
+ * up are kept as runs, and what is left per record is eight bytes.  entmod
+ * packs the record anew at the arena's end.  A large drawing's older
+ * chunks live in a spill file.
  *
  * Record indices are stable for the life of the drawing; an entity name
  * (ads_name[0]) is its record index + 1, so 0 is never a valid name.
@@ -22,10 +25,13 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/drawing/arena.h"
 
 namespace platform {
 
@@ -44,17 +50,17 @@ struct Group {
     };
 };
 
-enum class Space : int8_t { Model, Block, Table };
+enum class Space : uint8_t { Model, Block, Table };
 
+// What the drawing keeps of each record beside its packed groups: eight
+// bytes.  The handle, the owner and the groups are asked of the Drawing.
 struct Record {
-    uint32_t first = 0;     // first group in the arena (group 0, the type, comes first)
-    uint32_t count = 0;     // number of groups
-    uint64_t handle = 0;    // group 5 (105 for DIMSTYLE); kept out of the groups
-    int32_t owner = -1;     // block index (Space::Block) or table index (Space::Table)
-    Space space = Space::Model;
-    bool erased = false;
-    bool subEntity = false; // VERTEX, SEQEND, ATTRIB: not what entlast answers
+    uint64_t where : 58;    // the packed groups in the arena
+    bool erased : 1;
+    bool subEntity : 1;     // VERTEX, SEQEND, ATTRIB: not what entlast answers
+    Space space : 2;
 };
+static_assert(sizeof(Record) == 8, "a record is eight bytes");
 
 struct BlockDef {
     uint32_t header = 0;              // the BLOCK record
@@ -102,7 +108,6 @@ public:
     const std::string &str(uint32_t id) const { return strings_[id]; }
 
     // ---- records
-    std::vector<Group> arena;
     std::vector<Record> records;
     uint64_t nextHandle = 0x20;
 
@@ -110,14 +115,33 @@ public:
     // handle is 0.  Returns the record index.
     uint32_t addRecord(const Group *groups, size_t n, Space space, int32_t owner,
                        uint64_t handle = 0);
-    // Replaces a record's groups (entmod).
+    // Replaces a record's groups (entmod): they are packed anew.
     void replaceGroups(uint32_t rec, const Group *groups, size_t n);
-    const Group *groupsOf(uint32_t rec) const { return arena.data() + records[rec].first; }
+    // The groups of a record, unpacked (into out, cleared first).
+    std::vector<Group> groupsOf(uint32_t rec) const;
+    void groupsOf(uint32_t rec, std::vector<Group> &out) const;
+    uint32_t groupCount(uint32_t rec) const;
+    // Moves a record into a space and owner (a complex entity begun
+    // outside the block that its SEQEND completes in).
+    void setPlace(uint32_t rec, Space space, int32_t owner);
+    uint64_t handleOf(uint32_t rec) const;
+    // Block index (Space::Block) or table index (Space::Table), else -1.
+    int32_t ownerOf(uint32_t rec) const;
+    // Gives every record whose handle is at least from a new one, counting
+    // up from next in record order; returns the next free handle.
+    uint64_t renumberHandles(uint64_t from, uint64_t next);
     std::string typeOf(uint32_t rec) const;             // value of group 0
-    const Group *find(uint32_t rec, int code) const;    // first group of that code, or null
+    const std::string &typeName(uint32_t rec) const;    // the same, without a copy
+    uint32_t typeIdOf(uint32_t rec) const;              // its string id, UINT32_MAX if none
+    std::optional<Group> find(uint32_t rec, int code) const;   // first group of that code
     std::string stringOf(uint32_t rec, int code, const char *dflt = "") const;
     double realOf(uint32_t rec, int code, double dflt = 0.0) const;
     long intOf(uint32_t rec, int code, long dflt = 0) const;
+
+    // Packed groups in memory beyond this many bytes move to a spill file
+    // (SIZE_MAX: never).
+    void setSpillLimit(size_t bytes) { arena_.setSpillLimit(bytes); }
+    size_t spilledBytes() const { return arena_.spilledBytes(); }
 
     // ---- model space
     std::vector<uint32_t> modelSpace;   // entity records in drawing order
@@ -156,6 +180,15 @@ public:
 
 private:
     uint32_t subTypeIds_[3] = {0, 0, 0};   // "VERTEX", "SEQEND", "ATTRIB"
+    Arena arena_;
+    std::vector<uint8_t> packBuf_;
+    // Handles by runs: from record firstRec on, handles count up from
+    // firstHandle.  A converted plot has one run.
+    struct HandleRun {
+        uint32_t firstRec;
+        uint64_t firstHandle;
+    };
+    std::vector<HandleRun> handleRuns_;
     std::deque<std::string> strings_;
     std::unordered_map<std::string_view, uint32_t> stringIds_;
 };

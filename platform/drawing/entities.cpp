@@ -33,6 +33,7 @@
 
 #include "host/ads.h"
 #include "platform/commands/undo_log.h"
+#include "platform/drawing/budget.h"
 #include "platform/drawing/extents.h"
 #include "platform/session/messages.h"
 #include "platform/session/session.h"
@@ -408,7 +409,7 @@ uint32_t knownLayer(Drawing &d, uint32_t strId) {
     if (strId < st.layerKnown.size() && st.layerKnown[strId] != UINT32_MAX) return st.layerKnown[strId];
     uint32_t rec = d.tableEntry("LAYER", d.str(strId));
     if (rec == UINT32_MAX) return UINT32_MAX;
-    const Group *name = d.find(rec, 2);
+    auto name = d.find(rec, 2);
     uint32_t canonical = name && name->kind == GKind::Str ? name->s : strId;
     if (strId >= st.layerKnown.size()) st.layerKnown.resize(strId + 64, UINT32_MAX);
     st.layerKnown[strId] = canonical;
@@ -420,7 +421,7 @@ uint32_t knownLayer(Drawing &d, uint32_t strId) {
 uint32_t tableSpelling(Drawing &d, const char *table, uint32_t strId) {
     uint32_t rec = d.tableEntry(table, d.str(strId));
     if (rec == UINT32_MAX) return strId;
-    const Group *name = d.find(rec, 2);
+    auto name = d.find(rec, 2);
     return name && name->kind == GKind::Str ? name->s : strId;
 }
 
@@ -440,7 +441,7 @@ bool checkGroups(Drawing &d, int type, std::vector<Group> &g, uint32_t complexHe
     if (!layer) {
         uint32_t id;
         if (complexHeader != UINT32_MAX && (type == T_VERTEX || type == T_SEQEND || type == T_ATTRIB)) {
-            const Group *hl = d.find(complexHeader, 8);
+            auto hl = d.find(complexHeader, 8);
             id = hl ? hl->s : d.intern("0");
         } else if (type == T_BLOCK || type == T_ENDBLK) {
             id = d.intern("0");
@@ -536,8 +537,7 @@ void place(Drawing &d, const uint32_t *recs, size_t n) {
     if (d.openBlock >= 0) {
         BlockDef &b = d.blocks[d.openBlock];
         for (size_t i = 0; i < n; i++) {
-            d.records[recs[i]].space = Space::Block;
-            d.records[recs[i]].owner = d.openBlock;
+            d.setPlace(recs[i], Space::Block, d.openBlock);
             b.entities.push_back(recs[i]);
         }
     } else {
@@ -575,7 +575,7 @@ int endBlock(Drawing &d, std::vector<Group> &g) {
     if (d.openBlock < 0) return RTREJ;
     if (!st.complex.empty()) dropComplex(d);
     BlockDef &b = d.blocks[d.openBlock];
-    const Group *hl = d.find(b.header, 8);
+    auto hl = d.find(b.header, 8);
     if (!findIn(g, 8) && hl) g.push_back(*hl);
     uint32_t rec = d.addRecord(g.data(), g.size(), Space::Block, d.openBlock);
     b.endblk = rec;
@@ -590,7 +590,7 @@ int endBlock(Drawing &d, std::vector<Group> &g) {
             name = prefix + std::to_string(++d.anonymousCounter);
         } while (d.blockByName.count(name));
         b.name = name;
-        std::vector<Group> hg(d.groupsOf(b.header), d.groupsOf(b.header) + d.records[b.header].count);
+        std::vector<Group> hg = d.groupsOf(b.header);
         for (Group &x : hg)
             if (x.code == 2) x.s = d.intern(name);
         d.replaceGroups(b.header, hg.data(), hg.size());
@@ -745,6 +745,7 @@ struct resbuf *ads_buildlist(int code, ...) {
 // ---- entmake ------------------------------------------------------------------------
 
 int ads_entmake(const struct resbuf *list) {
+    if (!budgetTake(1)) return RTREJ;   // the conversion's work budget, before anything is stored
     Drawing &d = currentDrawing();
     std::vector<Group> &g = st.scratch;
     int type;
@@ -822,9 +823,9 @@ static resbuf *groupsToList(const Drawing &d, uint32_t rec, bool withName) {
         nameOfRecord(rec, rb->resval.rlname);
         append(rb);
     }
-    const Record &r = d.records[rec];
-    const Group *g = d.groupsOf(rec);
-    for (uint32_t i = 0; i < r.count; i++) {
+    thread_local std::vector<Group> g;
+    d.groupsOf(rec, g);
+    for (size_t i = 0; i < g.size(); i++) {
         resbuf *rb = allocNode(g[i].code);
         if (!rb) {
             ads_relrb(head);
@@ -852,7 +853,7 @@ static resbuf *groupsToList(const Drawing &d, uint32_t rec, bool withName) {
         if (i == 0 && withName) {
             // The handle follows the type, as the host lists it.
             char hex[24];
-            std::snprintf(hex, sizeof hex, "%llX", (unsigned long long)r.handle);
+            std::snprintf(hex, sizeof hex, "%llX", (unsigned long long)d.handleOf(rec));
             resbuf *h = allocNode(5);
             if (!h || !setNodeString(h, hex, std::strlen(hex))) {
                 if (h) freeNode(h);

@@ -23,7 +23,7 @@ bool isMonospacedFont(std::string_view shxFont) {
 // The advance of a character of a TEXT or ATTRIB, by the font of its style
 // (7, STANDARD when it names none).
 double ExtentsWalker::charWidth(uint32_t rec) {
-    const Group *g = d_.find(rec, 7);
+    auto g = d_.find(rec, 7);
     uint32_t id = g && g->kind == GKind::Str ? g->s : UINT32_MAX;
     auto it = charWidths_.find(id);
     if (it != charWidths_.end()) return it->second;
@@ -35,12 +35,11 @@ double ExtentsWalker::charWidth(uint32_t rec) {
 }
 
 ExtentsWalker::Kind ExtentsWalker::kindOf(uint32_t rec) {
-    const Record &r = d_.records[rec];
-    if (r.count == 0 || d_.arena[r.first].kind != GKind::Str) {
+    uint32_t id = d_.typeIdOf(rec);
+    if (id == UINT32_MAX) {
         lastKindId_ = UINT32_MAX;
         return Kind::Kept;
     }
-    uint32_t id = d_.arena[r.first].s;
     if (id == lastKindId_) return lastKind_;
     auto it = kinds_.find(id);
     if (it == kinds_.end()) {
@@ -69,13 +68,20 @@ ExtentsWalker::Kind ExtentsWalker::kindOf(uint32_t rec) {
 
 void ExtentsWalker::addEntity(uint32_t rec, const Xform &x, Extents &box, int depth) {
     Kind k = kindOf(rec);
-    const Record &r = d_.records[rec];
-    const Group *gs = d_.groupsOf(rec);
+    // One buffer per depth of nested inserts (a deque keeps the outer ones in place).
+    while (groups_.size() <= (size_t)depth) groups_.emplace_back();
+    std::vector<Group> &gs = groups_[(size_t)depth];
+    d_.groupsOf(rec, gs);
     auto addPt = [&](double px, double py, double pz) {
         box.add(x.a * px + x.b * py + x.tx, x.c * px + x.d * py + x.ty, x.sz * pz + x.tz);
     };
     auto pointOf = [&](int code, double p[3]) {
-        const Group *g = d_.find(rec, code);
+        const Group *g = nullptr;
+        for (const Group &x : gs)
+            if (x.code == code) {
+                g = &x;
+                break;
+            }
         if (!g || g->kind != GKind::Point) return false;
         p[0] = g->v[0];
         p[1] = g->v[1];
@@ -84,7 +90,7 @@ void ExtentsWalker::addEntity(uint32_t rec, const Xform &x, Extents &box, int de
     };
     double p[3];
     if (k == Kind::Points) {
-        for (uint32_t i = 1; i < r.count; i++)
+        for (size_t i = 1; i < gs.size(); i++)
             if (gs[i].kind == GKind::Point && gs[i].code >= 10 && gs[i].code <= 13)
                 addPt(gs[i].v[0], gs[i].v[1], gs[i].v[2]);
         return;
@@ -145,7 +151,7 @@ void ExtentsWalker::addEntity(uint32_t rec, const Xform &x, Extents &box, int de
         if (!pointOf(10, p)) p[0] = p[1] = p[2] = 0;
         const BlockDef &bd = d_.blocks[it->second];
         double base[3] = {0, 0, 0};
-        if (const Group *g = d_.find(bd.header, 10); g && g->kind == GKind::Point) {
+        if (auto g = d_.find(bd.header, 10); g && g->kind == GKind::Point) {
             base[0] = g->v[0];
             base[1] = g->v[1];
             base[2] = g->v[2];
@@ -189,8 +195,8 @@ void ExtentsWalker::addEntity(uint32_t rec, const Xform &x, Extents &box, int de
         double cx = 0, cy = 0, cz = 0;
         int have = 0;
         // The first 10 of a HATCH is its elevation, not a place.
-        bool skipFirst = gs[0].kind == GKind::Str && d_.str(gs[0].s) == "HATCH";
-        for (uint32_t i = 1; i < r.count; i++) {
+        bool skipFirst = !gs.empty() && gs[0].kind == GKind::Str && d_.str(gs[0].s) == "HATCH";
+        for (size_t i = 1; i < gs.size(); i++) {
             const Group &g = gs[i];
             if (skipFirst && g.code == 10) {
                 skipFirst = false;

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -94,6 +95,7 @@ private:
     double charWidth(uint32_t rec);
     uint32_t lastKindId_ = UINT32_MAX;
     Kind lastKind_ = Kind::Kept;
+    std::deque<std::vector<Group>> groups_;   // unpacked records, one per depth
 };
 
 // What model space shows: its entities that are neither erased nor on the

@@ -335,7 +335,7 @@ std::vector<SnapShape> drawingSnapShapes() {
     Drawing &d = drawing();
     std::vector<SnapShape> shapes;
     auto point = [&](uint32_t rec, int code, double out[2], double *z) {
-        const Group *g = d.find(rec, code);
+        auto g = d.find(rec, code);
         if (!g || g->kind != GKind::Point)
             return false;
         out[0] = g->v[0];

@@ -6,21 +6,37 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "host/constants.h"
 
 namespace platform {
 namespace dxf {
 
-int formatReal(double v, char *buf) {
-    if (!std::isfinite(v)) {
-        std::memcpy(buf, "0.0", 3);
-        return 3;
-    }
-    if (v == 0 && !std::signbit(v)) {
-        std::memcpy(buf, "0.0", 3);
-        return 3;
-    }
+namespace {
+
+// Plot coordinates repeat (a plotter has a few tens of thousands of
+// positions per axis), so formatted numbers are remembered: a table of
+// recent numbers, placed by a hash of the double's bits, each slot holding
+// the bits and the text made for them.  Texts longer than a slot holds are
+// made every time.  One table per thread, made on first use.
+struct CachedNumber {
+    uint64_t bits;
+    uint8_t len;    // 0: slot unused
+    char text[23];
+};
+static_assert(sizeof(CachedNumber) == 32, "a slot is half a cache line");
+
+constexpr unsigned kCacheBits = 16;
+
+CachedNumber *numberCache() {
+    thread_local std::unique_ptr<CachedNumber[]> table;
+    if (!table) table.reset(new (std::nothrow) CachedNumber[size_t(1) << kCacheBits]());
+    return table.get();
+}
+
+int formatRealUncached(double v, char *buf) {
     // Whole numbers (common in plots): integer digits are quicker to make.
     if (v == std::trunc(v) && std::fabs(v) < 1e15) {
         auto r = std::to_chars(buf, buf + 30, (long long)v);
@@ -41,6 +57,31 @@ int formatReal(double v, char *buf) {
     if (plain) {
         buf[n++] = '.';
         buf[n++] = '0';
+    }
+    return n;
+}
+
+} // namespace
+
+int formatReal(double v, char *buf) {
+    if (!std::isfinite(v) || (v == 0 && !std::signbit(v))) {
+        std::memcpy(buf, "0.0", 3);
+        return 3;
+    }
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    CachedNumber *cache = numberCache();
+    if (!cache) return formatRealUncached(v, buf);
+    CachedNumber &slot = cache[(bits * 0x9E3779B97F4A7C15ull) >> (64 - kCacheBits)];
+    if (slot.len && slot.bits == bits) {
+        std::memcpy(buf, slot.text, sizeof slot.text);   // buf holds 32
+        return slot.len;
+    }
+    int n = formatRealUncached(v, buf);
+    if (n <= (int)sizeof slot.text) {
+        slot.bits = bits;
+        slot.len = (uint8_t)n;
+        std::memcpy(slot.text, buf, (size_t)n);
     }
     return n;
 }

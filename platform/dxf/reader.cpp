@@ -18,6 +18,7 @@
  */
 #include "platform/dxf/dxf.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -87,8 +88,20 @@ struct SubEntityChain {
 // A layer name no CAD program accepts: one holding a character that
 // symbol names may not hold.  A file with one is refused, as other
 // readers refuse or rename it.
+// The name is checked as the characters it stands for: a character outside
+// ANSI_1252 is held as \U+XXXX (a Cyrillic or Chinese name of a newer
+// file) and is no backslash.
 bool invalidLayerName(const std::string &name) {
-    return name.find_first_of("<>/\\\":;?*=`") != std::string::npos;
+    auto hex = [](char c) { return std::isxdigit((unsigned char)c) != 0; };
+    for (size_t i = 0; i < name.size(); i++) {
+        if (name[i] == '\\' && i + 7 <= name.size() && (name[i + 1] == 'U' || name[i + 1] == 'u') &&
+            name[i + 2] == '+' && hex(name[i + 3]) && hex(name[i + 4]) && hex(name[i + 5]) && hex(name[i + 6])) {
+            i += 6;
+            continue;
+        }
+        if (std::strchr("<>/\\\":;?*=`", name[i]) && name[i] != '\0') return true;
+    }
+    return false;
 }
 
 // Shows a value in a message: printable, short.
@@ -120,7 +133,16 @@ public:
     bool have() const { return have_; }
     const Pair &cur() const { return cur_; }
     const std::string &error() const { return error_; }
+    // The next pair; comments (group 999) are passed over wherever they
+    // stand, as every reader does.
     void advance() {
+        do {
+            advanceOne();
+        } while (have_ && cur_.code == 999);
+    }
+
+private:
+    void advanceOne() {
         have_ = false;
         if (!error_.empty() || atEof_) return;
         std::string_view codeLine, valueLine;
@@ -147,7 +169,6 @@ public:
         if (code == 0 && trim(valueLine) == "EOF") atEof_ = true;
     }
 
-private:
     std::string_view text_;
     size_t p_ = 0, line_ = 0;
     char sep_ = '\n';
@@ -190,12 +211,6 @@ private:
     bool atEnd() const { return !lex_.have(); }
     const Pair &cur() const { return lex_.cur(); }
     void advance() { lex_.advance(); }
-    // Passes over a comment (group 999) between records.
-    bool skipComment() {
-        if (!lex_.have() || cur().code != 999) return false;
-        advance();
-        return true;
-    }
     bool is(int code, std::string_view v) const {
         return lex_.have() && cur().code == code && trim(cur().value) == v;
     }
@@ -224,8 +239,8 @@ private:
     }
     // Every layer group of the record counts: a record may hold more than one.
     bool layersValid(uint32_t rec, size_t at) {
-        const Group *g = d_.groupsOf(rec);
-        for (uint32_t i = 0; i < d_.records[rec].count; i++) {
+        const std::vector<Group> g = d_.groupsOf(rec);
+        for (size_t i = 0; i < g.size(); i++) {
             if (g[i].code != 8 || g[i].kind != GKind::Str) continue;
             const std::string &layer = d_.str(g[i].s);
             if (invalidLayerName(layer)) return failAt(at, "invalid layer name '" + shown(layer) + "'");
@@ -312,7 +327,7 @@ bool Reader::readRecord(std::vector<Group> &groups, uint64_t &handle, bool table
             continue;
         }
         if (c == 100) seenMarker = true;
-        if ((c == 330 && !seenMarker) || c == 999) {   // the owner: set by the writer
+        if (c == 330 && !seenMarker) {   // the owner: set by the writer
             advance();
             continue;
         }
@@ -362,6 +377,8 @@ bool Reader::readHeader() {
         if (p.code == 9) {
             flush();
             name = std::string(trim(p.value));
+            // Readers take no variable that does not begin with "$".
+            if (name.size() < 2 || name[0] != '$') return fail("'" + shown(p.value) + "' is no header variable name");
             advance();
             if (name == "$ACADVER" && lex_.have()) {
                 std::string_view v = trim(cur().value);
@@ -378,12 +395,16 @@ bool Reader::readHeader() {
             continue;
         }
         if (name.empty()) return fail("a value without a variable name in the HEADER section");
-        if (p.code != 999) {
-            Group g;
-            if (!valueGroup(p.code, g)) return false;
-            groups.push_back(g);
-        }
+        Group g;
+        if (!valueGroup(p.code, g)) return false;
+        groups.push_back(g);
+        // A point's x is followed by its y: without it the variable could
+        // not be written back in a form readers take.
+        int code = p.code;
         advance();
+        if (code >= 10 && code <= 18 && (!lex_.have() || cur().code != code + 10))
+            return fail("the point of " + name + " has no y coordinate (group code " + std::to_string(code + 10) +
+                        ")");
     }
     return fail("the HEADER section has no ENDSEC");
 }
@@ -391,7 +412,6 @@ bool Reader::readHeader() {
 bool Reader::readTables() {
     std::vector<Group> groups;
     while (!atEnd()) {
-        if (skipComment()) continue;
         if (is(0, "ENDSEC")) {
             advance();
             return true;
@@ -405,7 +425,7 @@ bool Reader::readTables() {
         // The TABLE record's own groups (count, handle, markers).
         while (!atEnd() && cur().code != 0) {
             int c = cur().code;
-            if (c != 70 && c != 999 && c != 102 && c != 330) {
+            if (c != 70 && c != 102 && c != 330) {
                 Group g;
                 if (!valueGroup(c, g)) return false;
                 t.headerExtra.push_back(g);
@@ -434,7 +454,6 @@ bool Reader::readTables() {
 bool Reader::readBlocks() {
     std::vector<Group> groups;
     while (!atEnd()) {
-        if (skipComment()) continue;
         if (is(0, "ENDSEC")) {
             advance();
             return true;
@@ -488,7 +507,6 @@ bool Reader::readEntities() {
     std::vector<Group> groups;
     SubEntityChain chain;
     while (!atEnd()) {
-        if (skipComment()) continue;
         if (is(0, "ENDSEC")) {
             std::string why;
             if (!chain.end(why)) return failAt(chain.line, why);
@@ -520,9 +538,7 @@ void Reader::readRaw(const std::string &name) {
 
 void Reader::renumberProvisional() {
     uint64_t next = std::max<uint64_t>(firstFree_, 0x20);
-    for (Record &r : d_.records)
-        if (r.handle >= kProvisional) r.handle = next++;
-    d_.nextHandle = next;
+    d_.nextHandle = d_.renumberHandles(kProvisional, next);
 }
 
 bool Reader::read(std::string_view text) {
@@ -534,7 +550,6 @@ bool Reader::read(std::string_view text) {
     lex_.start(text);
     std::unordered_set<std::string> seen;
     while (!atEnd()) {
-        if (skipComment()) continue;
         if (is(0, "EOF")) {
             renumberProvisional();
             return true;

@@ -19,7 +19,7 @@ void Writer::writeBlock(int32_t b, const std::string &nameOut, uint64_t owner) {
     } else {
         // A layout block under the name this release gives it.
         o_.lit(0, "BLOCK");
-        o_.hex(5, d_.records[bd.header].handle);
+        o_.hex(5, d_.handleOf(bd.header));
         if (r2000_) {
             o_.hex(330, owner);
             o_.lit(100, "AcDbEntity");
@@ -29,7 +29,7 @@ void Writer::writeBlock(int32_t b, const std::string &nameOut, uint64_t owner) {
         if (r2000_) o_.lit(100, "AcDbBlockBegin");
         o_.str(2, nameOut, r2000_);
         o_.integer(70, d_.intOf(bd.header, 70, 0));
-        const Group *g = d_.find(bd.header, 10);
+        auto g = d_.find(bd.header, 10);
         if (g && g->kind == GKind::Point) o_.point(10, g->v[0], g->v[1], g->v[2]);
         else o_.point(10, 0, 0, 0);
         o_.str(3, nameOut, r2000_);

@@ -89,31 +89,35 @@ const Subclasses &subclassesOf(const std::string &t, long polylineFlags, long ve
 // own subclass markers.  parentLayer: the layer for a VERTEX or SEQEND
 // (its POLYLINE's), BLOCK or ENDBLK that names none.
 void Writer::writeEntity(uint32_t rec, uint64_t owner, std::string_view parentLayer) {
-    const Record &r = d_.records[rec];
-    const std::string &type = typeRef(rec);
-    if (type.empty()) return;
-    const Group *gs = d_.groupsOf(rec);
+    std::vector<Group> gs = d_.groupsOf(rec);
+    writeEntity(rec, gs, owner, parentLayer);
+}
+
+void Writer::writeEntity(uint32_t rec, const std::vector<Group> &gs, uint64_t owner,
+                         std::string_view parentLayer) {
+    if (gs.empty() || gs[0].kind != GKind::Str) return;
+    const std::string &type = d_.str(gs[0].s);
     bool hasLayer = false, markers = false;
-    for (uint32_t i = 1; i < r.count; i++) {
+    for (size_t i = 1; i < gs.size(); i++) {
         if (gs[i].code == 8) hasLayer = true;
         if (gs[i].code == 100) markers = true;
     }
-    EKind k = kindOf(rec);
+    EKind k = kindOfId(gs[0].s);
     const GroupStyle &st = *lastEntityStyle_;   // kindOf looked it up
     bool inherits = k == EKind::Vertex || k == EKind::Seqend || k == EKind::Block ||
                     k == EKind::Endblk || k == EKind::Attrib;
     std::string_view layer = !inherits || parentLayer.empty() ? std::string_view("0") : parentLayer;
     if (!r2000_ && k == EKind::Lwpolyline) {
-        writeLwpolylineAsPolyline(rec);
+        writeLwpolylineAsPolyline(rec, gs);
         return;
     }
     o_.str(0, type, r2000_);
-    o_.hex(5, r.handle);
+    o_.hex(5, d_.handleOf(rec));
     if (!r2000_) {
         if (!hasLayer) o_.str(8, layer, false);
         // A type release 12 does not know stays as the newer file had it.
-        writeRecordGroups(rec, st, 1, markers && k != EKind::Kept && k != EKind::Lwpolyline);
-        if (k == EKind::Polyline && !d_.find(rec, 66)) o_.integer(66, 1);
+        writeRecordGroups(gs, st, 1, markers && k != EKind::Kept && k != EKind::Lwpolyline);
+        if (k == EKind::Polyline && !groupIn(gs, 66)) o_.integer(66, 1);
         return;
     }
     o_.hex(330, owner);
@@ -123,18 +127,18 @@ void Writer::writeEntity(uint32_t rec, uint64_t owner, std::string_view parentLa
             o_.lit(100, "AcDbEntity");
             if (!hasLayer) o_.str(8, layer, true);
         }
-        writeRecordGroups(rec, st, 1, false);
+        writeRecordGroups(gs, st, 1, false);
         return;
     }
-    long flags = d_.intOf(rec, 70, 0);
+    long flags = intIn(gs, 70, 0);
     if (k == EKind::Polyline) polylineFlags_ = flags;
     const Subclasses &subs = subclassesOf(type, polylineFlags_, flags);
     // AcDbEntity: the common groups.
     o_.lit(100, "AcDbEntity");
-    for (uint32_t i = 1; i < r.count; i++)
+    for (size_t i = 1; i < gs.size(); i++)
         if (gs[i].code == 67) writeGroup(st, gs[i]);
     if (!hasLayer) o_.str(8, layer, true);
-    for (uint32_t i = 1; i < r.count; i++)
+    for (size_t i = 1; i < gs.size(); i++)
         if (entityCommonCode(gs[i].code) && gs[i].code != 67) writeGroup(st, gs[i]);
     // The subclasses, each with its groups in the record's order; groups
     // no subclass names go with the last one; extended data at the end.
@@ -146,15 +150,15 @@ void Writer::writeEntity(uint32_t rec, uint64_t owner, std::string_view parentLa
     };
     for (size_t s = 0; s < subs.size(); s++) {
         o_.lit(100, subs[s].marker);
-        for (uint32_t i = 1; i < r.count; i++) {
+        for (size_t i = 1; i < gs.size(); i++) {
             int c = gs[i].code;
             if (entityCommonCode(c) || c >= 1000 || c == 999 || c == 5 || c == 330) continue;
             if (owning(c) == (int)s) writeGroup(st, gs[i]);
         }
-        if (k == EKind::Polyline && s == 0 && !d_.find(rec, 66)) o_.integer(66, 1);
-        if (k == EKind::Polyline && s == 0 && !d_.find(rec, 10)) o_.point(10, 0, 0, 0);
+        if (k == EKind::Polyline && s == 0 && !groupIn(gs, 66)) o_.integer(66, 1);
+        if (k == EKind::Polyline && s == 0 && !groupIn(gs, 10)) o_.point(10, 0, 0, 0);
     }
-    for (uint32_t i = 1; i < r.count; i++)
+    for (size_t i = 1; i < gs.size(); i++)
         if (gs[i].code >= 1000) writeGroup(st, gs[i]);
 }
 
@@ -163,9 +167,8 @@ void Writer::writeEntity(uint32_t rec, uint64_t owner, std::string_view parentLa
 //   [40/41 constant width] [39 thickness] [210 extrusion]
 //   per vertex: 0 VERTEX 5 h 8 layer 10/20/30 x,y,elevation [40 41 widths] [42 bulge]
 //   0 SEQEND 5 h 8 layer
-void Writer::writeLwpolylineAsPolyline(uint32_t rec) {
-    const Group *gs = d_.groupsOf(rec);
-    uint32_t n = d_.records[rec].count;
+void Writer::writeLwpolylineAsPolyline(uint32_t rec, const std::vector<Group> &gs) {
+    uint32_t n = (uint32_t)gs.size();
     auto value = [&](int code, double dflt) {
         for (uint32_t i = 1; i < n; i++)
             if (gs[i].code == code && gs[i].kind == GKind::Real) return gs[i].v[0];
@@ -179,7 +182,7 @@ void Writer::writeLwpolylineAsPolyline(uint32_t rec) {
         if (gs[i].code == 43) constWidth = true;
     double width = value(43, 0);
     o_.lit(0, "POLYLINE");
-    o_.hex(5, d_.records[rec].handle);
+    o_.hex(5, d_.handleOf(rec));
     bool hasLayer = false;
     for (uint32_t i = 1; i < n; i++) {
         int c = gs[i].code;
@@ -264,12 +267,12 @@ bool hatchAsEntity(const HatchInfo &h) {
 //   98 0
 void Writer::writeHatch(const HatchInfo &h, uint32_t insertRec, uint64_t owner) {
     o_.lit(0, "HATCH");
-    o_.hex(5, d_.records[insertRec].handle);
+    o_.hex(5, d_.handleOf(insertRec));
     o_.hex(330, owner);
     o_.lit(100, "AcDbEntity");
     std::string_view layer = layerOf(insertRec);
     o_.str(8, layer.empty() ? std::string_view("0") : layer, true);
-    if (const Group *g = d_.find(insertRec, 62)) o_.integer(62, g->i);
+    if (auto g = d_.find(insertRec, 62)) o_.integer(62, g->i);
     o_.lit(100, "AcDbHatch");
     o_.point(10, 0, 0, h.elevation);
     o_.point(210, 0, 0, 1);
@@ -340,10 +343,16 @@ void Writer::writeHatch(const HatchInfo &h, uint32_t insertRec, uint64_t owner) 
 // layer those sub-entities inherit.
 uint64_t Writer::ownerInSequence(uint32_t rec, uint64_t blockOwner, uint64_t &sequenceOwner,
                                  std::string_view &parent) {
-    EKind k = kindOf(rec);
+    return ownerInSequence(rec, d_.groupsOf(rec), blockOwner, sequenceOwner, parent);
+}
+
+uint64_t Writer::ownerInSequence(uint32_t rec, const std::vector<Group> &gs, uint64_t blockOwner,
+                                 uint64_t &sequenceOwner, std::string_view &parent) {
+    EKind k = !gs.empty() && gs[0].kind == GKind::Str ? kindOfId(gs[0].s) : kindOfId(UINT32_MAX);
     if (k == EKind::Polyline || k == EKind::Insert) {
-        parent = layerOf(rec);
-        sequenceOwner = k == EKind::Polyline || d_.intOf(rec, 66, 0) == 1 ? d_.records[rec].handle : 0;
+        const Group *layer = groupIn(gs, 8);
+        parent = layer && layer->kind == GKind::Str ? std::string_view(d_.str(layer->s)) : std::string_view();
+        sequenceOwner = k == EKind::Polyline || intIn(gs, 66, 0) == 1 ? d_.handleOf(rec) : 0;
         return blockOwner;
     }
     if (k == EKind::Vertex || k == EKind::Attrib || k == EKind::Seqend) {
@@ -360,9 +369,11 @@ void Writer::writeEntities() {
     o_.lit(2, "ENTITIES");
     std::string_view parent;
     uint64_t sequenceOwner = 0;
+    std::vector<Group> &gs = entityGroups_;
     for (uint32_t rec : d_.modelSpace) {
         if (d_.records[rec].erased) continue;
-        uint64_t owner = paperSpace(rec) ? psRecord_ : msRecord_;
+        d_.groupsOf(rec, gs);
+        uint64_t owner = intIn(gs, 67, 0) == 1 ? psRecord_ : msRecord_;
         if (!hatchByInsert_.empty()) {
             auto it = hatchByInsert_.find(rec);
             if (it != hatchByInsert_.end() && it->second->block >= 0 &&
@@ -371,7 +382,7 @@ void Writer::writeEntities() {
                 continue;
             }
         }
-        writeEntity(rec, ownerInSequence(rec, owner, sequenceOwner, parent), parent);
+        writeEntity(rec, gs, ownerInSequence(rec, gs, owner, sequenceOwner, parent), parent);
     }
     o_.lit(0, "ENDSEC");
 }

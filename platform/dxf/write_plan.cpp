@@ -41,10 +41,8 @@ void Writer::survey() {
     ExtentsWalker extents(d_);
     uint32_t lastLayer = UINT32_MAX;
     // The layers and the applications of extended data entities name.
-    auto noteLayer = [&](uint32_t rec) {
-        const Group *gs = d_.groupsOf(rec);
-        uint32_t n = d_.records[rec].count;
-        for (uint32_t i = 1; i < n; i++) {
+    auto noteLayer = [&](const std::vector<Group> &gs) {
+        for (size_t i = 1; i < gs.size(); i++) {
             const Group &g = gs[i];
             if (g.kind != GKind::Str) continue;
             if (g.code == 8 && g.s != lastLayer) {
@@ -56,18 +54,19 @@ void Writer::survey() {
             }
         }
     };
-    auto countLw = [&](uint32_t rec) {
-        if (r2000_ || kindOf(rec) != EKind::Lwpolyline) return;
-        const Group *gs = d_.groupsOf(rec);
-        for (uint32_t i = 1; i < d_.records[rec].count; i++)
+    auto countLw = [&](const std::vector<Group> &gs) {
+        if (r2000_ || gs.empty() || gs[0].kind != GKind::Str || kindOfId(gs[0].s) != EKind::Lwpolyline) return;
+        for (size_t i = 1; i < gs.size(); i++)
             if (gs[i].code == 10) lwHandles_++;
         lwHandles_++;   // its SEQEND
     };
+    std::vector<Group> &gs = entityGroups_;
     for (uint32_t rec : d_.modelSpace) {
         if (d_.records[rec].erased) continue;
-        countLw(rec);
-        noteLayer(rec);
-        if (paperSpace(rec)) continue;
+        d_.groupsOf(rec, gs);
+        countLw(gs);
+        noteLayer(gs);
+        if (intIn(gs, 67, 0) == 1) continue;   // paper space
         if (!hatchByInsert_.empty()) {
             auto it = hatchByInsert_.find(rec);
             if (it != hatchByInsert_.end() && skipBlock_[(size_t)it->second->block]) {
@@ -83,8 +82,9 @@ void Writer::survey() {
     for (size_t b = 0; b < d_.blocks.size(); b++) {
         for (uint32_t rec : d_.blocks[b].entities)
             if (!d_.records[rec].erased) {
-                noteLayer(rec);
-                countLw(rec);
+                d_.groupsOf(rec, gs);
+                noteLayer(gs);
+                countLw(gs);
             }
     }
 
@@ -200,7 +200,7 @@ void Writer::plan() {
     }
     auto recordHandle = [&](const std::string &name) -> uint64_t {
         uint32_t r = d_.tableEntry("BLOCK_RECORD", name);
-        return r != UINT32_MAX ? d_.records[r].handle : newHandle();
+        return r != UINT32_MAX ? d_.handleOf(r) : newHandle();
     };
     msRecord_ = recordHandle("*Model_Space");
     psRecord_ = recordHandle("*Paper_Space");

@@ -68,23 +68,23 @@ void Writer::writeExtraEntry(const std::string &table, const Extra &e, uint64_t 
 // A table entry of the database.  Handles are written by the writer;
 // VPORT *ACTIVE gets the view that shows the drawing.
 void Writer::writeTableEntry(uint32_t rec, const std::string &type, uint64_t tableHandle) {
-    const Record &r = d_.records[rec];
     bool markers = hasMarkers(rec);
+    uint64_t handle = d_.handleOf(rec);
     if (r2000_ && markers) {
         o_.str(0, type, r2000_);
-        o_.hex(type == "DIMSTYLE" ? 105 : 5, r.handle);
+        o_.hex(type == "DIMSTYLE" ? 105 : 5, handle);
         o_.hex(330, tableHandle);
     } else {
-        entryHead(type, r.handle, tableHandle);
+        entryHead(type, handle, tableHandle);
     }
     bool active = type == "VPORT" && upperName(d_.stringOf(rec, 2)) == "*ACTIVE";
     if (!active) {
         writeRecordGroups(rec, styleOf(type), 1, !r2000_ && markers);
         return;
     }
-    const Group *gs = d_.groupsOf(rec);
+    const std::vector<Group> gs = d_.groupsOf(rec);
     bool inBraces = false;
-    for (uint32_t i = 1; i < r.count; i++) {
+    for (size_t i = 1; i < gs.size(); i++) {
         const Group &g = gs[i];
         if (!r2000_ && markers) {
             if (g.code == 102) {
@@ -224,7 +224,7 @@ void Writer::writeBlockRecordTable() {
     o_.integer(70, (int64_t)entries.size());
     for (const Entry &e : entries) {
         uint32_t rec = d_.tableEntry("BLOCK_RECORD", e.name);
-        if (rec != UINT32_MAX && d_.records[rec].handle == e.handle && hasMarkers(rec)) {
+        if (rec != UINT32_MAX && d_.handleOf(rec) == e.handle && hasMarkers(rec)) {
             // Kept from the loaded file, with its layout and other links.
             o_.lit(0, "BLOCK_RECORD");
             o_.hex(5, e.handle);

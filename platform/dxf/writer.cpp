@@ -111,8 +111,12 @@ void Writer::writeGroup(const GroupStyle &st, const Group &g) {
 // The groups of a record from index `from` on.  filter: leave out what a
 // release 12 file cannot hold (for records loaded from newer files).
 void Writer::writeRecordGroups(uint32_t rec, const GroupStyle &st, size_t from, bool filter) {
-    const Group *gs = d_.groupsOf(rec);
-    uint32_t n = d_.records[rec].count;
+    writeRecordGroups(d_.groupsOf(rec), st, from, filter);
+}
+
+void Writer::writeRecordGroups(const std::vector<Group> &gs, const GroupStyle &st, size_t from,
+                               bool filter) {
+    size_t n = gs.size();
     bool inBraces = false;
     for (size_t i = from; i < n; i++) {
         const Group &g = gs[i];

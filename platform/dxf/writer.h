@@ -123,6 +123,8 @@ private:
     void writeEntities();
     uint64_t ownerInSequence(uint32_t rec, uint64_t blockOwner, uint64_t &sequenceOwner,
                              std::string_view &parent);
+    uint64_t ownerInSequence(uint32_t rec, const std::vector<Group> &gs, uint64_t blockOwner,
+                             uint64_t &sequenceOwner, std::string_view &parent);
     void writeObjects();
 
     // Records.
@@ -153,15 +155,32 @@ private:
     const GroupStyle plain_;
     void writeGroup(const GroupStyle &st, const Group &g);
     void writeRecordGroups(uint32_t rec, const GroupStyle &st, size_t from, bool filter);
+    void writeRecordGroups(const std::vector<Group> &gs, const GroupStyle &st, size_t from, bool filter);
     void writeEntity(uint32_t rec, uint64_t owner, std::string_view parentLayer);
+    void writeEntity(uint32_t rec, const std::vector<Group> &gs, uint64_t owner,
+                     std::string_view parentLayer);
+    std::vector<Group> entityGroups_;   // the groups of the entity being written
+    // The first group of a code among unpacked groups, or null.
+    static const Group *groupIn(const std::vector<Group> &gs, int code) {
+        for (const Group &g : gs)
+            if (g.code == code) return &g;
+        return nullptr;
+    }
+    // An integer group's value as Drawing::intOf gives it.
+    static long intIn(const std::vector<Group> &gs, int code, long dflt) {
+        const Group *g = groupIn(gs, code);
+        if (!g) return dflt;
+        if (g->kind == GKind::Short || g->kind == GKind::Long) return (long)g->i;
+        if (g->kind == GKind::Real) return (long)g->v[0];
+        return dflt;
+    }
     void writeHatch(const HatchInfo &h, uint32_t insertRec, uint64_t owner);
-    void writeLwpolylineAsPolyline(uint32_t rec);
+    void writeLwpolylineAsPolyline(uint32_t rec, const std::vector<Group> &gs);
     uint64_t lwHandles_ = 0;   // release 12: handles for the vertices of LWPOLYLINEs
 
     bool hasMarkers(uint32_t rec) const {
-        const Group *g = d_.groupsOf(rec);
-        for (uint32_t i = 0; i < d_.records[rec].count; i++)
-            if (g[i].code == 100) return true;
+        for (const Group &g : d_.groupsOf(rec))
+            if (g.code == 100) return true;
         return false;
     }
     // Entity types by their string id: kind and group style.
@@ -169,14 +188,13 @@ private:
     EKind lastKind_ = EKind::Kept;
     const GroupStyle *lastEntityStyle_ = &plain_;
     std::unordered_map<uint32_t, std::pair<EKind, const GroupStyle *>> kinds_;
-    EKind kindOf(uint32_t rec) {
-        const Record &r = d_.records[rec];
-        if (r.count == 0 || d_.arena[r.first].kind != GKind::Str) {
+    EKind kindOf(uint32_t rec) { return kindOfId(d_.typeIdOf(rec)); }
+    EKind kindOfId(uint32_t id) {
+        if (id == UINT32_MAX) {
             lastKindId_ = UINT32_MAX;
             lastEntityStyle_ = &plain_;
             return EKind::Kept;
         }
-        uint32_t id = d_.arena[r.first].s;
         if (id == lastKindId_) return lastKind_;
         auto it = kinds_.find(id);
         if (it == kinds_.end()) {
@@ -188,14 +206,9 @@ private:
         lastEntityStyle_ = it->second.second;
         return lastKind_;
     }
-    const std::string &typeRef(uint32_t rec) const {
-        static const std::string none;
-        const Record &r = d_.records[rec];
-        if (r.count == 0 || d_.arena[r.first].kind != GKind::Str) return none;
-        return d_.str(d_.arena[r.first].s);
-    }
+    const std::string &typeRef(uint32_t rec) const { return d_.typeName(rec); }
     std::string_view layerOf(uint32_t rec) const {
-        const Group *g = d_.find(rec, 8);
+        auto g = d_.find(rec, 8);
         if (g && g->kind == GKind::Str) return d_.str(g->s);
         return std::string_view();
     }

@@ -85,7 +85,7 @@ CmdResult previewCommand(ArgSource &args) {
         if (getSysValue("SCREENSIZE", v) && v.pt[0] > 0 && v.pt[1] > 0) o.viewAspect = v.pt[0] / v.pt[1];
     }
     std::string error;
-    if (!writePreview(drawing(), name, o, error)) {
+    if (!writeAllowed(name, error) || !writePreview(drawing(), name, o, error)) {
         hostError("\nCannot write the preview " + name + ": " + error + "\n");
         setExitStatus(1);
         return CmdResult::Failed;

@@ -81,9 +81,9 @@ struct Ent {
     bool has71 = false, has72 = false, has73 = false;
 
     void read(const Drawing &d, uint32_t rec) {
-        const Group *g = d.groupsOf(rec);
-        uint32_t n = d.records[rec].count;
-        for (uint32_t k = 1; k < n; k++) {
+        thread_local std::vector<Group> g;
+        d.groupsOf(rec, g);
+        for (size_t k = 1; k < g.size(); k++) {
             const Group &x = g[k];
             int code = x.code;
             if (code >= 10 && code <= 13) {
@@ -260,13 +260,11 @@ public:
 
 private:
     Kind kindOf(uint32_t rec) {
-        const Record &r = d_.records[rec];
-        if (r.count == 0) return kUnknown;
-        const Group &g = d_.arena[r.first];
-        if (g.kind != GKind::Str) return kUnknown;
-        if (g.s >= kinds_.size()) kinds_.resize(g.s + 1, kUnresolved);
-        int8_t &k = kinds_[g.s];
-        if (k == kUnresolved) k = kindOfName(d_.str(g.s));
+        uint32_t id = d_.typeIdOf(rec);
+        if (id == UINT32_MAX) return kUnknown;
+        if (id >= kinds_.size()) kinds_.resize(id + 1, kUnresolved);
+        int8_t &k = kinds_[id];
+        if (k == kUnresolved) k = kindOfName(d_.str(id));
         return (Kind)k;
     }
 
@@ -385,7 +383,7 @@ private:
         if (box && box->empty) return;
         Pt base{0, 0};
         if (block.header < d_.records.size()) {
-            if (const Group *g = d_.find(block.header, 10))
+            if (auto g = d_.find(block.header, 10))
                 if (g->kind == GKind::Point) base = {g->v[0], g->v[1]};
         }
         double sx = e.hasR[1] ? e.r[1] : 1, sy = e.hasR[2] ? e.r[2] : 1;
@@ -469,9 +467,8 @@ private:
     void lwpolyline(uint32_t rec, const Ent &e, const Ctx &ctx) {
         double constWidth = e.r[3];   // 43
         std::vector<Vertex> vs;
-        const Group *g = d_.groupsOf(rec);
-        uint32_t n = d_.records[rec].count;
-        for (uint32_t k = 0; k < n; k++) {
+        const std::vector<Group> g = d_.groupsOf(rec);
+        for (size_t k = 0; k < g.size(); k++) {
             const Group &x = g[k];
             if (x.code == 10 && (x.kind == GKind::Point || x.kind == GKind::Real)) {
                 // A point group, or x alone with y following as group 20.

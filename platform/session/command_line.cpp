@@ -114,8 +114,9 @@ std::vector<std::string> conversionInput(const ConversionRequest &r) {
         }
         lines.push_back("> press accept");
     } else {
-        // "Enter HPGL filename: " takes a word: the quotes keep blanks in.
-        lines.push_back(quoted(r.plotFile));
+        // The name whole, as one answer: no blank or quote in it may cut it
+        // into further answers.
+        lines.push_back("> answer " + r.plotFile);
         lines.push_back(r.scale.empty() ? "1" : r.scale);
     }
     lines.push_back(r.insertionPoint.empty() ? "0,0" : r.insertionPoint);
@@ -219,6 +220,14 @@ bool applyPreview(ParseState &st, const std::string &, const std::string &v, std
     return true;
 }
 
+bool applyMaxEntities(ParseState &st, const std::string &, const std::string &v, std::string &error) {
+    long n;
+    if (!isInteger(v, n) || n < 0)
+        return (error = "--max-entities needs a whole number of entities (0 for no limit)"), false;
+    st.cl.options.maxEntities = n;
+    return true;
+}
+
 bool applySet(ParseState &st, const std::string &, const std::string &v, std::string &error) {
     size_t eq = v.find('=');
     if (eq == std::string::npos || eq == 0) return (error = "--set needs NAME=VALUE, not " + v), false;
@@ -315,6 +324,8 @@ const OptionSpec kOptions[] = {
      "a new drawing; IN.dxf is saved over only when -o names it", applyDrawing},
     {kOutput, nullptr, "--dxf", "12|2000", "DXF release to write (2000 keeps true hatches)", "12", applyDxf},
     {kOutput, nullptr, "--preview", "OUT.png|svg|pdf", "also draw a picture of the result", "none", applyPreview},
+    {kOutput, nullptr, "--max-entities", "N", "stop a conversion that would make more than N entities (0: no limit)",
+     "200000 + 64 per byte of FILE", applyMaxEntities},
     {kSettings, nullptr, "--slop", "V", "rough line end displacement, drawing units (HPGL)", "0", applyRealSetting},
     {kSettings, nullptr, "--jiggle", "V", "rough line piece length, drawing units (HPGL)", "0", applyRealSetting},
     {kSettings, nullptr, "--default-font", "NAME", "font file of the printer's default typeface", "monotxt.shx",
@@ -480,14 +491,23 @@ int prepareSessionWithoutFile(CommandLine &cl, std::string &error) {
     } else {
         // Input piped in: a script on standard input.
         o.scriptLines.clear();
-        char buf[4096];
         std::string line;
-        while (std::fgets(buf, sizeof buf, stdin)) {
-            line += buf;
-            if (!line.empty() && line.back() == '\n') {
-                line.pop_back();
+        // A host script is text: input holding a NUL byte (a binary file,
+        // /dev/zero) or a line of a megabyte is refused at once rather
+        // than read without end.
+        for (int c; (c = std::getc(stdin)) != EOF;) {
+            if (c == '\0') {
+                error = "standard input is not a host script (it holds a NUL byte)";
+                return 1;
+            }
+            if (c == '\n') {
                 o.scriptLines.push_back(line);
                 line.clear();
+            } else if (line.size() >= (1u << 20)) {
+                error = "standard input is not a host script (a line longer than a megabyte)";
+                return 1;
+            } else {
+                line += (char)c;
             }
         }
         if (!line.empty()) o.scriptLines.push_back(line);
@@ -593,6 +613,9 @@ int prepareConversion(const CommandLine &cl, const std::string &fileIn, SessionO
     o.programInput = programName;
     o.plotScale = req.scale.empty() ? 1.0 : std::atof(req.scale.c_str());
     o.drawingOut = output;
+    // The work budget grows with the input (budget.h).
+    struct stat sb;
+    if (stat(programName.c_str(), &sb) == 0 && S_ISREG(sb.st_mode)) o.inputBytes = (uint64_t)sb.st_size;
     o.generated = true;
     o.scriptLines = conversionInput(req);
     o.generatedLines = (int)o.scriptLines.size();

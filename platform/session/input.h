@@ -9,6 +9,8 @@
  *
  *   > tile KEY VALUE      set a dialog tile's value and fire its action
  *   > press KEY           press a dialog button (fire its action)
+ *   > answer TEXT         TEXT (the rest of the line after one blank) as one
+ *                         answer, blanks and quotes included; nothing: Enter
  *   > move X,Y            pointer moved (drag sample, grread type 5)
  *   > pick X,Y            pointer picked a point (grread type 3)
  *   > key NAME|CHAR       one key: ENTER, ESC, BACKSPACE, SPACE or a character

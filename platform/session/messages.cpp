@@ -18,6 +18,7 @@
 
 #include "host/ads.h"
 #include "host/constants.h"
+#include "platform/drawing/budget.h"
 #include "platform/session/progress.h"
 #include "platform/session/request_loop.h"
 #include "platform/session/script.h"
@@ -357,6 +358,7 @@ int ads_getinput(char *result) {
 int ads_usrbrk(void) {
     progressPoll();
     if (takeInterrupt()) return 1;
+    if (budgetSpent()) return 1;   // the host stopped the conversion
     if (breakCountdown == 0) {
         // A "> break N" that stands next in the input arms the break now;
         // a person's keyboard is never waited for.

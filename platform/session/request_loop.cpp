@@ -26,6 +26,7 @@
 #include "platform/session/command_line.h"
 #include "platform/session/messages.h"
 #include "platform/session/session.h"
+#include "platform/session/signals.h"
 
 namespace platform {
 
@@ -177,6 +178,7 @@ int ads_init(int argc, char *argv[]) {
     cl.options.appPath = arg0;
     setTranscriptLimit(1u << 20);
     if (cl.options.interactive) watchInterrupts();
+    watchEndSignals(cl.options.interactive);
     if (!startSession(cl.options)) {
         if (exitStatus() == 0) setExitStatus(1);
         endAtFirstLink = true;

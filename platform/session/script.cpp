@@ -20,6 +20,7 @@
 #include <iostream>
 
 #include "host/constants.h"
+#include "platform/session/line_editor.h"
 #include "platform/session/messages.h"
 #include "platform/session/session.h"
 #include "platform/drawing/sysvars.h"
@@ -71,11 +72,17 @@ bool haveLine(bool wait) {
     if (!q.keyboard || q.keyboardEof || !wait) return false;
     std::fflush(stdout);
     std::string line;
-    if (!std::getline(std::cin, line)) {
+    switch (readKeyboardLine(currentOutputLine(), line)) {
+    case KeyboardLine::End:
         q.keyboardEof = true;
         return false;
+    case KeyboardLine::Cancelled:
+        q.lines.push_back("> cancel");
+        noteKeyboardLine("");
+        return true;
+    case KeyboardLine::Line:
+        break;
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
     q.lines.push_back(line);
     noteKeyboardLine(line);
     return true;
@@ -190,6 +197,14 @@ bool parseDirective(const std::string &lineText, int lineNo, InputItem &item) {
             }
             item.count = (int)n;
         }
+        return true;
+    }
+    if (word == "answer") {
+        // The rest of the line after one blank, as it stands: one answer
+        // that no blank or quote inside it can split.
+        std::string text = e < lineText.size() ? lineText.substr(e + 1) : std::string();
+        item.kind = text.empty() ? InputKind::Enter : InputKind::Text;
+        item.text = text;
         return true;
     }
     if (word == "cancel") {
@@ -338,6 +353,10 @@ void inputAddLines(const std::vector<std::string> &lines) {
 }
 
 void inputUseKeyboard(bool on) { q.keyboard = on; }
+void inputKeyboardResume() {
+    q.keyboardEof = false;
+    q.discarded = false;
+}
 bool inputFromKeyboard() { return q.keyboard; }
 
 bool readScriptFile(const std::string &path, std::vector<std::string> &lines, std::string &error) {

@@ -16,11 +16,14 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
+#include <stdexcept>
 
 #include "host/ads.h"
 #include "platform/commands/framework.h"
 #include "platform/commands/running.h"
 #include "platform/commands/undo_log.h"
+#include "platform/drawing/budget.h"
 #include "platform/drawing/database.h"
 #include "platform/dxf/dxf.h"
 #include "platform/drawing/entities.h"
@@ -30,9 +33,13 @@
 #include "platform/preview/preview.h"
 #include "platform/session/save_target.h"
 #include "platform/session/script.h"
+#include "platform/session/signals.h"
 #include "platform/drawing/sysvars.h"
 
 namespace platform {
+
+bool runCommandWordNow(const std::string &word);
+int finishSessionNow();
 
 namespace {
 
@@ -69,8 +76,17 @@ bool sameOpenFile(int a, int b) {
     return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+std::string lineSoFar;            // the command line's text since its last line end (the editor's prompt)
+
 void writeOut(const char *p, size_t n) {
     if (n == 0) return;
+    {
+        std::string t(p, n);
+        size_t nl = t.find_last_of("\n\r");
+        if (nl == std::string::npos) lineSoFar += t;
+        else lineSoFar = t.substr(nl + 1);
+        if (lineSoFar.size() > 200) lineSoFar.erase(0, lineSoFar.size() - 200);
+    }
     if (!transcriptFull) {
         if (transcriptText.size() + n > transcriptCap) {
             transcriptText += "\n[transcript truncated]\n";
@@ -111,9 +127,39 @@ void commandPrompt() {
     hostOut("\nCommand: ");
 }
 
+// Memory held back so that running out of it can still be reported.
+char *reserve = nullptr;
+
+void keepReserve() {
+    if (!reserve) reserve = new (std::nothrow) char[1 << 22];
+}
+
 } // namespace
 
-void markLineFresh() { lineFresh = true; }
+void outOfMemory() {
+    delete[] reserve;
+    reserve = nullptr;
+    removeTemporaryFile();
+    std::fflush(stdout);
+    std::fputs("\nmeravi: out of memory; nothing was saved\n", stderr);
+    std::fflush(stderr);
+    aborted = true;
+    status = 1;
+    try {
+        inputDiscard();
+        cancelPendingCommand(false);
+        writeOut("\nout of memory\n", 15);
+    } catch (...) {
+        // Nothing more can be said.
+    }
+}
+
+void markLineFresh() {
+    lineFresh = true;
+    lineSoFar.clear();
+}
+
+std::string currentOutputLine() { return opts.quiet ? std::string() : lineSoFar; }
 
 // What a person just typed, which the terminal has shown already.
 std::string typedEcho;
@@ -269,6 +315,10 @@ void setExitStatus(int st) {
 int exitStatus() { return status; }
 
 bool batchSession() { return !opts.interactive; }
+
+uint64_t sessionBudget() {
+    return opts.maxEntities >= 0 ? (uint64_t)opts.maxEntities : defaultBudget(opts.inputBytes);
+}
 bool commandEcho() { return !opts.quiet && sysShort("CMDECHO", 1) != 0; }
 
 Ucs &currentUcs() { return ucs; }
@@ -296,12 +346,21 @@ bool startSession(const SessionOptions &options) {
     resetSysVars();
     inputReset();
     undoReset();
+    budgetStart(sessionBudget());
     setAppPath(options.appPath);
 
+    keepReserve();
     Drawing &d = drawing();
     if (!options.drawingIn.empty()) {
         std::string error;
-        if (!loadDxf(d, options.drawingIn, error)) {
+        bool loaded;
+        try {
+            loaded = loadDxf(d, options.drawingIn, error);
+        } catch (const std::bad_alloc &) {
+            loaded = false;
+            error = "out of memory";
+        }
+        if (!loaded) {
             hostError("\nCannot open the drawing " + options.drawingIn + ": " + error + "\n");
             setExitStatus(1);
             return false;
@@ -343,6 +402,29 @@ bool startSession(const SessionOptions &options) {
     return true;
 }
 
+namespace {
+
+// Ctrl-D at the keyboard with unsaved work asks as QUIT does; a second
+// Ctrl-D (or Y) discards it.  True when the session goes on.
+bool keyboardEndKeepsWork() {
+    if (!inputFromKeyboard() || !drawingModified() || quitting) return false;
+    inputKeyboardResume();
+    InputItem answer;
+    for (;;) {
+        int st = readAnswer("\nReally want to discard all changes to drawing? <N> ", AnswerMode::Word, answer);
+        if (st != RTNORM) return answer.kind != InputKind::End;   // Ctrl-D again: discard; Ctrl-C: go on
+        std::string a = answer.text;
+        if (a.empty() || a[0] == 'n' || a[0] == 'N') return true;
+        if (a[0] == 'y' || a[0] == 'Y') {
+            quitSession();
+            return false;
+        }
+        hostOut("\nPlease answer Y or N.");
+    }
+}
+
+} // namespace
+
 int playInput() {
     for (;;) {
         if (aborted || quitting) break;
@@ -350,6 +432,7 @@ int playInput() {
         InputItem item;
         int st = readAnswer("", AnswerMode::Word, item);
         if (st != RTNORM) {
+            if (item.kind == InputKind::End && !aborted && keyboardEndKeepsWork()) continue;
             if (item.kind == InputKind::End || aborted) break;
             continue;   // Esc at the Command: prompt
         }
@@ -362,9 +445,23 @@ int playInput() {
 void addInput(const std::vector<std::string> &lines) { inputAddLines(lines); }
 
 bool runCommandWord(const std::string &word) {
+    // Running out of memory anywhere in a command ends the session as an
+    // error, never as an abort.
+    try {
+        return runCommandWordNow(word);
+    } catch (const std::bad_alloc &) {
+        outOfMemory();
+    } catch (const std::length_error &) {
+        outOfMemory();
+    }
+    return true;
+}
+
+bool runCommandWordNow(const std::string &word) {
     std::string w = word;
     if (!w.empty() && w[0] == '\'') w.erase(0, 1);   // transparent prefix
     if (hasRegisteredCommand(w)) {
+        budgetStart(sessionBudget());   // each conversion has its own
         undoBeginStep(w, true);
         undoFunctionRunning(true);
         runRegisteredCommand(w);
@@ -385,11 +482,33 @@ bool runCommandWord(const std::string &word) {
         return true;
     }
     hostError("\nUnknown command \"" + w + "\".  Type ? for list of commands.\n");
-    setExitStatus(1);
+    // A person at the keyboard sees it and types again: the session's
+    // status is what the work came to.  A script's unknown word is a
+    // fault in the script.
+    if (!opts.interactive) setExitStatus(1);
     return false;
 }
 
+bool writeAllowed(const std::string &path, std::string &why) {
+    if (opts.writeFolder.empty()) return true;
+    char folder[PATH_MAX], dir[PATH_MAX];
+    std::string d = dirOf(path), base = baseOf(path);
+    struct stat st;
+    if (!realpath(opts.writeFolder.c_str(), folder) || !realpath(d.c_str(), dir) || base.empty() ||
+        base == "." || base == ".." || (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))) {
+        why = "the session may write files only in " + opts.writeFolder;
+        return false;
+    }
+    std::string f = folder, in = dir;
+    if (in != f && in.compare(0, f.size() + 1, f + "/") != 0) {
+        why = "the session may write files only in " + opts.writeFolder;
+        return false;
+    }
+    return true;
+}
+
 bool saveSessionDrawing(const std::string &path, int release, std::string &error) {
+    if (!writeAllowed(path, error)) return false;
     HeaderValues h;
     h.clayer = sysString("CLAYER", "0");
     int c = parseColorText(sysString("CECOLOR", "BYLAYER"));
@@ -420,6 +539,17 @@ bool saveSessionDrawing(const std::string &path, int release, std::string &error
 }
 
 int finishSession() {
+    try {
+        return finishSessionNow();
+    } catch (const std::bad_alloc &) {
+        outOfMemory();
+    } catch (const std::length_error &) {
+        outOfMemory();
+    }
+    return status;
+}
+
+int finishSessionNow() {
     progressStop();
     cancelPendingCommand(false);
     // A generated conversion that made no entity converted nothing: it
@@ -444,14 +574,18 @@ int finishSession() {
             setDrawingModified(false);
             if (opts.generated) reportConversion(made);
         }
-    } else if (opts.interactive && drawingModified() && opts.drawingOut.empty() && !quitting) {
-        hostOut("\nThe drawing was not saved.\n");
+    } else if (drawingModified() && opts.drawingOut.empty() && !quitting && !aborted && !opts.generated &&
+               opts.previewOut.empty()) {
+        // Work that ends unsaved was lost: a person is told so, and a
+        // script or piped session fails.
+        hostError("\nThe drawing was not saved; its changes are lost.\n");
+        if (!opts.interactive) setExitStatus(1);
     }
     // The picture shows what was saved, or the drawing of a session that
     // saves nothing (a drawing opened only to be drawn).
     if (!opts.previewOut.empty() && !aborted && (saved || opts.drawingOut.empty())) {
         std::string error;
-        if (!writePreview(drawing(), opts.previewOut, error)) {
+        if (!writeAllowed(opts.previewOut, error) || !writePreview(drawing(), opts.previewOut, error)) {
             hostError("\nCannot write the preview " + opts.previewOut + ": " + error + "\n");
             setExitStatus(1);
         }

@@ -6,6 +6,7 @@
 #define MERAVI_PLATFORM_SESSION_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,23 @@ struct SessionOptions {
     std::string units;                      // --units: "in", "mm", or empty (not said)
     std::string programInput;               // the name the program opens the file by (plot_input.h)
     double plotScale = 1;                   // drawing units per plotted inch asked for (the -v extents)
+    // The work budget of each conversion (budget.h): -1 the default for
+    // inputBytes (the size of the file to convert), 0 no limit, else the
+    // number of entities.
+    long long maxEntities = -1;
+    uint64_t inputBytes = 0;
+    // When set, the session writes files only inside this folder (SAVE,
+    // END, PREVIEW, the drawing and the picture at its end): a sandbox for
+    // scripts nobody has read, such as a fuzzer's.
+    std::string writeFolder;
 };
+
+// Whether the session may write a file at path (see writeFolder); false
+// with the reason in why.
+bool writeAllowed(const std::string &path, std::string &why);
+
+// The work budget each conversion of the session starts with (0: none).
+uint64_t sessionBudget();
 
 // Starts a session: empty (or loaded) drawing, variables at their
 // defaults, input ready.  Returns false (with a message) on failure.

@@ -29,7 +29,8 @@ int nonZeroLines() {
     int n = 0;
     for (uint32_t rec : d.modelSpace) {
         if (d.records[rec].erased || d.typeOf(rec) != "LINE") continue;
-        const double *a = d.find(rec, 10)->v, *b = d.find(rec, 11)->v;
+        const platform::Group ga = *d.find(rec, 10), gb = *d.find(rec, 11);
+            const double *a = ga.v, *b = gb.v;
         if (std::lround(a[0]) != std::lround(b[0]) || std::lround(a[1]) != std::lround(b[1])) ++n;
     }
     return n;

@@ -39,7 +39,8 @@ std::set<DotRun> rasterRuns(double dpi, long *dots = nullptr) {
     for (const platform::BlockDef &b : d.blocks) {
         for (uint32_t e : b.entities) {
             if (d.typeOf(e) != "LINE") continue;
-            const double *a = d.find(e, 10)->v, *z = d.find(e, 11)->v;
+            const platform::Group ga = *d.find(e, 10), gz = *d.find(e, 11);
+            const double *a = ga.v, *z = gz.v;
             long row = std::lround(-a[1] * dpi);
             long x0 = std::lround(a[0] * dpi), x1 = std::lround(z[0] * dpi);
             runs.insert(DotRun(row, x0, x1));
@@ -73,9 +74,11 @@ TEST(PrinterCorpus, HandwrittenRasterModes) {
     for (const platform::BlockDef &b : d.blocks) {
         std::set<DotRun> runs;
         long n = 0;
-        const double *base = d.find(b.header, 10)->v;
+        const platform::Group baseGroup = *d.find(b.header, 10);
+        const double *base = baseGroup.v;
         for (uint32_t e : b.entities) {
-            const double *a = d.find(e, 10)->v, *z = d.find(e, 11)->v;
+            const platform::Group ga = *d.find(e, 10), gz = *d.find(e, 11);
+            const double *a = ga.v, *z = gz.v;
             long row = std::lround((base[1] - a[1]) * 75) - 1;   // the first row is one dot down
             long x0 = std::lround((a[0] - base[0]) * 75), x1 = std::lround((z[0] - base[0]) * 75);
             runs.insert(DotRun(row, x0, x1));

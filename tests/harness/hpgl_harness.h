@@ -52,7 +52,7 @@ inline std::string trace() {
         std::string type = d.typeOf(rec);
         std::string layer = d.stringOf(rec, 8);
         auto p = [&](int code) {
-            const platform::Group *g = d.find(rec, code);
+            auto g = d.find(rec, code);
             return g ? pt(g->v) : std::string("?");
         };
         if (type == "VERTEX") {

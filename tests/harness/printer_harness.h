@@ -42,7 +42,7 @@ inline std::string entityLine(const platform::Drawing &d, uint32_t rec) {
     std::string type = d.typeOf(rec);
     std::string layer = d.stringOf(rec, 8);
     auto p = [&](int code) {
-        const platform::Group *g = d.find(rec, code);
+        auto g = d.find(rec, code);
         return g ? pt(g->v) : std::string("?");
     };
     std::ostringstream out;
@@ -74,7 +74,7 @@ inline std::string trace() {
         std::string type = d.typeOf(rec);
         std::string layer = d.stringOf(rec, 8);
         if (type == "VERTEX") {
-            const platform::Group *g = d.find(rec, 10);
+            auto g = d.find(rec, 10);
             out << (inPolyline ? " " : "") << (g ? pt(g->v) : "?");
             inPolyline = true;
             continue;

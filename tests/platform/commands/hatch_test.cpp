@@ -335,9 +335,9 @@ HatchResult piecesOf(const platform::BlockDef &b, int color = 256) {
     for (uint32_t rec : b.entities) {
         EXPECT_EQ(d.stringOf(rec, 8), "0");
         EXPECT_EQ(d.intOf(rec, 62, 256), color == 256 ? 256 : 0);
-        const platform::Group *p = d.find(rec, 10);
+        auto p = d.find(rec, 10);
         if (d.typeOf(rec) == "LINE") {
-            const platform::Group *q = d.find(rec, 11);
+            auto q = d.find(rec, 11);
             r.lines.push_back({{p->v[0], p->v[1]}, {q->v[0], q->v[1]}});
         } else {
             EXPECT_EQ(d.typeOf(rec), "POINT");

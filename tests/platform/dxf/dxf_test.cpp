@@ -346,14 +346,16 @@ TEST(DxfRoundTrip, NumbersAreExact) {
         for (size_t k = 0; k < d.modelSpace.size(); k++) {
             uint32_t a = d.modelSpace[k], b = back.modelSpace[k];
             for (int code : {10, 11}) {
-                const Group *ga = d.find(a, code), *gb = back.find(b, code);
+                auto ga = d.find(a, code);
+                auto gb = back.find(b, code);
                 if (!ga) continue;
                 ASSERT_TRUE(gb);
                 for (int c = 0; c < 3; c++)
                     EXPECT_TRUE(sameBits(ga->v[c], gb->v[c])) << ga->v[c] << " read as " << gb->v[c];
             }
             for (int code : {50, 51}) {
-                const Group *ga = d.find(a, code), *gb = back.find(b, code);
+                auto ga = d.find(a, code);
+                auto gb = back.find(b, code);
                 if (!ga) continue;
                 ASSERT_TRUE(gb);
                 EXPECT_TRUE(sameBits(ga->v[0], gb->v[0])) << ga->v[0] << " read as " << gb->v[0];
@@ -402,7 +404,7 @@ TEST(DxfLoad, ForeignFileSurvivesLoadAndSave) {
     EXPECT_EQ(d.intOf(pen2, 62), 5);
     EXPECT_NE(d.tableEntry("LAYER", "WALLS"), UINT32_MAX);
     ASSERT_EQ(d.modelSpace.size(), 4u);
-    EXPECT_EQ(d.records[d.modelSpace[1]].handle, 0x31u);
+    EXPECT_EQ(d.handleOf(d.modelSpace[1]), 0x31u);
     EXPECT_EQ(d.realOf(d.modelSpace[2], 50), kPi / 4);   // INSERT rotation, radians
     EXPECT_GE(d.nextHandle, 0x200u);
     EXPECT_EQ(headerValuesOf(d).clayer, "WALLS");
@@ -680,7 +682,7 @@ TEST(DxfLoad, Utf8FileTextInTheDrawingsCodePage) {
     ASSERT_EQ(d.modelSpace.size(), 1u);
     EXPECT_EQ(d.stringOf(d.modelSpace[0], 1), "caf\xE9 \x80 \\U+4E2D \xE8");
     EXPECT_EQ(d.stringOf(d.modelSpace[0], 8), "CAF\xC9");
-    EXPECT_EQ(d.records[d.modelSpace[0]].handle, 0x2Au);
+    EXPECT_EQ(d.handleOf(d.modelSpace[0]), 0x2Au);
     std::string s = writeOrDie(d, 2000);
     EXPECT_NE(s.find("\ncaf\xE9 \x80 \\U+4E2D \xE8\n"), std::string::npos);
 }

@@ -36,7 +36,7 @@ std::string trace() {
         if (d.records[rec].erased) continue;
         out << d.typeOf(rec) << " " << d.stringOf(rec, 8);
         for (int code : {10, 11}) {
-            if (const platform::Group *g = d.find(rec, code)) out << " " << g->v[0] << "," << g->v[1];
+            if (auto g = d.find(rec, code)) out << " " << g->v[0] << "," << g->v[1];
         }
         out << "\n";
     }
@@ -493,7 +493,7 @@ TEST(CoreCmdline, ConversionInputAnswersDialogsOrPrompts) {
     EXPECT_EQ(platform::conversionInput(r), want);
     r.dialogs = false;
     r.settings.clear();
-    want = {"MERAVI", "\"my plot.plt\"", "2", "1,2"};
+    want = {"MERAVI", "> answer my plot.plt", "2", "1,2"};
     EXPECT_EQ(platform::conversionInput(r), want);
 }
 

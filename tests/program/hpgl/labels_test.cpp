@@ -65,7 +65,7 @@ TEST(Labels, TextStylesAndWidths) {
          "TEXT PEN_1 COURIER 0,0 h=0.1597 rot=90 'A' w=0.75"},
         {"label up to the end of the statement", "IN;LBNo terminator\nPA0,0;",
          "TEXT PEN_1 COURIER 0,0 h=0.1597 'No terminator' w=0.75"},
-        {"LO, CA and BP change nothing", "IN;LO5;CA5;BP1,2;LBA\x03;",
+        {"CA and BP change nothing", "IN;CA5;BP1,2;LBA\x03;",
          "TEXT PEN_1 COURIER 0,0 h=0.1597 'A' w=0.75"},
         {"the bytes of a label are kept", "IN;LB%s \xe9\x01\x03;",
          "TEXT PEN_1 COURIER 0,0 h=0.1597 '%s \xe9\x01' w=0.75"},

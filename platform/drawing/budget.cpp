@@ -1,0 +1,60 @@
+/*
+ * budget.cpp - the work budget of one conversion (see budget.h).
+ */
+#include "platform/drawing/budget.h"
+
+#include <cstdio>
+#include <string>
+
+#include "platform/session/messages.h"
+
+namespace platform {
+
+namespace {
+
+uint64_t limit = 0;     // 0: no limit
+uint64_t used = 0;
+bool spent = false;
+char message[200] = "";
+
+} // namespace
+
+uint64_t defaultBudget(uint64_t inputBytes) {
+    const uint64_t most = UINT64_MAX / 2;
+    if (inputBytes > (most - kBudgetFloor) / kBudgetPerByte) return most;
+    return kBudgetFloor + kBudgetPerByte * inputBytes;
+}
+
+void budgetStart(uint64_t n) {
+    limit = n;
+    used = 0;
+    spent = false;
+}
+
+bool budgetTake(uint64_t n) {
+    if (spent) return false;
+    if (limit == 0) return true;
+    if (n <= limit - used) {
+        used += n;
+        return true;
+    }
+    spent = true;
+    std::snprintf(message, sizeof message,
+                  "Stopped: the conversion would make more than %llu entities, the limit for an "
+                  "input of this size (--max-entities N sets it, 0 for no limit); nothing was saved.",
+                  (unsigned long long)limit);
+    hostError(std::string("\n") + message + "\n");
+    abortSession(1, message);
+    return false;
+}
+
+uint64_t budgetLeft() {
+    if (spent) return 0;
+    return limit == 0 ? UINT64_MAX : limit - used;
+}
+
+uint64_t budgetLimit() { return limit; }
+bool budgetSpent() { return spent; }
+const char *budgetMessage() { return message; }
+
+} // namespace platform

@@ -1,0 +1,54 @@
+/*
+ * budget.h - the work budget of one conversion.
+ *
+ * A small file can ask for a huge drawing (a hatch with a hair-thin
+ * spacing, a thousand hatched rectangles, a raster row repeated without
+ * end).  The host therefore gives each conversion a budget of entities:
+ * every record the drawing gains - an entity made through ads_entmake
+ * (lines, solids, text pieces, vertices, raster runs, block records) and
+ * every line or dot of a hatch - takes one unit of it, before anything is
+ * stored.  The check stands where the records are made, so memory never
+ * grows past the budget first.
+ *
+ * By default the budget is generous for real work and grows with the
+ * input: kBudgetFloor entities plus kBudgetPerByte for every byte of the
+ * file to convert.  --max-entities N sets it (0: no limit).
+ *
+ * When a conversion would pass it, the session stops: the message names
+ * the limit and the option, the exit status is 1, the rest of the input is
+ * dropped and no drawing is saved (an existing output stays as it was).
+ * From then on every entity and hatch is refused and ads_usrbrk reports a
+ * break, so the program's read loops end at their next poll.
+ */
+#ifndef MERAVI_PLATFORM_DRAWING_BUDGET_H
+#define MERAVI_PLATFORM_DRAWING_BUDGET_H
+
+#include <cstdint>
+
+namespace platform {
+
+// Entities any conversion may make, however small its input.
+constexpr uint64_t kBudgetFloor = 200000;
+// Entities each byte of the input adds.  The densest real files seen make
+// about 11 entities a byte (a colour raster page); plain plots well under 1.
+constexpr uint64_t kBudgetPerByte = 64;
+
+// The default budget of a conversion whose input holds inputBytes.
+uint64_t defaultBudget(uint64_t inputBytes);
+
+// Starts a conversion's budget: limit entities, 0 for no limit.
+void budgetStart(uint64_t limit);
+// Takes n units.  False when that would pass the limit: the budget is then
+// spent (the session is stopped and told why, once).
+bool budgetTake(uint64_t n);
+// Units still free (UINT64_MAX without a limit; 0 once spent).
+uint64_t budgetLeft();
+// The limit in force (0: none) and whether a conversion passed it.
+uint64_t budgetLimit();
+bool budgetSpent();
+// The message a passed budget gives (for the hatch command and tests).
+const char *budgetMessage();
+
+} // namespace platform
+
+#endif

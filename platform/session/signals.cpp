@@ -1,0 +1,79 @@
+/*
+ * signals.cpp - the end of a session by a signal, and the temporary file a
+ * save is writing (see signals.h).
+ */
+#include "platform/session/signals.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// The temporary file's name, kept where a signal handler can read it.
+char tempPath[PATH_MAX + 64];
+volatile sig_atomic_t haveTemp = 0;
+
+void onEndSignal(int sig) {
+    removeTemporaryFile();
+    _exit(128 + sig);
+}
+
+void holdSignals(bool hold, sigset_t &old) {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    if (hold) sigprocmask(SIG_BLOCK, &set, &old);
+    else sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+} // namespace
+
+void watchEndSignals(bool interactive) {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = onEndSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaddset(&sa.sa_mask, SIGINT);
+    sigaddset(&sa.sa_mask, SIGTERM);
+    sigaddset(&sa.sa_mask, SIGHUP);
+    if (!interactive) sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+}
+
+int makeTemporaryFile(std::string &tmpl) {
+    if (tmpl.size() >= sizeof tempPath) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    sigset_t old;
+    holdSignals(true, old);
+    std::memcpy(tempPath, tmpl.c_str(), tmpl.size() + 1);
+    int fd = ::mkstemp(tempPath);
+    int saved = errno;
+    if (fd >= 0) {
+        tmpl = tempPath;
+        haveTemp = 1;
+    }
+    holdSignals(false, old);
+    errno = saved;
+    return fd;
+}
+
+void forgetTemporaryFile() { haveTemp = 0; }
+
+void removeTemporaryFile() {
+    if (!haveTemp) return;
+    haveTemp = 0;
+    ::unlink(tempPath);
+}
+
+} // namespace platform
