@@ -69,6 +69,14 @@ hpgl : dialog {
         }
     }
     : boxed_column {
+        label = "Scaling";
+        : toggle {
+            key = "user_units";
+            label = "One &user unit is one plotted inch";
+            mnemonic = "u";
+        }
+    }
+    : boxed_column {
         label = "Output";
         : toggle {
             key = "solid_fills";

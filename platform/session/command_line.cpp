@@ -99,7 +99,8 @@ std::vector<std::string> conversionInput(const ConversionRequest &r) {
         std::vector<std::string> hpgl, pcl;
         for (const auto &kv : r.settings) {
             std::string line = "> tile " + kv.first + " " + kv.second;
-            if (kv.first == "slop" || kv.first == "jiggle" || kv.first == "solid_fills" || kv.first == "join_lines")
+            if (kv.first == "slop" || kv.first == "jiggle" || kv.first == "user_units" || kv.first == "solid_fills" ||
+                kv.first == "join_lines")
                 hpgl.push_back(line);
             else pcl.push_back(line);
         }
@@ -304,6 +305,10 @@ bool applyPagesStacked(ParseState &st, const std::string &name, const std::strin
     return setting(st, name, "page_vert", "1");
 }
 
+bool applyUserUnits(ParseState &st, const std::string &name, const std::string &, std::string &) {
+    return setting(st, name, "user_units", "1");
+}
+
 bool applyRasterArea(ParseState &st, const std::string &name, const std::string &, std::string &) {
     return setting(st, name, "raster_mode", "0");
 }
@@ -333,6 +338,9 @@ const OptionSpec kOptions[] = {
      "200000 + 64 per byte of FILE", applyMaxEntities},
     {kSettings, nullptr, "--slop", "V", "rough line end displacement, drawing units (HPGL)", "0", applyRealSetting},
     {kSettings, nullptr, "--jiggle", "V", "rough line piece length, drawing units (HPGL)", "0", applyRealSetting},
+    {kSettings, nullptr, "--user-units", nullptr,
+     "one HPGL user unit is one plotted inch on both axes; labels and widths follow (HPGL)",
+     "the plotter's scaling onto P1-P2", applyUserUnits},
     {kSettings, nullptr, "--solid-fills", nullptr, "solid HPGL fills as SOLID strips (release 12)",
      "a hatch; a solid HATCH in DXF 2000", applyHpglToggle},
     {kSettings, nullptr, "--join-lines", nullptr, "a pen's run of lines as one polyline (HPGL)", "a LINE each",
