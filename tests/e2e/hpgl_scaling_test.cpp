@@ -170,9 +170,8 @@ TEST(HpglScaling, GroffPointFactorsKeepTheirSigns) {
     int across = 0, up = 0;
     for (uint32_t rec : d.modelSpace) {
         if (d.typeOf(rec) != "LINE") continue;
-        // The groups are copies: keep them while their numbers are read.
-        auto start = d.find(rec, 10), end = d.find(rec, 11);
-        const double *a = start->v, *e = end->v;
+        const double a[2] = {d.find(rec, 10)->v[0], d.find(rec, 10)->v[1]};
+        const double e[2] = {d.find(rec, 11)->v[0], d.find(rec, 11)->v[1]};
         if (std::fabs(a[1] - e[1]) < 1e-9) {
             double length = e[0] - a[0];
             if (std::fabs(length - 2400 * inch) > 1e-9) EXPECT_NEAR(length, 2231 * inch, 1e-9);
