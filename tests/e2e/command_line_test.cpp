@@ -147,14 +147,34 @@ TEST_F(CommandLine, OutputsThatAreNotRegularFilesAreWrittenInPlace) {
 }
 
 TEST_F(CommandLine, AWritableFileInAReadOnlyFolderIsWrittenInPlace) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
+    // Root writes into any folder: the conversion then runs as nobody.
+    std::string as = geteuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";
+    if (!as.empty() && std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "no setpriv";
+    ASSERT_EQ(sh("$M -q a.plt -o file.dxf").status, 0);
     fs::create_directory(dir / "ro");
     writeFile(dir / "ro/out.dxf", "old");
-    fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);
-    Outcome r = sh("$M -q a.plt -o ro/out.dxf");
+    fs::permissions(dir / "ro/out.dxf", fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
+                                            ~fs::perms::others_exec);
+    fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+    Outcome r = sh(as + "$M -q a.plt -o ro/out.dxf");
     fs::permissions(dir / "ro", fs::perms::owner_all);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(readAll(dir / "ro/out.dxf").substr(0, 10), "  0\nSECTIO");
+    EXPECT_EQ(readAll(dir / "ro/out.dxf"), readAll(dir / "file.dxf"));
+}
+
+// A script or piped session that ends with its work unsaved fails, and
+// says so; saved, it succeeds.
+TEST_F(CommandLine, APipedSessionEndingUnsavedFails) {
+    Outcome r = sh("printf 'LAYER N KEPT \\n' | $M -q");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("not saved"), std::string::npos) << r.err;
+    r = sh("printf 'LAYER N KEPT \\nSAVE s.dxf\\n' | $M");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Saved s.dxf"), std::string::npos) << r.out;
+    EXPECT_TRUE(has("s.dxf"));
 }
 
 TEST_F(CommandLine, InputsAreNeverWrittenOver) {
