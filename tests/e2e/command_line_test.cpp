@@ -88,6 +88,13 @@ TEST_F(CommandLine, SeveralFilesEachTheirOwnDrawingWorstStatusWins) {
     Outcome r = sh("$M -q --output-dir out a.plt b.plt");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(has("out/a.dxf") && has("out/b.dxf") && !has("a.dxf"));
+    // Two files whose drawings would share a name: the first keeps it.
+    fs::create_directory(dir / "other");
+    fs::copy_file(dir / "a.plt", dir / "other/a.plt");
+    r = sh("$M -q --output-dir out a.plt other/a.plt");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("other/a.plt: not converted"), std::string::npos) << r.err;
+    EXPECT_GT(entitiesSaid(r.err, "out/a.dxf"), 0) << r.err;
     EXPECT_EQ(sh("$M -q a.plt b.plt -o one.dxf").status, 2);
     EXPECT_FALSE(has("one.dxf"));
     EXPECT_EQ(sh("$M -q a.plt -j 0").status, 2);
@@ -310,6 +317,7 @@ TEST_F(CommandLine, InteractiveSessionOnATerminal) {
     EXPECT_NE(unknown, std::string::npos) << o;
     EXPECT_EQ(o.find("Unknown command \"FOO\"", unknown + 1), std::string::npos) << "reported twice:\n" << o;
     EXPECT_NE(o.find("HELP      this list"), std::string::npos) << o;
+    EXPECT_NE(o.find("MERAVI    convert"), std::string::npos) << o;
     // Ctrl-C ended the LAYER prompt: the next line was a new command.
     EXPECT_NE(o.find("Really want to discard all changes to drawing? <N> N"), std::string::npos) << o;
     EXPECT_NE(o.find("STATUS 0"), std::string::npos) << o;
