@@ -9,10 +9,6 @@
  */
 #include "platform/preview/preview.h"
 
-#include <cairo-pdf.h>
-#include <cairo-svg.h>
-#include <cairo.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -22,6 +18,7 @@
 #include <unistd.h>
 
 #include "platform/drawing/extents.h"
+#include "platform/preview/cairo_lib.h"
 #include "platform/preview/painter.h"
 #include "platform/preview/walker.h"
 
@@ -135,6 +132,7 @@ bool writePreview(const Drawing &d, const std::string &path, const PreviewOption
     }
     PreviewFrameBox f;
     if (!computeFrame(d, options, f, error)) return false;
+    if (!cairo_lib::load(error)) return false;
     std::string tmp;
     if (!makeTempName(path, tmp, error)) return false;
 
