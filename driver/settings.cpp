@@ -14,8 +14,8 @@
 
 namespace {
 
-const char *const kHpglKeys[] = {"accept", "cancel", "help", "jiggle", "slop", nullptr};
-enum { kHAccept, kHCancel, kHHelp, kHJiggle, kHSlop };
+const char *const kHpglKeys[] = {"accept", "cancel", "help", "jiggle", "slop", "user_units", nullptr};
+enum { kHAccept, kHCancel, kHHelp, kHJiggle, kHSlop, kHUserUnits };
 
 const char *const kPclKeys[] = {
     "accept", "cancel", "default_style", "ending_page", "help", "line_width", "page_horiz",
@@ -71,6 +71,7 @@ short runSettingsDialog(const char *name, CLIENTFUNC callback, void (*fill)(ads_
 void fillHpgl(ads_hdlg dialog) {
     setTileReal(dialog, "slop", settings.slop);
     setTileReal(dialog, "jiggle", settings.jiggle);
+    ads_set_tile(dialog, "user_units", settings.userUnits ? "1" : "0");
 }
 
 void fillPcl(ads_hdlg dialog) {
@@ -101,6 +102,7 @@ void hpglSettingsCallback(ads_callback_packet *cpkt) {
     case kHSlop:
         readRoughness(cpkt, "slop", settings.slop, "Slop must be greater than 0.0");
         break;
+    case kHUserUnits: settings.userUnits = readFlag(cpkt->value) != 0 ? 1 : 0; break;
     default: break;
     }
 }

@@ -5,6 +5,9 @@
  */
 #include "host/command.h"
 
+#include <cstdio>
+#include <string>
+
 #include "driver/dialogs.h"
 #include "driver/run.h"
 #include "host/ads.h"
@@ -45,13 +48,25 @@ int conversionCommand() {
     }
     // The host's string prompt hands back at most 132 characters; the
     // buffer has room to spare, and the name is kept without a limit.
+    // Each prompt shows its default as the host shows defaults, <...>, and
+    // an empty answer takes it: the previous command's file, the scale.
     char name[1024] = "";
-    int status = ads_getstring(0, "\nEnter HPGL filename: ", name);
-    if (status == RTCAN || status != RTNORM || isBlank(name)) return 1;
-    plotFileName = name;
+    std::string prompt = "\nEnter HPGL filename: ";
+    if (!isBlank(plotFileName.c_str())) prompt = "\nEnter HPGL filename <" + plotFileName + ">: ";
+    int status = ads_getstring(0, prompt.c_str(), name);
+    if (status == RTCAN || status != RTNORM) return 1;
+    if (isBlank(name)) {
+        if (isBlank(plotFileName.c_str())) return 1;
+    } else {
+        plotFileName = name;
+    }
     ads_real scale = userScale;
-    if (ads_getreal("\nEnter Plot Scale: 1 = ", &scale) != RTNORM) return 1;
-    userScale = scale;
+    char shown[512] = "";
+    if (ads_rtos(userScale, -1, -1, shown) != RTNORM) std::snprintf(shown, sizeof shown, "%g", userScale);
+    std::string scalePrompt = std::string("\nEnter Plot Scale: 1 = <") + shown + ">: ";
+    status = ads_getreal(scalePrompt.c_str(), &scale);
+    if (status != RTNORM && status != RTNONE) return 1;
+    userScale = scale;   // unchanged by an empty answer
     runConversion();
     return 1;
 }

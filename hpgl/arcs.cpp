@@ -204,19 +204,16 @@ short instrAR() {
     return drawArc();
 }
 
-// CI takes the whole rest of the statement: its first token is the
-// radius (user units); a chord angle and anything after it are not
-// executed.  The circle is drawn whatever the pen's state; in polygon
-// mode it is a closed sub-polygon of its own.  The pen stays at the centre.
+// CI radius[,chord]: the radius in user units; the chord angle is read
+// and not needed (arcs are exact or within CHORD_TOLERANCE).  The circle
+// is drawn whatever the pen's state; in polygon mode it is a closed
+// sub-polygon of its own.  The pen stays at the centre.
 short instrCI() {
-    std::string rest(parsePtr);
-    parsePtr += rest.size();
-    size_t b = rest.find_first_not_of(" \t,");
-    if (b == std::string::npos) return 0;
-    size_t e = rest.find_first_of(" \t,", b);
-    std::string token = rest.substr(b, e == std::string::npos ? std::string::npos : e - b);
+    double r = 0.0, chord = 0.0;
+    if (!readReal(parsePtr, r)) return 0;
+    readReal(parsePtr, chord);
     HpglState &s = hpglState;
-    double radius = std::fabs(std::atof(token.c_str()));
+    double radius = std::fabs(r);
     if (!std::isfinite(radius) || radius == 0.0) return 1;
     double c[2];
     plotToUser(s.penPos, c);

@@ -278,27 +278,29 @@ short instrIR() {
     return 1;
 }
 
-// SC takes the whole rest of the statement: instructions written after it
-// without a ";" are not executed.  Without numbers scaling is off (plotter
-// units); with fewer than four, or ranges of zero width, it is ignored.
+// SC reads its numbers only: an instruction written after them without
+// a ";" still runs (groff writes SC...,2IR..., spectrum.plt SC...SP1).
+// Without numbers scaling is off (plotter units); with fewer than four,
+// or ranges of zero width, it is ignored.
 short instrSC() {
-    std::vector<std::string> tokens = splitTokens(squeezed(parsePtr), ",;");
-    parsePtr += std::strlen(parsePtr);
     HpglState &s = hpglState;
-    if (tokens.empty()) {
+    double v[7];
+    int n = 0;
+    while (n < 7 && readReal(parsePtr, v[n])) ++n;
+    if (n == 0) {
         s.scaleType = -1;
         updateScaling();
         return 1;
     }
-    if (tokens.size() < 4) return 0;
-    double args[4];
-    for (int i = 0; i < 4; ++i) args[i] = std::atof(tokens[(size_t)i].c_str());
-    short type = tokens.size() >= 5 ? (short)std::atol(tokens[4].c_str()) : 0;
+    if (n < 4) return 0;
+    double args[4] = {v[0], v[1], v[2], v[3]};
+    short type = n >= 5 ? (short)v[4] : 0;
+    if (n >= 5 && v[4] != (double)type) return 0;
     if (type < 0 || type > 2) return 0;
     double left = 50.0, bottom = 50.0;
-    if (type == 1 && tokens.size() >= 7) {
-        left = std::atof(tokens[5].c_str());
-        bottom = std::atof(tokens[6].c_str());
+    if (type == 1 && n >= 7) {
+        left = v[5];
+        bottom = v[6];
     }
     double p1[2] = {s.p1[X], s.p1[Y]}, p2[2] = {s.p2[X], s.p2[Y]};
     double ppu[2], zero[2], size;

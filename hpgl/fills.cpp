@@ -83,7 +83,12 @@ void toDrawingVertex(const PolyVertex &v, DrawingPoint out) {
     out[Z] = elevation;
 }
 
-bool sameVertex(const PolyVertex &a, const PolyVertex &b) { return a.x == b.x && a.y == b.y; }
+// The same place: relative moves that come back to their start may miss
+// it by a rounding step.
+bool sameVertex(const PolyVertex &a, const PolyVertex &b) {
+    const double eps = 1e-7;   // plotter units
+    return std::fabs(a.x - b.x) <= eps && std::fabs(a.y - b.y) <= eps;
+}
 
 short writeSolid(const std::vector<PolyVertex> &pts) {
     HpglState &s = hpglState;

@@ -56,13 +56,6 @@ const double exactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7
 
 }  // namespace
 
-short isBlank(const char *text) {
-    if (!text) return 1;
-    for (; *text; ++text)
-        if ((signed char)*text > 26) return 0;
-    return 1;
-}
-
 const char *ParseStr(char *&position, const char *set) {
     if (!set) set = numberChars;
     if (isBlank(position)) return nullptr;
@@ -112,8 +105,60 @@ short readParamChar(char *&position, char &out) {
     return 1;
 }
 
+namespace {
+
+// The number text at p read in place: the length of its run of number
+// characters when the whole run can be taken without a copy (at most the
+// 511 characters ParseStr would copy), after the separators before it;
+// else 0, and the caller reads it the long way.
+inline size_t numberInPlace(char *&p) {
+    while (*p == ' ' || *p == '\t' || *p == ',') ++p;
+    size_t n = 0;
+    while (charClass.number[(unsigned char)p[n]]) ++n;
+    return n < TEXT_BUFFER_SIZE ? n : 0;
+}
+
+// Past a number read in place and the separators after it.
+inline void afterNumber(char *&position, char *p, size_t n) {
+    p += n;
+    skipSeparators(p);
+    position = p;
+}
+
+// numberTextValue of the n characters at text (number characters only).
+double numberValue(const char *text, size_t n) {
+    const char *s = text, *end = text + n;
+    bool negative = false;
+    if (*s == '+' || *s == '-') negative = (*s++ == '-');
+    unsigned long long mantissa = 0;
+    int digits = 0, fractionDigits = 0;
+    bool any = false;
+    for (; s < end && *s >= '0' && *s <= '9'; ++s, any = true)
+        if (digits || *s != '0') { mantissa = mantissa * 10 + (unsigned)(*s - '0'); ++digits; }
+    if (s < end && *s == '.') {
+        for (++s; s < end && *s >= '0' && *s <= '9'; ++s, any = true) {
+            ++fractionDigits;
+            if (digits || *s != '0') { mantissa = mantissa * 10 + (unsigned)(*s - '0'); ++digits; }
+        }
+    }
+    if (s == end && any && digits <= 15 && fractionDigits <= 22) {
+        double v = fractionDigits ? (double)mantissa / exactPowersOfTen[fractionDigits] : (double)mantissa;
+        return negative ? -v : v;
+    }
+    char copy[TEXT_BUFFER_SIZE];
+    std::memcpy(copy, text, n);
+    copy[n] = '\0';
+    return std::atof(copy);
+}
+
+}  // namespace
+
 short readInt(char *&position, short &out) {
-    const char *text = readNumberText(position);
+    char *p = position;
+    size_t n = numberInPlace(p);
+    const char *text = p;
+    if (n > 0) afterNumber(position, p, n);
+    else text = readNumberText(position);
     if (!text) return 0;
     // atol: optional sign, then decimal digits up to the first other
     // character; out-of-range values saturate as strtol does.
@@ -161,6 +206,26 @@ double numberTextValue(const char *text) {
 }
 
 short readReal(char *&position, double &out) {
+    char *p = position;
+    skipSeparators(p);
+    // The common number: a sign and at most 15 digits (exact as a double),
+    // not followed by another number character.
+    const char *s = p;
+    bool negative = *s == '-';
+    if (negative || *s == '+') ++s;
+    const char *digits = s;
+    unsigned long long value = 0;
+    for (unsigned d; (d = (unsigned)(*s - '0')) < 10; ++s) value = value * 10 + d;
+    if (s > digits && s - digits <= 15 && !charClass.number[(unsigned char)*s]) {
+        out = negative ? -(double)value : (double)value;
+        afterNumber(position, const_cast<char *>(s), 0);
+        return 1;
+    }
+    if (size_t n = numberInPlace(p)) {
+        out = numberValue(p, n);
+        afterNumber(position, p, n);
+        return 1;
+    }
     const char *text = readNumberText(position);
     if (!text) return 0;
     out = numberTextValue(text);

@@ -13,7 +13,15 @@
 extern const char numberChars[];  // "+-.0123456789\""
 extern const char parmChars[];    // " \t,+-.0123456789"
 
-short isBlank(const char *text);
+// 1 when the text is missing or has no character above 26 (as a signed
+// byte): control characters and bytes of 128 and above are blank, ESC is
+// not.
+inline short isBlank(const char *text) {
+    if (!text) return 1;
+    for (; *text; ++text)
+        if ((signed char)*text > 26) return 0;
+    return 1;
+}
 const char *ParseStr(char *&position, const char *set);
 const char *readNumberText(char *&position);
 short readParamChar(char *&position, char &out);

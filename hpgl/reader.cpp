@@ -1,11 +1,16 @@
 /*
- * reader.cpp - plot file input: cutting the file into statements, the
- * pass loop that executes them through the instruction table, the two
- * format tests, and the byte services of the printer reader.
+ * reader.cpp - plot file input: the one statement reader, the pass loop
+ * that executes statements through the instruction table, the format
+ * tests, and the byte services of the printer reader.
  *
- * The file is read a byte at a time from the run's large stdio buffer
- * (getc_unlocked); the statement buffer is reused from statement to
- * statement and only ever grows.
+ * One reader cuts the file into statements for the passes and for the
+ * format test alike: a statement ends at ";" or a line feed, and where an
+ * instruction's row in the table says its parameters are a label or
+ * encoded data, the statement is carried on over line ends.  The file is
+ * read in blocks; runs of plain bytes are copied into the statement
+ * buffer at once.  The statement buffer is reused from statement to
+ * statement and only ever grows.  Instructions are found by their two
+ * letters in a 26 x 26 table.
  */
 #include "hpgl/reader.h"
 
@@ -14,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "driver/run.h"
@@ -50,26 +56,100 @@ inline bool isDigit(int c) { return c >= '0' && c <= '9'; }
 inline bool isLetter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 inline int upper(int c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
 
+// The reader takes the file a block at a time.  The printer reader reads
+// plotFile itself: before it runs, the stream is put where the reader has
+// got to (handOver), and afterwards the reader goes on from where the
+// stream is (takeBack).
+const size_t BLOCK_SIZE = 1 << 18;
+std::unique_ptr<unsigned char[]> block;
+size_t blockPos = 0, blockEnd = 0;   // the next byte, the end of what was read
+long long blockStart = 0;            // the file offset of block[0]
+
+// Reads more of the file behind what the block holds (from blockEnd on),
+// within what the reader may take.  Returns the number of bytes added.
+size_t fillBlock() {
+    if (!plotFile || bytesLeft <= 0) return 0;
+    if (!block) block.reset(new unsigned char[BLOCK_SIZE]);
+    size_t want = BLOCK_SIZE - blockEnd;
+    if ((long long)want > bytesLeft) want = (size_t)bytesLeft;
+    size_t n = std::fread(block.get() + blockEnd, 1, want, plotFile);
+    blockEnd += n;
+    bytesLeft -= (long long)n;
+    return n;
+}
+
+// Moves the unread bytes to the front of the block.
+void compactBlock() {
+    if (blockPos == 0) return;
+    if (blockEnd > blockPos) std::memmove(block.get(), block.get() + blockPos, blockEnd - blockPos);
+    blockStart += (long long)blockPos;
+    blockEnd -= blockPos;
+    blockPos = 0;
+}
+
+int refill() {
+    compactBlock();
+    if (fillBlock() == 0) return EOF;
+    return block[blockPos++];
+}
+
 inline int nextByte() {
     if (heldChar != NONE) {
         int c = heldChar;
         heldChar = NONE;
         return c;
     }
-    if (bytesLeft <= 0) return EOF;
-    --bytesLeft;
-    return getc_unlocked(plotFile);
+    if (blockPos < blockEnd) return block[blockPos++];
+    return refill();
+}
+
+// Makes at least n unread bytes available in the block where the file has
+// them; returns how many there are.
+size_t bytesAhead(size_t n) {
+    if (blockEnd - blockPos < n) {
+        compactBlock();
+        while (blockEnd < n && fillBlock() > 0) {
+        }
+    }
+    return blockEnd - blockPos;
+}
+
+void handOver() {
+    if (!plotFile) return;
+    std::fseek(plotFile, (long)(blockStart + (long long)blockPos), SEEK_SET);
+    blockStart += (long long)blockPos;
+    blockPos = blockEnd = 0;
+}
+
+void takeBack() {
+    blockPos = blockEnd = 0;
+    if (!plotFile) return;
+    long at = std::ftell(plotFile);
+    blockStart = at < 0 ? 0 : at;
 }
 
 // From the top of the file, reading at most `limit` bytes.
 void beginReading(long long limit) {
     rewind(plotFile);
+    blockStart = 0;
+    blockPos = blockEnd = 0;
     heldChar = NONE;
     lastChar = NONE;
     stmtLen = 0;
     stmtEnd = END_TERMINATOR;
     bytesLeft = limit;
 }
+
+// The bytes that end the run of plain statement text: control bytes up to
+// ESC, and ";".
+struct SpecialBytes {
+    bool table[256];
+    SpecialBytes() : table() {
+        for (int c = 0; c <= ESC; ++c) table[c] = true;
+        table[(unsigned char)';'] = true;
+    }
+};
+const SpecialBytes specialBytes;
 
 // Makes room for one more byte and the terminating zero.  The buffer grows
 // in steps of 1024 bytes, or by half its size once it is large, so that a
@@ -95,10 +175,37 @@ inline void store(int c) {
     stmtBuf[stmtLen++] = (char)c;
 }
 
+// The instruction table by its two letters: the index of each mnemonic's
+// row, or -1.
+struct Dispatch {
+    short index[26 * 26];
+    Dispatch() {
+        std::fill(std::begin(index), std::end(index), (short)-1);
+        for (short i = 0; instructionTable[i].mnemonic; ++i) {
+            const char *m = instructionTable[i].mnemonic;
+            if (m[0] < 'A' || m[0] > 'Z' || m[1] < 'A' || m[1] > 'Z' || m[2]) continue;
+            short &slot = index[(m[0] - 'A') * 26 + (m[1] - 'A')];
+            if (slot < 0) slot = i;
+        }
+    }
+};
+
+const Dispatch &dispatch() {
+    static const Dispatch table;
+    return table;
+}
+
+// The letter's place in the alphabet in either case, or -1.
+inline int letterIndex(char c) {
+    unsigned u = (unsigned)(upper((unsigned char)c) - 'A');
+    return u < 26 ? (int)u : -1;
+}
+
 // The table row of a two-character mnemonic in either case, or null.
-const InstructionEntry *rowFor(char first, char second) {
-    char mnemonic[3] = {(char)upper((unsigned char)first), (char)upper((unsigned char)second), '\0'};
-    short index = findInstruction(mnemonic);
+inline const InstructionEntry *rowFor(char first, char second) {
+    int a = letterIndex(first), b = letterIndex(second);
+    if (a < 0 || b < 0) return nullptr;
+    short index = dispatch().index[a * 26 + b];
     return index < 0 ? nullptr : &instructionTable[index];
 }
 
@@ -129,6 +236,22 @@ void cut(CutMode mode) {
     int prev = lastChar;
     int c;
     for (;; prev = c) {
+        // The run of plain bytes that the first test below would store one
+        // by one, copied at once.
+        if (heldChar == NONE && blockPos < blockEnd && stmtLen <= fastLimit && stmtLen + 1 < stmtCap) {
+            size_t room = stmtCap - 1 - stmtLen;
+            if (fastLimit - stmtLen + 1 < room) room = fastLimit - stmtLen + 1;
+            const unsigned char *from = block.get() + blockPos;
+            size_t n = blockEnd - blockPos < room ? blockEnd - blockPos : room;
+            size_t i = 0;
+            while (i < n && !specialBytes.table[from[i]]) ++i;
+            if (i > 0) {
+                std::memcpy(stmtBuf + stmtLen, from, i);
+                stmtLen += i;
+                blockPos += i;
+                prev = from[i - 1];
+            }
+        }
         c = nextByte();
         if (c > ESC && c != ';' && stmtLen <= fastLimit && stmtLen + 1 < stmtCap) {
             stmtBuf[stmtLen++] = (char)c;
@@ -170,31 +293,28 @@ void readStatement() {
 // and the rest of the terminator's line is read as instructions.
 // Otherwise nothing is read and reading goes on where it was.
 void followLabel(char terminator) {
-    if (!plotFile || stmtEnd != END_LINEFEED || !stmtBuf) return;
-    FILE *f = plotFile;
-    long resume = ftell(f);
-    if (resume < 0) return;
-    long long leftBefore = bytesLeft;
-    std::string more;
+    if (!plotFile || stmtEnd != END_LINEFEED || !stmtBuf || heldChar != NONE) return;
+    // Carriage returns are not counted: the lookahead may take twice the
+    // bytes and a little more.
+    size_t ahead = bytesAhead(2 * LABEL_LOOKAHEAD + 2);
+    const unsigned char *from = block.get() + blockPos;
+    size_t kept = 0, i = 0;
     bool found = false;
-    while (more.size() < LABEL_LOOKAHEAD) {
-        int c = nextByte();
-        if (c == EOF || c == ESC || c == ';') break;
+    while (kept < LABEL_LOOKAHEAD && i < ahead) {
+        unsigned char c = from[i++];
+        if (c == ESC || c == ';') break;
         if (c == '\r') continue;
-        more.push_back((char)c);
+        ++kept;
         if ((char)c == terminator) {
             found = true;
             break;
         }
     }
-    if (!found) {
-        clearerr(f);
-        fseek(f, resume, SEEK_SET);
-        bytesLeft = leftBefore;
-        return;
-    }
+    if (!found) return;
     store('\n');
-    for (char ch : more) store((unsigned char)ch);
+    for (size_t k = 0; k < i; ++k)
+        if (from[k] != '\r') store(from[k]);
+    blockPos += i;
     cut(CUT_LINE);
 }
 
@@ -225,6 +345,7 @@ void runPass() {
     userCancelled = 0;
     if (hpglState.plainTextFile == 1) {
         readPrinterInput(plotFile);
+        takeBack();
         if (!plotFile || userCancelled) {
             ads_printf("\r \r");
             return;
@@ -265,7 +386,11 @@ short executeInstruction(char *p) {
     if (*p == hpglState.labelTerminator && *p != '\0') ++p;
     if (*p == ESC) {
         parsePtr = p;
-        if (plotFile) readPrinterInput(plotFile);
+        if (plotFile) {
+            handOver();
+            readPrinterInput(plotFile);
+            takeBack();
+        }
         *p = '\0';
         parsePtr = p;
         return 1;
@@ -303,39 +428,11 @@ short executeInstruction(char *p) {
     return 1;
 }
 
-namespace {
-
-// A mnemonic as a number that sorts as its zero-terminated bytes do.
-inline unsigned mnemonicKey(const char *m) {
-    unsigned c0 = (unsigned char)m[0];
-    unsigned c1 = c0 ? (unsigned char)m[1] : 0;
-    unsigned c2 = c1 ? (unsigned char)m[2] : 0;
-    return (c0 << 16) | (c1 << 8) | (c2 ? 1u : 0u);
-}
-
-}  // namespace
-
+// Mnemonics are case-sensitive here: callers pass upper-case ones.
 short findInstruction(const char *mnemonic) {
-    static short count = -1;
-    static unsigned keys[128];
-    if (count < 0) {
-        short n = 0;
-        while (instructionTable[n].mnemonic && n < 128) {
-            keys[n] = mnemonicKey(instructionTable[n].mnemonic);
-            ++n;
-        }
-        count = n;
-    }
-    // Bisection over the sorted table.
-    const unsigned key = mnemonicKey(mnemonic);
-    int low = 0, high = count - 1;
-    while (low <= high) {
-        int middle = (low + high) / 2;
-        if (key < keys[middle]) high = middle - 1;
-        else if (key > keys[middle]) low = middle + 1;
-        else return (short)middle;
-    }
-    return -1;
+    const char *m = mnemonic;
+    if (m[0] < 'A' || m[0] > 'Z' || m[1] < 'A' || m[1] > 'Z' || m[2]) return -1;
+    return dispatch().index[(m[0] - 'A') * 26 + (m[1] - 'A')];
 }
 
 namespace {
@@ -348,8 +445,6 @@ enum StatementKind { KIND_UNKNOWN, KIND_HPGL, KIND_ESCAPE, KIND_NEUTRAL, KIND_RE
 // The mnemonics that the table does not hold and that have been counted
 // once in the format test, by their two letters.
 bool unknownSeen[26 * 26];
-
-inline int letterIndex(char c) { return upper((unsigned char)c) - 'A'; }
 
 // A label that its statement ended before its terminator (at a ";", or
 // with no terminator near): the following statements up to the terminator

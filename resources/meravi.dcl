@@ -68,6 +68,14 @@ hpgl : dialog {
             edit_limit = 31;
         }
     }
+    : boxed_column {
+        label = "Scaling";
+        : toggle {
+            key = "user_units";
+            label = "One &user unit is one plotted inch";
+            mnemonic = "u";
+        }
+    }
     spacer;
     ok_cancel_help_errtile;
 }

@@ -271,6 +271,7 @@ void registerBuiltinCommands() {
     registerFileCommands();
     registerHatchCommand();
     registerPreviewCommand();
+    registerHelpCommand();
 }
 
 void commandOut(const std::string &text) {

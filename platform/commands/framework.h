@@ -38,6 +38,7 @@ typedef CmdResult (*CommandFn)(ArgSource &args);
 
 // Registers a built-in command under its English name (upper case).  The
 // "." and "_" prefixes are accepted and ignored when looking it up.
+void registerHelpCommand();   // help_command.cpp: HELP and ?
 void registerCommand(const char *name, CommandFn fn);
 CommandFn findCommand(const std::string &typedName);
 

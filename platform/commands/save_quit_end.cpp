@@ -50,6 +50,7 @@ bool saveTo(const std::string &path) {
     setSysStringValue("DWGNAME", base.substr(0, base.size() - 4));
     setSysStringValue("SAVENAME", path);
     setSysShortValue("DWGTITLED", 1);
+    hostOut("\nSaved " + path + ".");
     return true;
 }
 

@@ -99,7 +99,7 @@ std::vector<std::string> conversionInput(const ConversionRequest &r) {
         std::vector<std::string> hpgl, pcl;
         for (const auto &kv : r.settings) {
             std::string line = "> tile " + kv.first + " " + kv.second;
-            if (kv.first == "slop" || kv.first == "jiggle") hpgl.push_back(line);
+            if (kv.first == "slop" || kv.first == "jiggle" || kv.first == "user_units") hpgl.push_back(line);
             else pcl.push_back(line);
         }
         if (!hpgl.empty()) {
@@ -303,6 +303,10 @@ bool applyPagesStacked(ParseState &st, const std::string &name, const std::strin
     return setting(st, name, "page_vert", "1");
 }
 
+bool applyUserUnits(ParseState &st, const std::string &name, const std::string &, std::string &) {
+    return setting(st, name, "user_units", "1");
+}
+
 bool applyRasterArea(ParseState &st, const std::string &name, const std::string &, std::string &) {
     return setting(st, name, "raster_mode", "0");
 }
@@ -328,6 +332,9 @@ const OptionSpec kOptions[] = {
      "200000 + 64 per byte of FILE", applyMaxEntities},
     {kSettings, nullptr, "--slop", "V", "rough line end displacement, drawing units (HPGL)", "0", applyRealSetting},
     {kSettings, nullptr, "--jiggle", "V", "rough line piece length, drawing units (HPGL)", "0", applyRealSetting},
+    {kSettings, nullptr, "--user-units", nullptr,
+     "one HPGL user unit is one plotted inch on both axes; labels and widths follow (HPGL)",
+     "the plotter's scaling onto P1-P2", applyUserUnits},
     {kSettings, nullptr, "--default-font", "NAME", "font file of the printer's default typeface", "monotxt.shx",
      applyDefaultFont},
     {kSettings, nullptr, "--pages", "FIRST-LAST", "pages of a printer file to convert (1-99; also FIRST-, -LAST, N)",

@@ -54,6 +54,7 @@ std::string visibleText(const std::string &text);
 
 // The command line's state, kept by session.cpp.
 void markLineFresh();                       // an answer's line has ended
+std::string currentOutputLine();            // the command line's text since its last line end
 void setTypedEcho(const std::string &line); // what the terminal just showed
 bool dialogShown();                         // a dialog is on screen
 bool generatedSession();                    // input made from the meravi command line

@@ -20,6 +20,7 @@
 #include <iostream>
 
 #include "host/constants.h"
+#include "platform/session/line_editor.h"
 #include "platform/session/messages.h"
 #include "platform/session/session.h"
 #include "platform/drawing/sysvars.h"
@@ -71,11 +72,17 @@ bool haveLine(bool wait) {
     if (!q.keyboard || q.keyboardEof || !wait) return false;
     std::fflush(stdout);
     std::string line;
-    if (!std::getline(std::cin, line)) {
+    switch (readKeyboardLine(currentOutputLine(), line)) {
+    case KeyboardLine::End:
         q.keyboardEof = true;
         return false;
+    case KeyboardLine::Cancelled:
+        q.lines.push_back("> cancel");
+        noteKeyboardLine("");
+        return true;
+    case KeyboardLine::Line:
+        break;
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
     q.lines.push_back(line);
     noteKeyboardLine(line);
     return true;
@@ -346,6 +353,10 @@ void inputAddLines(const std::vector<std::string> &lines) {
 }
 
 void inputUseKeyboard(bool on) { q.keyboard = on; }
+void inputKeyboardResume() {
+    q.keyboardEof = false;
+    q.discarded = false;
+}
 bool inputFromKeyboard() { return q.keyboard; }
 
 bool readScriptFile(const std::string &path, std::vector<std::string> &lines, std::string &error) {

@@ -28,6 +28,8 @@ void inputAddLines(const std::vector<std::string> &lines);
 // With the keyboard on, the queue reads more lines from standard input
 // when it runs dry; end of input is end of standard input.
 void inputUseKeyboard(bool on);
+// After the end of the keyboard (Ctrl-D): read it again.
+void inputKeyboardResume();
 bool inputFromKeyboard();
 // Reads a script file into lines.  False with error when it cannot be read.
 bool readScriptFile(const std::string &path, std::vector<std::string> &lines, std::string &error);

@@ -76,8 +76,17 @@ bool sameOpenFile(int a, int b) {
     return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+std::string lineSoFar;            // the command line's text since its last line end (the editor's prompt)
+
 void writeOut(const char *p, size_t n) {
     if (n == 0) return;
+    {
+        std::string t(p, n);
+        size_t nl = t.find_last_of("\n\r");
+        if (nl == std::string::npos) lineSoFar += t;
+        else lineSoFar = t.substr(nl + 1);
+        if (lineSoFar.size() > 200) lineSoFar.erase(0, lineSoFar.size() - 200);
+    }
     if (!transcriptFull) {
         if (transcriptText.size() + n > transcriptCap) {
             transcriptText += "\n[transcript truncated]\n";
@@ -145,7 +154,12 @@ void outOfMemory() {
     }
 }
 
-void markLineFresh() { lineFresh = true; }
+void markLineFresh() {
+    lineFresh = true;
+    lineSoFar.clear();
+}
+
+std::string currentOutputLine() { return opts.quiet ? std::string() : lineSoFar; }
 
 // What a person just typed, which the terminal has shown already.
 std::string typedEcho;
@@ -388,6 +402,29 @@ bool startSession(const SessionOptions &options) {
     return true;
 }
 
+namespace {
+
+// Ctrl-D at the keyboard with unsaved work asks as QUIT does; a second
+// Ctrl-D (or Y) discards it.  True when the session goes on.
+bool keyboardEndKeepsWork() {
+    if (!inputFromKeyboard() || !drawingModified() || quitting) return false;
+    inputKeyboardResume();
+    InputItem answer;
+    for (;;) {
+        int st = readAnswer("\nReally want to discard all changes to drawing? <N> ", AnswerMode::Word, answer);
+        if (st != RTNORM) return answer.kind != InputKind::End;   // Ctrl-D again: discard; Ctrl-C: go on
+        std::string a = answer.text;
+        if (a.empty() || a[0] == 'n' || a[0] == 'N') return true;
+        if (a[0] == 'y' || a[0] == 'Y') {
+            quitSession();
+            return false;
+        }
+        hostOut("\nPlease answer Y or N.");
+    }
+}
+
+} // namespace
+
 int playInput() {
     for (;;) {
         if (aborted || quitting) break;
@@ -395,6 +432,7 @@ int playInput() {
         InputItem item;
         int st = readAnswer("", AnswerMode::Word, item);
         if (st != RTNORM) {
+            if (item.kind == InputKind::End && !aborted && keyboardEndKeepsWork()) continue;
             if (item.kind == InputKind::End || aborted) break;
             continue;   // Esc at the Command: prompt
         }
@@ -444,7 +482,10 @@ bool runCommandWordNow(const std::string &word) {
         return true;
     }
     hostError("\nUnknown command \"" + w + "\".  Type ? for list of commands.\n");
-    setExitStatus(1);
+    // A person at the keyboard sees it and types again: the session's
+    // status is what the work came to.  A script's unknown word is a
+    // fault in the script.
+    if (!opts.interactive) setExitStatus(1);
     return false;
 }
 
@@ -533,8 +574,12 @@ int finishSessionNow() {
             setDrawingModified(false);
             if (opts.generated) reportConversion(made);
         }
-    } else if (opts.interactive && drawingModified() && opts.drawingOut.empty() && !quitting) {
-        hostOut("\nThe drawing was not saved.\n");
+    } else if (drawingModified() && opts.drawingOut.empty() && !quitting && !aborted && !opts.generated &&
+               opts.previewOut.empty()) {
+        // Work that ends unsaved was lost: a person is told so, and a
+        // script or piped session fails.
+        hostError("\nThe drawing was not saved; its changes are lost.\n");
+        if (!opts.interactive) setExitStatus(1);
     }
     // The picture shows what was saved, or the drawing of a session that
     // saves nothing (a drawing opened only to be drawn).

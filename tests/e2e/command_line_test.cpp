@@ -255,3 +255,45 @@ TEST_F(CommandLine, Release2000UnitsAndUserHatchesOtherReadersDraw) {
     EXPECT_NE(r.out.find("hatch SQUARE"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("_USER"), std::string::npos) << r.out;
 }
+
+// The interactive session played by keys on a terminal (a pty): an unknown
+// word, ?, Ctrl-C at a prompt, history kept in the home folder, and Ctrl-D
+// with unsaved work asking before it discards.
+TEST_F(CommandLine, InteractiveSessionOnATerminal) {
+    writeFile(dir / "keys.py",
+              "import os, pty, sys, time, select\n"
+              "pid, fd = pty.fork()\n"
+              "if pid == 0:\n"
+              "    os.environ['HOME'] = sys.argv[2]\n"
+              "    os.execv(sys.argv[1], [sys.argv[1]])\n"
+              "out = b''\n"
+              "def drain(t):\n"
+              "    global out\n"
+              "    end = time.time() + t\n"
+              "    while time.time() < end:\n"
+              "        r, _, _ = select.select([fd], [], [], 0.05)\n"
+              "        if r:\n"
+              "            try: out += os.read(fd, 4096)\n"
+              "            except OSError: return\n"
+              "drain(1.0)\n"
+              "for keys in [b'FOO\\r', b'?\\r', b'LAYER\\r', b'\\x03', b'LAYER N ZZ\\r\\r', b'\\x04', b'N\\r',"
+              " b'\\x04', b'\\x04']:\n"
+              "    os.write(fd, keys); drain(0.6)\n"
+              "_, st = os.waitpid(pid, 0)\n"
+              "sys.stdout.write(out.decode('latin-1').replace('\\x1b[?2004h', '').replace('\\x1b[?2004l', ''))\n"
+              "print('STATUS', os.WEXITSTATUS(st))\n");
+    fs::create_directory(dir / "home");
+    Outcome r = sh("/usr/bin/python3 keys.py \"$M\" \"$PWD/home\"");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string &o = r.out;
+    size_t unknown = o.find("Unknown command \"FOO\"");
+    EXPECT_NE(unknown, std::string::npos) << o;
+    EXPECT_EQ(o.find("Unknown command \"FOO\"", unknown + 1), std::string::npos) << "reported twice:\n" << o;
+    EXPECT_NE(o.find("HELP      this list"), std::string::npos) << o;
+    // Ctrl-C ended the LAYER prompt: the next line was a new command.
+    EXPECT_NE(o.find("Really want to discard all changes to drawing? <N> N"), std::string::npos) << o;
+    EXPECT_NE(o.find("STATUS 0"), std::string::npos) << o;
+    std::string history = readAll(dir / "home/.meravi_history");
+    EXPECT_NE(history.find("FOO\n"), std::string::npos) << history;
+    EXPECT_EQ(history.find("\x03"), std::string::npos);
+}

@@ -54,8 +54,7 @@ TEST(RunEntry, TheProgramConvertsAFileEndToEnd) {
 TEST(RunCommand, PromptsEndTheCommandWithoutAConversion) {
     struct Case {
         std::vector<std::string> input;
-    } cases[] = {{{"MERAVI", "> cancel"}}, {{"MERAVI", "\"   \""}}, {{"MERAVI", "plot.plt", ""}},
-                 {{"MERAVI", "plot.plt", "> cancel"}}};
+    } cases[] = {{{"MERAVI", "> cancel"}}, {{"MERAVI", "\"   \""}}, {{"MERAVI", "plot.plt", "> cancel"}}};
     for (const Case &c : cases) {
         platform::SessionOptions s;
         s.scriptLines = c.input;
@@ -69,6 +68,25 @@ TEST(RunCommand, PromptsEndTheCommandWithoutAConversion) {
         EXPECT_FALSE(has("Finding plot limits")) << c.input[1];
         EXPECT_FALSE(has("ERROR")) << c.input[1];
     }
+}
+
+// Each prompt shows its default, and Enter takes it: the scale, and the
+// file of the command before.
+TEST(RunCommand, PromptsShowTheirDefaultsAndEnterTakesThem) {
+    std::string path = hpgltest::writeTemp("IN;PA0,0;PD1016,0;", "defaults.plt");
+    platform::SessionOptions s;
+    s.scriptLines = {"MERAVI", "\"" + path + "\"", "", "0,0", "MERAVI", "", "", "0,0"};
+    s.quiet = true;
+    s.setVars = {{"CMDDIA", "0"}};
+    hpgltest::resetLoadValues();
+    ASSERT_TRUE(platform::startSession(s));
+    ads_defun("C:MERAVI", 0);
+    ads_regfunc(conversionCommand, 0);
+    platform::playInput();
+    EXPECT_TRUE(has("Enter Plot Scale: 1 = <1.0000>: "));
+    EXPECT_TRUE(has("Enter HPGL filename <" + path + ">: "));
+    EXPECT_EQ(hpgltest::count("LINE"), 2);   // one line from each conversion, at scale 1
+    std::remove(path.c_str());
 }
 
 TEST(RunCommand, LongFileNamesAreKept) {

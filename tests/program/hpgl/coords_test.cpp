@@ -188,13 +188,16 @@ TEST(HpglCoords, BothPassesStartFromTheSameState) {
               "LINE PEN_1 1000,1000 1100,1000\nLINE PEN_2 1100,1000 1100,1000\n");
 }
 
-TEST(HpglCoords, ScTakesTheRestOfItsStatement) {
+TEST(HpglCoords, ScReadsItsNumbersOnly) {
     hpgltest::Options o;
     o.scale = "1016";
     o.insertion = "0,956";
     // 5 user units: 500 plotter units across (x 250 + 5 x 100), 360 up.
     EXPECT_EQ(hpgltest::convert("IN;PA0,0;SC0,100,0,100;PD5,5;", o), "LINE PEN_1 0,0 750,956\n");
-    EXPECT_EQ(hpgltest::convert("IN;PA0,0;SC0,100,0,100PD5,5;", o), "");
+    // An instruction after SC's numbers without a ";" runs too.
+    EXPECT_EQ(hpgltest::convert("IN;PA0,0;SC0,100,0,100PD5,5;", o), "LINE PEN_1 0,0 750,956\n");
+    o.insertion = "0,0";
+    EXPECT_EQ(hpgltest::convert("IN;PA0,0;SC0,1016,0,1016,2PR;PD1,0;", o), "LINE PEN_1 0,0 1016,0\n");
 }
 
 TEST(HpglCoords, HpglInAPrinterFileStartsAtThePrinterCursor) {

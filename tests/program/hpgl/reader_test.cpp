@@ -114,6 +114,24 @@ TEST(HpglStatements, EscapeHandsOverToThePrinterReader) {
     EXPECT_NE(got.find("LINE PEN_1 0,0 100,100\n"), std::string::npos) << got;
 }
 
+TEST(HpglStatements, BlockBoundariesDoNotShowInTheStatements) {
+    // The reader takes the file in blocks of 256 KB: a label that runs over
+    // a line end across a block's end, then a switch to PCL text and back
+    // further on, read as they do anywhere else.
+    std::string s = "IN;SP1;";
+    while (s.size() < (1u << 18) - 11) s += "PU0,0;";
+    s.resize((1u << 18) - 5, ';');   // empty statements
+    s += "LBab\ncd\x03;";           // the block ends after the line feed
+    while (s.size() < (1u << 18) + 10000) s += "PU0,0;";
+    s += "\x1b%0AHello\x1b%0BPU0,0;PD100,100;";
+    std::string got = convert(s, unitScale("0,100"));
+    EXPECT_NE(got.find("TEXT PEN_1 \"ab\""), std::string::npos) << got;
+    EXPECT_NE(got.find("TEXT PEN_1 \"cd\""), std::string::npos) << got;
+    EXPECT_NE(got.find("\"Hello\""), std::string::npos) << got;
+    EXPECT_EQ(hpgltest::count("LINE"), 1) << got;
+    EXPECT_EQ(hpgltest::count("TEXT"), 3) << got;
+}
+
 TEST(HpglStatements, ReadErrorStopsTheRunCleanly) {
     // A directory opens but cannot be read: the error is reported, the run
     // stops, and command echo is as it was.

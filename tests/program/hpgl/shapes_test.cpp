@@ -93,10 +93,11 @@ TEST(HpglArcs, ArcsAndCirclesWidenTheExtentsAndCirclesIgnoreThePen) {
     EXPECT_EQ(hpglState.extMin[Y], -100);
     EXPECT_EQ(hpgltest::trace(),
               "LINE PEN_1 0,0 10,0\nARC PEN_1 c=0,0 r=10 a=0,3.14159\nCIRCLE PEN_1 c=-10,0 r=100\n");
-    // CI's chord angle and the rest of its statement are not executed; a
-    // circle is drawn with the pen up too, as the plotter lowers it.
-    EXPECT_EQ(convert("IN;PU0,0;PD0,0;CI5,5PD10,10;PU;CI7;", plotterUnits("-7,7")),
-              "LINE PEN_1 0,0 0,0\nCIRCLE PEN_1 c=0,0 r=5\nCIRCLE PEN_1 c=0,0 r=7\n");
+    // CI's chord angle is read, what follows runs; a circle is drawn with
+    // the pen up too, as the plotter lowers it.
+    EXPECT_EQ(convert("IN;PU0,0;PD0,0;CI5,5PD10,10;PU;CI7;", plotterUnits("-5,17")),
+              "LINE PEN_1 0,0 0,0\nCIRCLE PEN_1 c=0,0 r=5\nLINE PEN_1 0,0 10,10\n"
+              "CIRCLE PEN_1 c=10,10 r=7\n");
     EXPECT_EQ(convert("IN;PU50,50;CI5;", plotterUnits("45,55")), "CIRCLE PEN_1 c=50,50 r=5\n");
 }
 
