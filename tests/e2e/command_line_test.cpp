@@ -120,6 +120,11 @@ TEST_F(CommandLine, PipesFifosAndStandardStreamsConvertLikeTheFile) {
         EXPECT_EQ(entitiesSaid(r.err, c.output), want) << c.line << r.err;
         EXPECT_EQ(readAll(dir / c.output), readAll(dir / "file.dxf")) << c.line;
     }
+    // An endless stream of zeros is not kept to the end.
+    Outcome zeros = sh("cat /dev/zero | $M -q - -o zeros.dxf");
+    EXPECT_EQ(zeros.status, 1);
+    EXPECT_NE(zeros.err.find("zero bytes"), std::string::npos) << zeros.err;
+    EXPECT_FALSE(has("zeros.dxf"));
     // The drawing on standard output, the host's command line on standard error.
     Outcome r = sh("cat a.plt | $M -");
     EXPECT_EQ(r.status, 0) << r.err;
