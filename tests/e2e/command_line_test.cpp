@@ -237,7 +237,8 @@ TEST_F(CommandLine, WarningsGoToStandardErrorCountedAndEscaped) {
     size_t lines = 0;
     for (char c : r.err) lines += c == '\n';
     EXPECT_LT(lines, 20u) << r.err;
-    EXPECT_NE(r.err.find("times in all"), std::string::npos) << r.err;
+    // Each pass meets them all: the count is that of one pass.
+    EXPECT_NE(r.err.find("and its like: 600 times in all"), std::string::npos) << r.err;
 
     writeFile(dir / "nothing.plt", "IN;SP1;PU;PU0,0;");
     r = sh("$M -q nothing.plt");
