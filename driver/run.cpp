@@ -280,7 +280,7 @@ void measurePlot(double &height, double &width) {
     if (low[Y] >= 1e37) low[Y] = 0.0;
     if (high[X] <= -1e37) high[X] = 0.0;
     if (high[Y] <= -1e37) high[Y] = 0.0;
-    // The extents are page-frame points (a printer file's are drawing
+    // The extents are paper-frame points (a printer file's are drawing
     // units already): only the scale enters.
     if (s.plainTextFile == 1 || s.drawingScale == 0.0) {
         height = high[Y] - low[Y];

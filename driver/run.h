@@ -44,7 +44,8 @@ extern FILE *plotFile;       // the open plot file, or null
 
 // ---- PlotSinks -----------------------------------------------------------
 
-// point: plotter units, or null: read the next pair at parsePtr.
+// point: the file's numbers (user units, host/frames.h), or null: read the
+// next pair at parsePtr.
 typedef short (*PointSinkFn)(const ads_point point);
 typedef short (*LabelSinkFn)(const char *text);
 typedef short (*PolygonSinkFn)(short closed);

@@ -98,13 +98,13 @@ int writeRoundArc(const double centreUser[2], double radius, double a0, double s
     dc[Z] = 0.0;
     double r = radius * std::fabs(s.plotPerUser[0]) * s.drawingScale;
     if (std::fabs(sweep) >= 2 * PI - 1e-12) return writeCircle(dc, r, s.layer);
-    // The ends' directions seen from the centre, on the page.
+    // The ends' directions seen from the centre, on the paper.
     PlotPoint p0, p1;
     userToPlot(centreUser[0] + radius * std::cos(a0), centreUser[1] + radius * std::sin(a0), p0);
     userToPlot(centreUser[0] + radius * std::cos(a0 + sweep),
                centreUser[1] + radius * std::sin(a0 + sweep), p1);
-    double b0 = normalAngle(plotAngleOnPage(std::atan2(p0[Y] - c[Y], p0[X] - c[X])));
-    double b1 = normalAngle(plotAngleOnPage(std::atan2(p1[Y] - c[Y], p1[X] - c[X])));
+    double b0 = normalAngle(plotAngleOnPaper(std::atan2(p0[Y] - c[Y], p0[X] - c[X])));
+    double b1 = normalAngle(plotAngleOnPaper(std::atan2(p1[Y] - c[Y], p1[X] - c[X])));
     // A mirrored axis turns the sweep round.
     bool counter = (sweep >= 0) == (s.plotPerUser[0] * s.plotPerUser[1] > 0);
     return counter ? writeArc(dc, r, b0, b1, s.layer) : writeArc(dc, r, b1, b0, s.layer);

@@ -1,9 +1,9 @@
 /*
  * coords.cpp - the HPGL coordinate system: from the file's numbers to the
- * plot frame (SC scaling onto IP's P1-P2), from the plot frame to the page
- * (RO), and from the page to the drawing (plotToDrawing, placed by the
+ * plot frame (SC scaling onto IP's P1-P2), from the plot frame to the paper
+ * (RO), and from the paper to the drawing (plotToDrawing, placed by the
  * plot's extents), with the instructions that change them: IN, IP, IR,
- * SC, RO, PG.  The frames are named in state.h.
+ * SC, RO, PG.  The frames are named in host/frames.h.
  *
  * As the plotter scales: the range form of SC maps the user range onto
  * P1-P2 on each axis by itself; the isotropic form keeps one factor for
@@ -50,13 +50,13 @@ std::string squeezed(const char *text) {
     return std::string(copy.data());
 }
 
-// The default P1-P2 rectangle (page frame) as lower-left and upper-right
+// The default P1-P2 rectangle (paper frame) as lower-left and upper-right
 // corners in the plot frame of the given rotation.
 void defaultFrame(short rotation, double low[2], double high[2]) {
-    PagePoint a = {DEFAULT_P1[0], DEFAULT_P1[1], 0}, b = {DEFAULT_P2[0], DEFAULT_P2[1], 0};
+    PaperPoint a = {DEFAULT_P1[0], DEFAULT_P1[1], 0}, b = {DEFAULT_P2[0], DEFAULT_P2[1], 0};
     PlotPoint pa, pb;
-    pageToPlot(a, pa, rotation);
-    pageToPlot(b, pb, rotation);
+    paperToPlot(a, pa, rotation);
+    paperToPlot(b, pb, rotation);
     low[0] = std::fmin(pa[X], pb[X]);
     low[1] = std::fmin(pa[Y], pb[Y]);
     high[0] = std::fmax(pa[X], pb[X]);
@@ -160,64 +160,64 @@ bool userIsotropic() {
     return std::fabs(a - b) <= 1e-9 * std::fmax(a, b);
 }
 
-// ---- Plot, page, drawing ----------------------------------------------------
+// ---- Plot, paper, drawing ----------------------------------------------------
 
-void plotToPage(const PlotPoint plot, PagePoint page, short rotation) {
+void plotToPaper(const PlotPoint plot, PaperPoint paper, short rotation) {
     double x = plot[X], y = plot[Y];
     switch (rotation) {
-    case 90: page[X] = -y; page[Y] = x; break;
-    case 180: page[X] = -x; page[Y] = -y; break;
-    case 270: page[X] = y; page[Y] = -x; break;
-    default: page[X] = x; page[Y] = y; break;
+    case 90: paper[X] = -y; paper[Y] = x; break;
+    case 180: paper[X] = -x; paper[Y] = -y; break;
+    case 270: paper[X] = y; paper[Y] = -x; break;
+    default: paper[X] = x; paper[Y] = y; break;
     }
-    page[Z] = plot[Z];
+    paper[Z] = plot[Z];
 }
 
-void pageToPlot(const PagePoint page, PlotPoint plot, short rotation) {
-    plotToPage(page, plot, (short)((360 - rotation) % 360));
+void paperToPlot(const PaperPoint paper, PlotPoint plot, short rotation) {
+    plotToPaper(paper, plot, (short)((360 - rotation) % 360));
 }
 
-double plotAngleOnPage(double plotAngle) {
+double plotAngleOnPaper(double plotAngle) {
     return plotAngle + hpglState.rotation * 3.141592653589793 / 180.0;
 }
 
 short plotToDrawing(ads_point point) {
     HpglState &s = hpglState;
     if (s.drawingScale == 0.0 || s.printerMode == 1) return 0;
-    PagePoint page;
-    plotToPage(point, page, s.rotation);
+    PaperPoint paper;
+    plotToPaper(point, paper, s.rotation);
     // HP-GL/2 inside a printer file is placed on the page, not by the
     // plot's extents (which are the pages' own): plotter (0, 0) is the
     // page corner at the insertion point, and ESC%1B puts the pen at the
     // printer's cursor through this same mapping.
     if (s.plainTextFile == 1) {
-        point[X] = page[X] * s.drawingScale + s.insertionPoint[X];
-        point[Y] = page[Y] * s.drawingScale + s.insertionPoint[Y];
+        point[X] = paper[X] * s.drawingScale + s.insertionPoint[X];
+        point[Y] = paper[Y] * s.drawingScale + s.insertionPoint[Y];
         return 1;
     }
     // Without any pen-down position the extents are empty: take 0, as the
     // plot-size measure does.
     double minX = s.extMin[X] >= 1e37 ? 0.0 : s.extMin[X];
     double minY = s.extMin[Y] >= 1e37 ? 0.0 : s.extMin[Y];
-    point[X] = (page[X] - minX) * s.drawingScale + s.insertionPoint[X];
-    point[Y] = (page[Y] - minY) * s.drawingScale + s.insertionPoint[Y] - s.plotHeight;
+    point[X] = (paper[X] - minX) * s.drawingScale + s.insertionPoint[X];
+    point[Y] = (paper[Y] - minY) * s.drawingScale + s.insertionPoint[Y] - s.plotHeight;
     return 1;
 }
 
 short drawingToPlot(ads_point point) {
     HpglState &s = hpglState;
     if (s.drawingScale == 0.0 || s.printerMode == 1) return 0;
-    PagePoint page = {0, 0, point[Z]};
+    PaperPoint paper = {0, 0, point[Z]};
     if (s.plainTextFile == 1) {
-        page[X] = (point[X] - s.insertionPoint[X]) / s.drawingScale;
-        page[Y] = (point[Y] - s.insertionPoint[Y]) / s.drawingScale;
+        paper[X] = (point[X] - s.insertionPoint[X]) / s.drawingScale;
+        paper[Y] = (point[Y] - s.insertionPoint[Y]) / s.drawingScale;
     } else {
         double minX = s.extMin[X] >= 1e37 ? 0.0 : s.extMin[X];
         double minY = s.extMin[Y] >= 1e37 ? 0.0 : s.extMin[Y];
-        page[X] = (point[X] - s.insertionPoint[X]) / s.drawingScale + minX;
-        page[Y] = (point[Y] - s.insertionPoint[Y] + s.plotHeight) / s.drawingScale + minY;
+        paper[X] = (point[X] - s.insertionPoint[X]) / s.drawingScale + minX;
+        paper[Y] = (point[Y] - s.insertionPoint[Y] + s.plotHeight) / s.drawingScale + minY;
     }
-    pageToPlot(page, point, s.rotation);
+    paperToPlot(paper, point, s.rotation);
     return 1;
 }
 
@@ -313,7 +313,7 @@ short instrSC() {
     return 1;
 }
 
-// RO: the plot frame turns on the page; the pen stays where it is on the
+// RO: the plot frame turns on the paper; the pen stays where it is on the
 // paper, P1 and P2 keep their numbers.
 short instrRO() {
     HpglState &s = hpglState;
@@ -321,10 +321,10 @@ short instrRO() {
     if (!readInt(parsePtr, angle)) angle = 0;   // RO alone: no rotation
     int a = ((angle % 360) + 360) % 360;
     if (a % 90 != 0) return 0;
-    PagePoint page;
-    plotToPage(s.penPos, page, s.rotation);
+    PaperPoint paper;
+    plotToPaper(s.penPos, paper, s.rotation);
     s.rotation = (short)a;
-    pageToPlot(page, s.penPos, s.rotation);
+    paperToPlot(paper, s.penPos, s.rotation);
     return 1;
 }
 

@@ -5,12 +5,13 @@
 
 
  *
- * Frames: see state.h (user, plot, page, drawing, world).
+ * Frames: see host/frames.h (user, plot, paper, drawing, world).
  */
 #ifndef MERAVI_HPGL_INTERP_H
 #define MERAVI_HPGL_INTERP_H
 
 #include "host/ads.h"
+#include "host/frames.h"
 
 // ---- Instruction handlers (each reads its parameters at parsePtr) -------
 short instrAA();   // arc absolute
@@ -45,7 +46,7 @@ short instrFT();
 
 // Widens extMin/extMax by a plot-frame point (measured on the page); in a
 // printer file by a printer position, or by a plot point where it is drawn.
-void widenExtents(const ads_point plotPoint);
+void widenExtents(const PlotPoint plotPoint);
 
 // atof of a number text made of numberChars, exact, with a fast path for
 // plain decimals.
@@ -56,12 +57,13 @@ void resetPenLayerCache();
 void releaseWriterLists();
 void releaseVertexList();
 
-// A pen-down line broken into irregular pieces (slop, jiggle); drawing units.
-short writeRoughLine(ads_point start, ads_point end, const char *layerName);
-// ARC and CIRCLE writers: centre in the current UCS, angles in radians.
-int writeArc(const ads_point centre, double radius, double startAngle, double endAngle,
+// A pen-down line broken into irregular pieces (slop, jiggle).
+short writeRoughLine(DrawingPoint start, DrawingPoint end, const char *layerName);
+// ARC and CIRCLE writers: the centre is converted to the world; radius in
+// drawing units, angles in radians.
+int writeArc(const DrawingPoint centre, double radius, double startAngle, double endAngle,
              const char *layerName);
-int writeCircle(const ads_point centre, double radius, const char *layerName);
+int writeCircle(const DrawingPoint centre, double radius, const char *layerName);
 
 // Decoding of one PE number at parsePtr (see motion.cpp).
 short decodePeNumber(double &out, short fractionBits, short base);

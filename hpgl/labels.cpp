@@ -118,7 +118,7 @@ short labelDraw(const char *text) {
     std::vector<std::string> lines = labelLines(text);
     // Drawing units per plotted inch, and the direction on the page.
     double perInch = userScale * hs.plottedSize;
-    double angle = plotAngleOnPage(hs.labelAngle);
+    double angle = plotAngleOnPaper(hs.labelAngle);
     double lineStep = 2.0 * hs.charHeight * perInch;
     int rc = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -137,7 +137,7 @@ int writeLabelText(const char *text, const ads_point position, short origin, dou
     HpglState &hs = hpglState;
     // Drawing units per plotted inch, and the direction on the page.
     double perInch = userScale * hs.plottedSize;
-    double angle = plotAngleOnPage(hs.labelAngle);
+    double angle = plotAngleOnPaper(hs.labelAngle);
     double height = hs.charHeight * perInch;   // drawing units
     LabelPlacement place = labelPlacement(origin, std::strlen(text), hs.charWidth * perInch, height, angle);
     ads_point align = {position[X] + place.alignDx, position[Y] + place.alignDy, position[Z]};

@@ -67,10 +67,10 @@ void widenExtents(const ads_point point) {
     ads_point p = {point[X], point[Y], point[Z]};
     // A printer file measures its pages in drawing units: the HP-GL/2
     // sections it holds are measured where they are drawn.  A printer
-    // position is taken as it is.  A plot is measured on the page.
+    // position is taken as it is.  A plot is measured on the paper.
     if (s.printerMode == 0) {
         if (s.plainTextFile == 1) plotToDrawing(p);
-        else plotToPage(point, p, s.rotation);
+        else plotToPaper(point, p, s.rotation);
     }
     if (p[X] < s.extMin[X]) s.extMin[X] = p[X];
     if (p[Y] < s.extMin[Y]) s.extMin[Y] = p[Y];

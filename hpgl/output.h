@@ -1,7 +1,8 @@
 /*
  * output.h - pen motion, line and polygon writers, and the coordinate
  * transforms shared by the HPGL interpreter and the printer interpreter.
- * The frames (user, plot, page, drawing, world) are named in state.h.
+ * The frames (user, plot, paper, drawing, world) are named in
+ * host/frames.h.
  */
 #ifndef MERAVI_HPGL_OUTPUT_H
 #define MERAVI_HPGL_OUTPUT_H
@@ -20,11 +21,12 @@
 short plotToDrawing(ads_point point);
 // Drawing frame -> plot frame, in place: the inverse of plotToDrawing.
 short drawingToPlot(ads_point point);
-// Plot frame <-> page frame for an RO angle (0, 90, 180, 270).
-void plotToPage(const PlotPoint plot, PagePoint page, short rotation);
-void pageToPlot(const PagePoint page, PlotPoint plot, short rotation);
-// A direction of the plot frame as a direction of the page and drawing.
-double plotAngleOnPage(double plotAngle);
+// Plot frame <-> paper frame for an RO angle (0, 90, 180, 270).
+void plotToPaper(const PlotPoint plot, PaperPoint paper, short rotation);
+void paperToPlot(const PaperPoint paper, PlotPoint plot, short rotation);
+// A direction of the plot frame as a direction on the paper and in the
+// drawing.
+double plotAngleOnPaper(double plotAngle);
 // The file's numbers (user units, or plotter units while scaling is off)
 // -> plot frame: an absolute position, and a relative step.
 void userToPlot(double x, double y, PlotPoint out);
@@ -45,8 +47,8 @@ bool scalingTable(short type, const double args[4], double left, double bottom, 
                   const double p2[2], bool userUnits, double plotPerUser[2], double plotAtZero[2],
                   double &plottedSize);
 
-short pointLimits(const ads_point point);   // limits-pass pointSink (user units)
-short pointDraw(const ads_point point);     // drawing-pass pointSink
+short pointLimits(const ads_point userPoint);   // limits-pass pointSink
+short pointDraw(const ads_point userPoint);     // drawing-pass pointSink
 // Drawing units; sets both z to elevation in place.
 int writeLine(ads_point start, ads_point end, const char *layerName);
 // The same with a linetype (group 6), or none when it is null.
@@ -55,8 +57,8 @@ void jigglePoint(ads_point out, const ads_point source, double radius);
 
 // Polygon buffer (plot frame).  polyAdd's penDown 0 starts a sub-polygon.
 short polyClear();
-short polyAdd(const ads_point point, short penDown = 1);
-short polyStart(const ads_point point);
+short polyAdd(const PlotPoint point, short penDown = 1);
+short polyStart(const PlotPoint point);
 // A polygon of PM that was neither edged nor filled gets its outline now
 // (before PM0, IN, a rectangle, PE, and at the end of the file).
 void flushPendingPolygon();
@@ -77,9 +79,9 @@ void polyAddRing(const std::vector<PolyVertex> &points);
 int writePlotPolyline(const std::vector<PolyVertex> &points, short closed, double width);
 short polygonLimits(short closed);
 short polygonDraw(short closed);
-int writeVertex(const ads_point point);     // on hpglState.layer
+int writeVertex(const DrawingPoint point);     // on hpglState.layer
 // VERTEX on an explicit layer (printer outlines and raster use baseLayer).
-int writeVertexOn(const ads_point point, const char *layerName);
+int writeVertexOn(const DrawingPoint point, const char *layerName);
 short fillPolygon();
 
 short penColor();

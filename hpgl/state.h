@@ -2,17 +2,8 @@
  * state.h - the HPGL interpreter's one record, HpglState, the polygon
  * buffer's node type, and the names of the coordinate frames.
  *
- * Frames (every point type below says which one its numbers are in):
- *   user     - the numbers of the file: plotter units, or user units
- *              while SC scaling is on (not stored: read and mapped at once);
- *   plot     - plotter units (1016 to the inch) on the plotter's current
- *              axes, which RO turns; the frame of IP's P1 and P2;
- *   page     - plotter units on the paper's own axes: the plot frame
- *              turned by RO; the plot's extents are measured here;
- *   drawing  - drawing units (userScale per plotted inch) in the current
- *              UCS: the page frame scaled and moved to the insertion point;
- *   world    - drawing units in the world coordinate system (what the
- *              host's entity lists take; convertPoint goes between them).
+ * Frames: host/frames.h names them (user, plot, paper, page, drawing,
+ * world); every point field below is declared with its frame's type.
  *
  * beginCommand copies hpglDefaults over hpglState at every MERAVI command;
  * each pass starts again from the plotter's defaults (resetForPass).
@@ -21,13 +12,7 @@
 #define MERAVI_HPGL_STATE_H
 
 #include "host/ads.h"
-
-// Point types by frame.  All are three doubles (x, y, z) like ads_point
-// and convert to it freely: the name is for the reader.
-typedef ads_real PlotPoint[3];
-typedef ads_real PagePoint[3];
-typedef ads_real DrawingPoint[3];
-typedef ads_real WorldPoint[3];
+#include "host/frames.h"
 
 struct PolyNode {
     double x, y, z;   // plot frame (plotter units); z: drawing elevation
@@ -70,13 +55,15 @@ struct HpglState {
     short labelOrigin;        // LO value, kept only
     PlotPoint p1;             // low scaling point P1
     PlotPoint p2;             // high scaling point P2 (left of or below P1 mirrors)
-    short rotation;           // RO angle: 0, 90, 180 or 270 (plot frame turned on the page)
+    short rotation;           // RO angle: 0, 90, 180 or 270 (plot frame turned on the paper)
     short relative;           // 1 relative coordinates, 0 absolute
     short polygonModeArg;     // last PM parameter
     short inPolygonMode;      // 1 while polygon mode is open
     char layer[81];           // layer of every HPGL entity
-    PagePoint extMin;         // lowest x, y of the plot; a printer file: drawing units
-    PagePoint extMax;         // highest x, y of the plot; a printer file: drawing units
+    // The extents: of an HPGL file in the paper frame; of a printer file
+    // (plainTextFile) in drawing units, pages and HP-GL/2 parts alike.
+    PaperPoint extMin;        // lowest x, y
+    PaperPoint extMax;        // highest x, y
     DrawingPoint drawPos;     // pen position (drawing pass): plotToDrawing of penPos
     short havePosition;       // 1 once a position may be drawn from
     PlotPoint penPos;         // pen position

@@ -26,8 +26,8 @@ long dataByteCount(double value);
 
 // ---- page.cpp: page model and page-to-drawing mapping ---------------------
 
-short toDrawing(ads_point point);   // page inches -> drawing units (WCS)
-short toPage(ads_point point);      // drawing units (WCS) -> page inches
+short toDrawing(ads_point point);   // PagePoint -> WorldPoint, in place (host/frames.h)
+short toPage(ads_point point);      // WorldPoint -> PagePoint, in place
 short pageSelected();
 void carriageReturn();
 void advanceLine();

@@ -50,11 +50,23 @@ struct HeaderValues {
     int insunits = -1;
 };
 
+// DXF releases: 12 (AC1009), 2000 (AC1015) and the releases after it that
+// a loaded drawing may come in - 2004 (AC1018), 2007 (AC1021), 2010
+// (AC1024), 2013 (AC1027), 2018 (AC1032).  Releases from 2000 on are
+// written with the structure of 2000 under their own $ACADVER; from 2007
+// on text is UTF-8.
+bool knownRelease(int release);
+const char *acadverOf(int release);
+// The release a drawing is saved in when nothing else is asked for: its
+// own (a loaded file of release 13 or 14 in 2000, the nearest that keeps
+// what it holds), 12 for a new drawing.
+int ownRelease(const Drawing &d);
+
 // The header values a loaded drawing carried ($CLAYER ... of its HEADER),
 // defaults where it had none.
 HeaderValues headerValuesOf(const Drawing &d);
 
-// release: 12 or 2000.  Returns false when the file could not be written
+// release: one of knownRelease.  Returns false when the file could not be written
 // (the target is then unchanged), with the system's reason in error ("No
 // space left on device"), which does not name the file.
 bool saveDxf(const Drawing &d, const std::string &path, int release, std::string &error);

@@ -328,5 +328,47 @@ bool isAngleCode(std::string_view t, int code) {
     return false;
 }
 
+bool needsUtf8(std::string_view text) {
+    for (char ch : text) {
+        unsigned char b = (unsigned char)ch;
+        if (b < 32 || b >= 0x80 || b == '^' || b == '\\') return true;
+    }
+    return false;
+}
+
+static void appendUtf8(uint32_t cp, std::string &out) {
+    if (cp < 0x80) {
+        out += (char)cp;
+    } else if (cp < 0x800) {
+        out += (char)(0xC0 | (cp >> 6));
+        out += (char)(0x80 | (cp & 0x3F));
+    } else {
+        out += (char)(0xE0 | (cp >> 12));
+        out += (char)(0x80 | ((cp >> 6) & 0x3F));
+        out += (char)(0x80 | (cp & 0x3F));
+    }
+}
+
+void utf8Text(std::string_view text, std::string &out) {
+    for (size_t i = 0; i < text.size(); i++) {
+        unsigned char b = (unsigned char)text[i];
+        if (b < 32) {
+            out += '^';
+            out += (char)(b + 64);
+        } else if (b == '^') {
+            out += "^ ";
+        } else if (b == '\\' && unicodeEscapeAt(text, i) >= 0) {
+            long cp = unicodeEscapeAt(text, i);
+            // An escape the reader kept for a character outside ANSI_1252
+            // (or a surrogate, which has no character of its own).
+            if (cp >= 0xD800 && cp < 0xE000) out.append(text.data() + i, 7);
+            else appendUtf8((uint32_t)cp, out);
+            i += 6;
+        } else {
+            appendUtf8(ansiToUnicode(b), out);
+        }
+    }
+}
+
 } // namespace dxf
 } // namespace platform

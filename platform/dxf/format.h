@@ -33,6 +33,14 @@ void escapeText(std::string_view text, bool release2000, std::string &out);
 // True when escapeText would change text (fast path for the writer).
 bool needsEscape(std::string_view text, bool release2000);
 
+// Appends text as a file of release 2007 or later holds it: UTF-8, with
+// control characters as ^@..^_ and "^" as "^ ".  The database holds text
+// in ANSI_1252 with \U+XXXX for characters outside it; both become the
+// characters they stand for.
+void utf8Text(std::string_view text, std::string &out);
+// True when utf8Text would change text.
+bool needsUtf8(std::string_view text);
+
 // Reverses escapeText.  unicodeEscapes: decode \U+XXXX (files of release
 // 13 and later); utf8: the file is UTF-8 (release 2007 and later) and its
 // text is brought into ANSI_1252, characters outside it as \U+XXXX.

@@ -46,10 +46,17 @@ public:
         *r.ptr = '\n';
         len_ += (size_t)(r.ptr - p) + 1;
     }
+    // Text is written as UTF-8 (releases 2007 and later).
+    bool utf8 = false;
+
     // A string value, escaped.
     void str(int c, std::string_view s, bool r2000) {
         code(c);
-        if (needsEscape(s, r2000)) {
+        if (utf8 && needsUtf8(s)) {
+            std::string esc;
+            utf8Text(s, esc);
+            raw(esc);
+        } else if (!utf8 && needsEscape(s, r2000)) {
             std::string esc;
             escapeText(s, r2000, esc);
             raw(esc);

@@ -24,7 +24,7 @@ bool computedHeaderVar(const std::string &n) {
 void Writer::writeHeaderVar(const std::string &name, const std::vector<Group> *loaded) {
     if (name == "$ACADVER") {
         o_.lit(9, name);
-        o_.lit(1, r2000_ ? "AC1015" : "AC1009");
+        o_.lit(1, acadverOf(release_));
     } else if (name == "$DWGCODEPAGE") {
         o_.lit(9, name);
         o_.lit(3, "ANSI_1252");

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "platform/dxf/writer.h"
+#include "platform/session/signals.h"
 
 namespace platform {
 namespace dxf {
@@ -174,9 +175,47 @@ HeaderValues headerValuesOf(const Drawing &d) {
     return hv;
 }
 
+namespace {
+
+struct ReleaseName {
+    int release;
+    const char *acadver;
+};
+const ReleaseName kReleases[] = {{12, "AC1009"}, {2000, "AC1015"}, {2004, "AC1018"}, {2007, "AC1021"},
+                                 {2010, "AC1024"}, {2013, "AC1027"}, {2018, "AC1032"}};
+
+} // namespace
+
+bool knownRelease(int release) {
+    for (const ReleaseName &r : kReleases)
+        if (r.release == release) return true;
+    return false;
+}
+
+const char *acadverOf(int release) {
+    for (const ReleaseName &r : kReleases)
+        if (r.release == release) return r.acadver;
+    return "AC1009";
+}
+
+int ownRelease(const Drawing &d) {
+    for (const auto &v : d.headerVars) {
+        if (v.first != "$ACADVER" || v.second.empty() || v.second[0].kind != GKind::Str) continue;
+        std::string a = d.str(v.second[0].s);
+        if (a.size() != 6 || a.compare(0, 2, "AC") != 0) return 12;
+        int n = std::atoi(a.c_str() + 2);
+        int release = 12;
+        if (n >= 1012) release = 2000;   // releases 13 and 14 keep what they hold in 2000
+        for (const ReleaseName &r : kReleases)
+            if (r.release >= 2000 && n >= std::atoi(r.acadver + 2)) release = r.release;
+        return release;
+    }
+    return 12;
+}
+
 bool writeDxf(const Drawing &d, int release, const HeaderValues &header, std::string &out,
               std::string &error) {
-    if (release != 12 && release != 2000) {
+    if (!knownRelease(release)) {
         error = "DXF release must be 12 or 2000";
         return false;
     }
@@ -193,7 +232,7 @@ bool saveDxf(const Drawing &d, const std::string &path, int release, std::string
 
 bool saveDxf(const Drawing &d, const std::string &path, int release, const HeaderValues &header,
              std::string &error) {
-    if (release != 12 && release != 2000) {
+    if (!knownRelease(release)) {
         error = "DXF release must be 12 or 2000";
         return false;
     }
@@ -213,14 +252,14 @@ bool saveDxf(const Drawing &d, const std::string &path, int release, const Heade
     std::string dir = dirOf(target);
     std::string base = target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
     std::string tmp = dir + "/." + base + ".XXXXXX";
-    std::vector<char> tmpl(tmp.begin(), tmp.end());
-    tmpl.push_back('\0');
-    int fd = ::mkstemp(tmpl.data());
+    // Known to the signal handlers until it is renamed or removed, so that
+    // a save ended by a signal leaves nothing behind.
+    TemporaryFileScope scope;
+    int fd = makeTemporaryFile(tmp);
     if (fd < 0) {
         error = std::strerror(errno);
         return false;
     }
-    tmp.assign(tmpl.data());
     // The file gets the mode a new file would get (or the one it had).
     struct stat st;
     mode_t mode;

@@ -54,13 +54,17 @@ bool hatchAsEntity(const HatchInfo &h);
 class Writer {
 public:
     Writer(const Drawing &d, int release, const HeaderValues &hv, Out &o)
-        : d_(d), r2000_(release == 2000), hv_(hv), o_(o), next_(std::max<uint64_t>(d.nextHandle, 1)) {}
+        : d_(d), r2000_(release >= 2000), release_(release), hv_(hv), o_(o),
+          next_(std::max<uint64_t>(d.nextHandle, 1)) {
+        o_.utf8 = release >= 2007;   // text of releases 2007 and later is UTF-8
+    }
 
     void write();
 
 private:
     const Drawing &d_;
-    bool r2000_;
+    bool r2000_;      // the structure of release 2000 (also for the releases after it)
+    int release_;     // the release named in $ACADVER
     const HeaderValues &hv_;
     Out &o_;
     uint64_t next_;   // next free handle for what the writer adds

@@ -8,6 +8,7 @@
  * the file.
  */
 #include "platform/preview/preview.h"
+#include "platform/session/signals.h"
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/drawing/extents.h"
@@ -105,15 +107,18 @@ std::string lowerExtension(const std::string &path) {
 }
 
 // A fresh file beside path, for writing the picture before renaming it.
+// The temporary picture beside path, known to the signal handlers until
+// it is renamed or removed (signals.h).
 bool makeTempName(const std::string &path, std::string &tmp, std::string &error) {
-    for (int attempt = 0; attempt < 100; attempt++) {
-        tmp = path + ".tmp" + std::to_string((long)getpid()) + "-" + std::to_string(attempt);
-        int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-        if (fd >= 0) {
-            close(fd);
-            return true;
-        }
-        if (errno != EEXIST) break;
+    tmp = path + ".tmpXXXXXX";
+    int fd = makeTemporaryFile(tmp);
+    if (fd >= 0) {
+        // The mode a new file gets, as the picture had before.
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        (void)::fchmod(fd, 0666 & ~mask);
+        close(fd);
+        return true;
     }
     error = "cannot write " + path + ": " + std::strerror(errno);
     return false;
@@ -136,6 +141,7 @@ bool writePreview(const Drawing &d, const std::string &path, const PreviewOption
     PreviewFrameBox f;
     if (!computeFrame(d, options, f, error)) return false;
     std::string tmp;
+    TemporaryFileScope scope;
     if (!makeTempName(path, tmp, error)) return false;
 
     cairo_surface_t *surface;

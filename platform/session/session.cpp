@@ -509,6 +509,9 @@ bool writeAllowed(const std::string &path, std::string &why) {
 
 bool saveSessionDrawing(const std::string &path, int release, std::string &error) {
     if (!writeAllowed(path, error)) return false;
+    // A drawing opened from a newer file is saved in its own release, so
+    // that nothing it holds is dropped, unless --dxf asks for another.
+    if (release == 0) release = ownRelease(drawing());
     HeaderValues h;
     h.clayer = sysString("CLAYER", "0");
     int c = parseColorText(sysString("CECOLOR", "BYLAYER"));

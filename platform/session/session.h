@@ -18,7 +18,7 @@ struct SessionOptions {
     std::vector<std::string> scriptLines;   // the user's input, in script form
     std::string drawingIn;                  // DXF to open, or empty
     std::string drawingOut;                 // DXF to save at the end, or empty: none
-    int dxfRelease = 12;                    // 12 or 2000
+    int dxfRelease = 0;                     // --dxf 12 or 2000; 0: the drawing's own (12 for a new one)
     bool interactive = false;               // keyboard input, prompts shown
     bool quiet = false;                     // -q: command line not echoed
     std::vector<std::pair<std::string, std::string>> setVars;   // --set NAME=VALUE

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <unistd.h>
 
 namespace platform {
@@ -69,6 +70,10 @@ int makeTemporaryFile(std::string &tmpl) {
 }
 
 void forgetTemporaryFile() { haveTemp = 0; }
+
+TemporaryFileScope::~TemporaryFileScope() {
+    if (std::uncaught_exceptions() == 0) forgetTemporaryFile();
+}
 
 void removeTemporaryFile() {
     if (!haveTemp) return;

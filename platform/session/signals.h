@@ -32,6 +32,17 @@ void forgetTemporaryFile();
 // Removes the remembered file now (async-signal-safe).
 void removeTemporaryFile();
 
+// Forgets the temporary file when the save that made it returns, by
+// whatever path: the save renamed or removed it.  Not when an exception
+// (out of memory) leaves the save: the file is still there, and the
+// session removes it.
+struct TemporaryFileScope {
+    TemporaryFileScope() = default;
+    TemporaryFileScope(const TemporaryFileScope &) = delete;
+    TemporaryFileScope &operator=(const TemporaryFileScope &) = delete;
+    ~TemporaryFileScope();
+};
+
 } // namespace platform
 
 #endif

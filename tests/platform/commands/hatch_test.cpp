@@ -262,6 +262,21 @@ TEST(HatchGeometry, RunawayHatchesAreRefused) {
     EXPECT_EQ(r.lines.size(), 999u);   // y = 1 .. 999
 }
 
+TEST(HatchGeometry, WorkBudgetStopsBeforeTheLinesAreMade) {
+    Boundary b{{rect(0, 0, 10, 10)}, {}};   // 99 lines at a spacing of 0.1
+    HatchLimits lim;
+    HatchResult r;
+    lim.budget = 98;
+    EXPECT_EQ(computeHatch(b, userFamilies(0, 0.1, false, {0, 0.05}), lim, r), HatchStatus::OverBudget);
+    EXPECT_TRUE(r.lines.empty() && r.lines.capacity() == 0);
+    lim.budget = 100;
+    EXPECT_EQ(computeHatch(b, userFamilies(0, 0.1, false, {0, 0.05}), lim, r), HatchStatus::Ok);
+    EXPECT_EQ(r.lines.size(), 100u);
+    // The hatch's own limit is a refusal of that hatch, not of the budget.
+    lim.maxOutput = 50;
+    EXPECT_EQ(computeHatch(b, userFamilies(0, 0.1, false, {0, 0.05}), lim, r), HatchStatus::TooDense);
+}
+
 TEST(HatchGeometry, BadAndEmptyInput) {
     HatchResult r;
     HatchLimits lim;
@@ -407,6 +422,24 @@ TEST(HatchCommand, UserHatchOfTheLastPolylineIsAnInsertedAnonymousBlock) {
     EXPECT_NE(t.find("Pattern (? or name/U,style) <U>: "), std::string::npos) << t;
     EXPECT_NE(t.find("Angle for crosshatch lines <45>: "), std::string::npos) << t;
     EXPECT_NE(t.find("Spacing between lines <0.1000>: "), std::string::npos) << t;
+}
+
+TEST(HatchCommand, AHatchPastTheWorkBudgetStopsTheConversion) {
+    platform::SessionOptions o;
+    o.maxEntities = 25;
+    o.quiet = true;
+    ASSERT_TRUE(platform::startSession(o));
+    makePolyline(rect(0, 0, 2, 2), 1);   // 6 records: POLYLINE, 4 VERTEX, SEQEND
+    size_t records = drawing().records.size();
+    // 19 lines and the block's 3 records: 3 more than the 19 left.
+    EXPECT_NE(ads_command(RTSTR, "_.HATCH", RTSTR, "U", RTREAL, 0.0, RTREAL, 0.1, RTSTR, "N", RTSTR, "L",
+                          RTSTR, "", RTNONE),
+              RTNORM);
+    EXPECT_EQ(drawing().records.size(), records);
+    EXPECT_TRUE(modelOf("INSERT").empty());
+    EXPECT_EQ(platform::exitStatus(), 1);
+    EXPECT_TRUE(platform::sessionAborted());
+    EXPECT_NE(platform::transcript().find("--max-entities"), std::string::npos) << platform::transcript();
 }
 
 TEST(HatchCommand, DotsPatternMakesPoints) {

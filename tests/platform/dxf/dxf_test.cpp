@@ -686,3 +686,99 @@ TEST(DxfLoad, Utf8FileTextInTheDrawingsCodePage) {
     std::string s = writeOrDie(d, 2000);
     EXPECT_NE(s.find("\ncaf\xE9 \x80 \\U+4E2D \xE8\n"), std::string::npos);
 }
+
+namespace {
+
+std::string fileText(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// The names of a table, in order.
+std::vector<std::string> tableNames(const Drawing &d, const char *table) {
+    std::vector<std::string> out;
+    const Table *t = const_cast<Drawing &>(d).table(table);
+    if (t)
+        for (uint32_t rec : t->entries) out.push_back(d.stringOf(rec, 2));
+    return out;
+}
+
+} // namespace
+
+// Comments (group 999) may stand anywhere, as hp2xx writes one at the top
+// of its HEADER: they are passed over and not saved again.
+TEST(DxfLoad, CommentsAnywhereArePassedOver) {
+    Drawing d;
+    std::string err;
+    ASSERT_TRUE(loadDxf(d, fixture("hp2xx_sample.dxf"), err)) << err;
+    EXPECT_GT(d.modelSpace.size(), 10u);
+    const std::string file =
+        "999\nfirst\n  0\nSECTION\n999\nafter SECTION\n  2\nHEADER\n999\nhead\n  9\n$ACADVER\n999\nin a variable\n"
+        "  1\nAC1009\n  0\nENDSEC\n  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n999\nbefore the name\n  2\nLAYER\n"
+        " 70\n1\n  0\nLAYER\n  2\nA\n999\nin an entry\n 70\n0\n 62\n7\n  6\nCONTINUOUS\n  0\nENDTAB\n  0\nENDSEC\n"
+        "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\nA\n999\nin an entity\n 10\n1\n 20\n2\n 30\n0\n 11\n3\n"
+        " 21\n4\n 31\n0\n  0\nENDSEC\n999\nlast\n  0\nEOF\n";
+    Drawing c;
+    ASSERT_TRUE(readDxf(c, file, err)) << err;
+    ASSERT_EQ(c.modelSpace.size(), 1u);
+    EXPECT_EQ(c.find(c.modelSpace[0], 11)->v[1], 4.0);
+    EXPECT_EQ(tableNames(c, "LAYER"), std::vector<std::string>{"A"});
+    for (int release : {12, 2000}) EXPECT_EQ(writeOrDie(c, release).find("999"), std::string::npos);
+}
+
+// Names written by other programs - UTF-8 in release 2007 and later,
+// \U+XXXX before - come back as they were; a drawing is saved in its own
+// release with everything newer releases hold.  A name holding a
+// character no program accepts is still refused, naming its line.
+TEST(DxfLoad, NamesOfOtherScriptsAndTheDrawingsOwnRelease) {
+    struct Case {
+        const char *fixture;
+        int release;
+        std::vector<std::string> names;   // as the saved file spells them
+    } cases[] = {
+        {"ezdxf_r2018_unicode.dxf", 2018, {"\xD0\xA1\xD0\xBB\xD0\xBE\xD0\xB9", "\xE5\x9B\xBE\xE5\xB1\x82"}},
+        {"ezdxf_r12_unicode.dxf", 12, {"\\U+0421\\U+043b\\U+043e\\U+0439", "\\U+56fe\\U+5c42"}},
+    };
+    for (const Case &c : cases) {
+        Drawing d;
+        std::string err;
+        ASSERT_TRUE(loadDxf(d, fixture(c.fixture), err)) << c.fixture << ": " << err;
+        EXPECT_EQ(ownRelease(d), c.release) << c.fixture;
+        std::string saved = writeOrDie(d, ownRelease(d));
+        EXPECT_NE(saved.find(std::string("\n  1\n") + acadverOf(c.release) + "\n"), std::string::npos);
+        std::string original = fileText(fixture(c.fixture));
+        for (const std::string &n : c.names) {
+            EXPECT_NE(original.find("\n" + n + "\n"), std::string::npos) << n;
+            EXPECT_NE(saved.find("\n" + n + "\n"), std::string::npos) << c.fixture << " lost " << n;
+        }
+        if (c.release == 2018) {
+            // Line weight, true colour, transparency; MTEXT, HATCH, SPLINE as they were.
+            for (const char *kept : {"\n370\n50\n", "\n420\n1193046\n", "\n440\n33554560\n", "\nMTEXT\n",
+                                     "\nHATCH\n", "\nSPLINE\n", "\nAcDbSpline\n"})
+                EXPECT_NE(saved.find(kept), std::string::npos) << kept;
+            std::string path = tempDir() + "/own-release.dxf";
+            std::ofstream(path, std::ios::binary) << saved;
+            bool ok = false;
+            std::string report = ezdxfCheck(path, ok,
+                                            "print('layers', ' '.join(sorted(l.dxf.name for l in doc.layers)))\n");
+            if (report.find("NO-EZDXF") == std::string::npos) {
+                EXPECT_TRUE(ok) << report;
+                EXPECT_NE(report.find("version AC1032"), std::string::npos) << report;
+                EXPECT_NE(report.find(c.names[0]), std::string::npos) << report;
+            }
+        }
+        // The same name with a character symbol names may not hold.
+        size_t at = original.find("\n" + c.names[0] + "\n");
+        ASSERT_NE(at, std::string::npos);
+        std::string bad = original;
+        bad.insert(at + 1 + c.names[0].size(), "<");
+        Drawing b;
+        EXPECT_FALSE(readDxf(b, bad, err));
+        EXPECT_EQ(err.compare(0, 5, "line "), 0) << err;
+        EXPECT_NE(err.find("invalid layer name"), std::string::npos) << err;
+    }
+    Drawing fresh;
+    EXPECT_EQ(ownRelease(fresh), 12);
+}

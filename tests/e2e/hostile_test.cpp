@@ -1,0 +1,233 @@
+// Hostile and unlucky inputs run end to end through the built executable:
+// each ends with its status and message, writes no drawing when it fails
+// (an existing one stays as it was), and no drawing it writes is larger
+// than the work budget allows.  The time and memory each takes are
+// recorded by bench/hostile.sh, not here.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/drawing/budget.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readAll(const fs::path &p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void writeFile(const fs::path &p, const std::string &text) {
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+}
+
+std::string repeat(const std::string &s, size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; i++) out += s;
+    return out;
+}
+
+const std::string ESC = "\x1b";
+
+// One PCL raster row of 65,536 bytes of 0xAA in run-length mode, then
+// delta-row mode 3 with rows that repeat the seed row unchanged.
+std::string deltaRows(size_t rows) {
+    std::string s = ESC + "*r1A" + ESC + "*b1M" + ESC + "*b512W";
+    for (int i = 0; i < 256; i++) s += std::string("\xFF\xAA", 2);
+    return s + ESC + "*b3M" + repeat(ESC + "*b0W", rows);
+}
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+class Hostile : public ::testing::Test {
+protected:
+    fs::path dir;
+    void SetUp() override {
+        char tmpl[] = "/tmp/meravi-hostile-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        fs::copy_file(fs::path(MERAVI_SOURCE_DIR) / "samples/sample.plt", dir / "sample.plt");
+        fs::path regress = fs::path(MERAVI_SOURCE_DIR) / "tests/fixtures/regress";
+        fs::copy_file(regress / "hpgl-hatch-spacing-hair-thin.plt", dir / "thin.plt");
+        fs::copy_file(regress / "pcl-hatched-rectangle-repeated.pcl", dir / "rects.pcl");
+        fs::copy_file(fs::path(MERAVI_SOURCE_DIR) / "tests/fixtures/dxf/hp2xx_sample.dxf", dir / "hp2xx.dxf");
+        writeFile(dir / "delta.pcl", deltaRows(119));
+        writeFile(dir / "empty.plt", "");
+        writeFile(dir / "half.plt", "IN;SP1;PU0,0;FT3,0.02,0;PU0,0;RA10000,10000;");
+        writeFile(dir / "many.pcl", ESC + "*c10000a10000b" + repeat(ESC + "*c3P", 8000));
+        writeFile(dir / "label.plt", "IN;SP1;PU0,0;LB" + std::string(200000, 'X'));
+        writeFile(dir / "circles.plt", "IN;SP1;PU0,0;" + repeat("CI10000,0.0001;", 500));
+        writeFile(dir / "q\" 1000 5,5 \".plt", readAll(dir / "sample.plt"));
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Runs a shell command line in the test's folder; $M is the built meravi.
+    Outcome sh(const std::string &line, const std::string &in = "/dev/null") {
+        writeFile(dir / ".run.sh", "cd '" + dir.string() + "' && M='" + MERAVI_BINARY + "'\n{ " + line + "\n} >'" +
+                                      (dir / ".out").string() + "' 2>'" + (dir / ".err").string() + "' <" + in +
+                                      "\n");
+        int st = std::system(("bash '" + (dir / ".run.sh").string() + "'").c_str());
+        Outcome r;
+        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        r.out = readAll(dir / ".out");
+        r.err = readAll(dir / ".err");
+        return r;
+    }
+    // Hidden temporary files a save left in the folder.
+    std::vector<std::string> leftovers() {
+        std::vector<std::string> out;
+        for (const auto &e : fs::directory_iterator(dir)) {
+            std::string n = e.path().filename().string();
+            if (n.size() > 1 && n[0] == '.' && n.find(".dxf.") != std::string::npos) out.push_back(n);
+            if (n.find(".tmp") != std::string::npos) out.push_back(n);
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(Hostile, EachEndsCleanlyWithItsStatusAndMessage) {
+    struct Case {
+        const char *what;
+        std::string args;        // after $M -q, before -o out.dxf
+        int status;
+        const char *message;     // in standard error ("" : any)
+        bool written;            // a drawing is saved
+        const char *input = "/dev/null";
+    } cases[] = {
+        {"a hatch of hair-thin spacing (49 bytes): too dense for one hatch", "thin.plt", 1, "", false},
+        {"a hatch of half a million lines (46 bytes)", "half.plt", 1, "--max-entities", false},
+        {"a large rectangle hatched 2,000 times (10 KB)", "rects.pcl", 1, "--max-entities", false},
+        {"a lower limit than the plot needs", "sample.plt --max-entities 10", 1, "more than 10 entities", false},
+        {"a limit that is no number", "sample.plt --max-entities -3", 2, "--max-entities", false},
+        {"no limit for a plain plot", "sample.plt --max-entities 0", 0, "", true},
+        {"delta rows repeating a 65,536-byte seed row", "delta.pcl", -1, "", false},
+        {"an endless file", "/dev/zero", 1, "", false},
+        {"an endless script on standard input", "", 1, "not a host script", false, "/dev/zero"},
+        {"an empty file", "empty.plt", 1, "Nothing was converted", false},
+        {"a label of 200,000 characters without its end", "label.plt", -1, "", false},
+        {"500 circles of the finest chord angle", "circles.plt", -1, "", false},
+        {"hp2xx's own DXF as the drawing", "sample.plt --drawing hp2xx.dxf", 0, "", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string out = "out.dxf";
+        writeFile(dir / out, "the drawing before");
+        std::string line = "$M -q " + c.args + (c.args.empty() ? "" : " ") + "-o " + out;
+        Outcome r = sh(line, c.input);
+        if (c.status >= 0) {
+            EXPECT_EQ(r.status, c.status) << r.err;
+        } else {
+            EXPECT_TRUE(r.status == 0 || r.status == 1) << r.status << r.err;
+        }
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        std::string saved = readAll(dir / out);
+        bool written = saved != "the drawing before";
+        if (c.status == 1 || c.status == 2) {
+            EXPECT_FALSE(written);
+        }
+        if (c.status == 0) {
+            EXPECT_EQ(written, c.written);
+        }
+        if (r.status == 1 && c.status < 0) {
+            EXPECT_FALSE(written);
+            EXPECT_NE(r.err.find("--max-entities"), std::string::npos) << r.err;
+        }
+        // What is written stays within the budget: no entity of ours takes
+        // 400 bytes of DXF.
+        std::error_code ec;
+        uintmax_t in = 0;
+        std::string first = c.args.substr(0, c.args.find(' '));
+        if (!first.empty() && fs::is_regular_file(dir / first)) in = fs::file_size(dir / first, ec);
+        if (written) {
+            EXPECT_LE(saved.size(), platform::defaultBudget(in) * 400) << saved.size();
+        }
+        EXPECT_TRUE(leftovers().empty());
+    }
+}
+
+TEST_F(Hostile, AFileNameWithQuotesReachesThePromptWhole) {
+    Outcome r = sh("$M 'q\" 1000 5,5 \".plt' --set CMDDIA=0 -o quoted.dxf");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Enter HPGL filename: q\" 1000 5,5 \".plt\n"), std::string::npos) << r.out;
+    // The scale prompt gets the scale of the command line (1), not a piece of the name.
+    size_t scale = r.out.find("Enter Plot Scale: ");
+    ASSERT_NE(scale, std::string::npos) << r.out;
+    std::string line = r.out.substr(scale, r.out.find('\n', scale) - scale);
+    EXPECT_EQ(line.substr(line.size() - 2), " 1") << line;
+    EXPECT_NE(r.out.find("Insertion point: 0,0"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::exists(dir / "quoted.dxf"));
+}
+
+// A signal during the save (or the conversion before it) ends the session
+// with 128 + the signal's number and leaves neither the temporary file nor
+// a drawing behind; the drawing there before stays as it was.
+TEST_F(Hostile, SignalsDuringTheSaveLeaveNothingBehind) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        writeFile(dir / "big.dxf", "the drawing before");
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execl(MERAVI_BINARY, "meravi", "-q", (dir / "rects.pcl").c_str(), "-o", (dir / "big.dxf").c_str(),
+                  "--max-entities", "0", (char *)nullptr);
+            _exit(127);
+        }
+        // Wait for the temporary file of the save, then send the signal.
+        bool seen = false;
+        for (int i = 0; i < 20000 && !seen; i++) {
+            for (const auto &e : fs::directory_iterator(dir))
+                if (e.path().filename().string().rfind(".big.dxf.", 0) == 0) seen = true;
+            if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(seen) << "the save was not seen";
+        kill(pid, sig);
+        int ws = 0;
+        ASSERT_EQ(waitpid(pid, &ws, 0), pid);
+        ASSERT_TRUE(WIFEXITED(ws));
+        if (seen) {
+            EXPECT_EQ(WEXITSTATUS(ws), 128 + sig);
+        }
+        EXPECT_EQ(readAll(dir / "big.dxf"), "the drawing before");
+        EXPECT_TRUE(leftovers().empty());
+    }
+}
+
+// Under a memory limit the conversion ends as an error: "out of memory",
+// status 1, no drawing, no temporary file.  (Not with the sanitizers, whose
+// shadow memory a limit on the address space forbids.)
+TEST_F(Hostile, OutOfMemoryIsAnErrorNotAnAbort) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "address space limits and AddressSanitizer do not mix";
+#else
+    Outcome r = sh("ulimit -v 120000; $M -q many.pcl --max-entities 0 -o oom.dxf");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("out of memory"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "oom.dxf"));
+    EXPECT_TRUE(leftovers().empty());
+#endif
+}
