@@ -98,6 +98,9 @@ short labelDraw(const char *text) {
     beginLabelCall();
     if (skipLabel(text)) return 0;
     HpglState &hs = hpglState;
+    // Pen 0 of HP-GL/2 in a printer job is white: drivers print measuring
+    // copies of labels with it, which leave no mark on paper.
+    if (hs.pen == 0 && hpglInPrinterJob()) return 0;
     short index = rowIndex(hs.fontIndex);
     TypefaceEntry &row = typefaceTable[index];
     double widthFactor = hs.fontIndex == 0 ? 0.75 : row.widthFactor;
@@ -144,6 +147,8 @@ int writeLabelText(const char *text, const ads_point position, short origin, dou
     ads_point start = {position[X] + place.startDx, position[Y] + place.startDy, position[Z]};
     convertPoint(align, 1);
     convertPoint(start, 1);
+    std::string characters = labelText(text, hs.sdCharSet);
+    text = characters.c_str();
     struct resbuf *list =
         place.horizontal == 0 && place.vertical == 0
             ? ads_buildlist(RTDXF0, "TEXT", 1, text, 7, hs.textStyle, 8, hs.layer, 10, align, 11, align, 40, height,

@@ -242,6 +242,20 @@ std::string drawingText(const std::u32string &chars) {
     return out;
 }
 
+std::string drawingTextOf(const char *text, size_t length, int symbolSet, bool utf8) {
+    std::u32string chars;
+    for (size_t i = 0; i < length;) {
+        unsigned char c = (unsigned char)text[i];
+        if (utf8 && c >= 128) {
+            chars.push_back(nextUtf8(text, length, i));
+        } else {
+            appendSymbolSetChars(symbolSet, c, chars);
+            ++i;
+        }
+    }
+    return drawingText(chars);
+}
+
 static bool isHex(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }

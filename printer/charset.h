@@ -48,6 +48,9 @@ char32_t nextUtf8(const char *text, size_t length, size_t &i);
 void appendDrawingChar(char32_t cp, std::string &out);
 std::string drawingText(const std::u32string &chars);
 
+// Text bytes of a symbol set (or UTF-8) as drawing text.
+std::string drawingTextOf(const char *text, size_t length, int symbolSet, bool utf8);
+
 // Characters of drawing text: a \U+XXXX escape counts as one.
 size_t drawingTextLength(const std::string &text);
 

@@ -316,6 +316,7 @@ short runEscapeGroup(char groupChar, char paramChar) {
         char t = (char)std::toupper((unsigned char)*readPos);
         if (t == 'A') {
             hpglState.printerMode = 1;
+            ps.pclInJob = 1;
             // The cursor counts in the extents while the pen is down; the
             // HPGL pen itself does not move.
             if (hpglState.penDown == 1) widenExtents(ps.cursor);

@@ -35,6 +35,7 @@ const PrinterState printerDefaults = {
     8.5, 11.0,    // pageWidth, pageHeight
     0,            // stackDepth
     {},           // cursorStack
+    0,            // pclInJob
 };
 
 bool pageSizeInches(int code, int orientation, double &width, double &height) {

@@ -47,6 +47,7 @@ struct PrinterState {
     double pageHeight;         // page inches, the logical page down
     short stackDepth;          // cursor positions pushed with ESC&f0S
     ads_point cursorStack[20]; // page inches
+    short pclInJob;            // 1 once HP-GL/2 handed the job to PCL (ESC%#A)
 };
 
 enum { CURSOR_STACK_SIZE = 20 };

@@ -453,7 +453,7 @@ CmdResult hatchCommand(ArgSource &args) {
     bool haveZ = false;
     for (uint32_t rec : selection) addBoundary(d, rec, boundary, info.loops, z, haveZ);
     if (info.loops.empty()) {
-        hostError("\nValid hatch boundary not found.\n");
+        hostWarning("Valid hatch boundary not found.", "\nValid hatch boundary not found.\n");
         return CmdResult::Failed;
     }
 
@@ -488,11 +488,11 @@ CmdResult hatchCommand(ArgSource &args) {
         return CmdResult::Failed;
     }
     if (st == hatch::HatchStatus::TooDense) {
-        hostError("\nHatch spacing too dense, or dash size too small.\n");
+        hostWarning("Hatch spacing too dense, or dash size too small.", "\nHatch spacing too dense, or dash size too small.\n");
         return CmdResult::Failed;
     }
     if (st != hatch::HatchStatus::Ok) {
-        hostError("\nValid hatch boundary not found.\n");
+        hostWarning("Valid hatch boundary not found.", "\nValid hatch boundary not found.\n");
         return CmdResult::Failed;
     }
     if (exploded) {

@@ -6,6 +6,7 @@
 
 #include "platform/commands/framework.h"
 #include "platform/session/messages.h"
+#include "platform/session/request_loop.h"
 #include "platform/session/session.h"
 
 namespace platform {
@@ -17,7 +18,6 @@ const struct {
     const char *name;
     const char *meaning;
 } kCommands[] = {
-    {"MERAVI", "convert a plot or print file into the drawing (the program's command)"},
     {"LAYER", "make, set, colour, freeze, lock or list layers"},
     {"STYLE", "make or change a text style"},
     {"COLOR", "the colour of new entities"},
@@ -34,6 +34,12 @@ const struct {
 
 CmdResult helpCommand(ArgSource &) {
     std::string text = "\nCommands (a leading . or _ runs the built-in one):\n";
+    // The program's own commands first, as it registered them.
+    for (const std::string &name : registeredCommandNames()) {
+        std::string meaning = name == "MERAVI" ? "convert a plot or print file into the drawing"
+                                               : "a command of the loaded program";
+        text += "  " + name + std::string(name.size() < 10 ? 10 - name.size() : 1, ' ') + meaning + "\n";
+    }
     for (const auto &c : kCommands) {
         std::string name = c.name;
         text += "  " + name + std::string(name.size() < 10 ? 10 - name.size() : 1, ' ') + c.meaning + "\n";

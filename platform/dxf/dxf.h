@@ -73,6 +73,11 @@ bool saveDxf(const Drawing &d, const std::string &path, int release, std::string
 bool saveDxf(const Drawing &d, const std::string &path, int release,
              const HeaderValues &header, std::string &error);
 
+// The same DXF text written as it is made to an open file (standard
+// output, a device, a FIFO: what cannot be renamed over); false with the
+// system's reason when a write failed.
+bool writeDxfTo(const Drawing &d, int fd, int release, const HeaderValues &header, std::string &error);
+
 // The same DXF text in memory.
 bool writeDxf(const Drawing &d, int release, const HeaderValues &header, std::string &out,
               std::string &error);

@@ -226,6 +226,23 @@ bool writeDxf(const Drawing &d, int release, const HeaderValues &header, std::st
     return true;
 }
 
+bool writeDxfTo(const Drawing &d, int fd, int release, const HeaderValues &header, std::string &error) {
+    if (release != 12 && release != 2000) {
+        error = "DXF release must be 12 or 2000";
+        return false;
+    }
+    std::string buf;
+    Out o(buf, fd);
+    Writer w(d, release, header, o);
+    w.write();
+    o.flush();
+    if (int err = o.error()) {
+        error = std::strerror(err);
+        return false;
+    }
+    return true;
+}
+
 bool saveDxf(const Drawing &d, const std::string &path, int release, std::string &error) {
     return saveDxf(d, path, release, headerValuesOf(d), error);
 }

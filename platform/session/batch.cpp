@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <map>
 #include <cstring>
 #include <vector>
 
@@ -47,8 +49,28 @@ BatchRole convertEachFile(const CommandLine &cl, SessionOptions &options, int &s
     std::vector<Running> running;
     size_t next = 0;
     int worst = 0;
+    // Two files whose drawings would have one name (plot.plt and plot.pcl,
+    // or two folders' plot.plt into one --output-dir): the first keeps it,
+    // the other is not converted.
+    std::map<std::string, size_t> firstWith;
+    std::vector<bool> clash(files.size(), false);
+    for (size_t k = 0; k < files.size(); k++) {
+        std::error_code ec;
+        std::string out = std::filesystem::absolute(outputFor(cl, files[k]), ec).lexically_normal().string();
+        auto it = firstWith.emplace(out, k);
+        if (!it.second) {
+            std::fprintf(stderr, "meravi: %s: not converted: its drawing %s is the drawing of %s\n",
+                         files[k].c_str(), outputFor(cl, files[k]).c_str(), files[it.first->second].c_str());
+            clash[k] = true;
+            worst = worst < 1 ? 1 : worst;
+        }
+    }
     while (next < files.size() || !running.empty()) {
         while (running.size() < (size_t)cl.jobs && next < files.size()) {
+            if (clash[next]) {
+                next++;
+                continue;
+            }
             Running r;
             r.file = next++;
             if (keep) {

@@ -527,7 +527,8 @@ int prepareSessionWithoutFile(CommandLine &cl, std::string &error) {
     return 0;
 }
 
-// The drawing a file's conversion is saved to.
+} // namespace
+
 std::string outputFor(const CommandLine &cl, const std::string &file) {
     if (!cl.output.empty()) return cl.output;
     if (file == "-") return cl.outputDir.empty() ? "-" : cl.outputDir + "/stdin.dxf";
@@ -536,6 +537,8 @@ std::string outputFor(const CommandLine &cl, const std::string &file) {
     size_t slash = out.rfind('/');
     return cl.outputDir + "/" + (slash == std::string::npos ? out : out.substr(slash + 1));
 }
+
+namespace {
 
 // The files a conversion must not write over: its plot file, the drawing
 // it opened (unless -o names it), and each other.  0 or 2.

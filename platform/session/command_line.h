@@ -67,6 +67,9 @@ int parseCommandLine(int argc, char *argv[], CommandLine &out, std::string &erro
 // first).  0, 1 (the file cannot be read) or 2 (a usage error).
 int prepareConversion(const CommandLine &cl, const std::string &file, SessionOptions &out, std::string &error);
 
+// The drawing a file's conversion is saved to ("-": standard output).
+std::string outputFor(const CommandLine &cl, const std::string &file);
+
 // The text of meravi --help and meravi --version.
 std::string usageText();
 std::string versionText();

@@ -15,21 +15,29 @@
 
 namespace platform {
 
+std::string ProgressMeter::next(double sinceStart, double sinceUpdate, long long pos) {
+    if (sinceStart < 1.0 || (shown && sinceUpdate < 0.25) || size <= 0 || pos < 0) return "";
+    if (pos < lastPos && pass == 1) pass = 2;   // rewound: the drawing pass
+    lastPos = pos;
+    int percent = (int)(pos >= size ? 100 : pos * 100 / size);
+    if (percent == lastPercent && shown) return "";
+    lastPercent = percent;
+    shown = true;
+    return "pass " + std::to_string(pass) + " of 2, " + std::to_string(percent) + "%";
+}
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 struct Progress {
     bool active = false;
-    bool shown = false;
+    bool shown = false;      // the line is on the terminal
     std::string label;
     dev_t dev = 0;
     ino_t ino = 0;
-    off_t size = 0;
     int fd = -1;             // the program's descriptor of the file, once found
-    off_t lastPos = 0;
-    int pass = 1;
-    int lastPercent = -1;
+    ProgressMeter meter;
     Clock::time_point start, lastUpdate;
 } p;
 
@@ -64,7 +72,7 @@ void progressStart(const std::string &label, const std::string &programName) {
     p.label = label;
     p.dev = sb.st_dev;
     p.ino = sb.st_ino;
-    p.size = sb.st_size;
+    p.meter.size = sb.st_size;
     p.start = p.lastUpdate = Clock::now();
 }
 
@@ -75,23 +83,29 @@ void progressStop() {
 
 bool progressShown() { return p.shown; }
 
-void progressPoll() {
-    if (!p.active) return;
-    Clock::time_point now = Clock::now();
-    if (now - p.start < std::chrono::seconds(1) || now - p.lastUpdate < std::chrono::milliseconds(250)) return;
-    p.lastUpdate = now;
+void progressInputTaken() {
+    if (!p.active || p.meter.pass == 2) return;
     int fd = findProgramFd();
     if (fd < 0) return;
     p.fd = fd;
-    off_t pos = lseek(fd, 0, SEEK_CUR);
-    if (pos < 0) return;
-    if (pos < p.lastPos && p.pass == 1) p.pass = 2;   // rewound: the drawing pass
-    p.lastPos = pos;
-    int percent = (int)(pos >= p.size ? 100 : pos * 100 / p.size);
-    if (percent == p.lastPercent && p.shown) return;
-    p.lastPercent = percent;
+    p.meter.drawingPass();
+}
+
+void progressPoll() {
+    if (!p.active) return;
+    Clock::time_point now = Clock::now();
+    double sinceStart = std::chrono::duration<double>(now - p.start).count();
+    double sinceUpdate = std::chrono::duration<double>(now - p.lastUpdate).count();
+    // Cheap until there is something to show.
+    if (sinceStart < 1.0 || (p.shown && sinceUpdate < 0.25)) return;
+    int fd = findProgramFd();
+    if (fd < 0) return;
+    p.fd = fd;
+    std::string text = p.meter.next(sinceStart, p.shown ? sinceUpdate : 1.0, (long long)lseek(fd, 0, SEEK_CUR));
+    p.lastUpdate = now;
+    if (text.empty()) return;
     std::fflush(stdout);
-    std::fprintf(stderr, "\r\033[Kmeravi: %s: pass %d of 2, %d%%", visibleText(p.label).c_str(), p.pass, percent);
+    std::fprintf(stderr, "\r\033[Kmeravi: %s: %s", visibleText(p.label).c_str(), text.c_str());
     std::fflush(stderr);
     p.shown = true;
 }
@@ -101,7 +115,7 @@ bool endProgressLine() {
     std::fputs("\r\033[K", stderr);
     std::fflush(stderr);
     p.shown = false;
-    p.lastPercent = -1;
+    p.meter.shown = false;
     return true;
 }
 

@@ -91,6 +91,14 @@ bool hasRegisteredCommand(const std::string &word) {
     return false;
 }
 
+std::vector<std::string> registeredCommandNames() {
+    std::vector<std::string> names;
+    for (auto &entry : functions())
+        if (entry.second.handler && entry.second.name.compare(0, 2, "C:") == 0)
+            names.push_back(entry.second.name.substr(2));
+    return names;
+}
+
 bool runRegisteredCommand(const std::string &word) {
     std::string want = "C:" + upper(word);
     for (auto &entry : functions()) {

@@ -6,6 +6,7 @@
 #define MERAVI_PLATFORM_LINK_H
 
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -13,6 +14,8 @@ namespace platform {
 void resetLink();
 // Whether "C:" + word is registered with a handler.
 bool hasRegisteredCommand(const std::string &word);
+// The commands the program registered ("MERAVI" for "C:MERAVI"), in their order.
+std::vector<std::string> registeredCommandNames();
 // Runs the function registered as "C:" + word, if any.  True when one was
 // found (and run).
 bool runRegisteredCommand(const std::string &word);

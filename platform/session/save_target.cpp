@@ -45,30 +45,21 @@ SaveKind saveKindOf(const std::string &path, std::string &why) {
     return SaveKind::Replace;
 }
 
-bool writeInPlace(const std::string &path, SaveKind kind, const std::string &text, std::string &error) {
-    int fd = 1;
-    bool regular = false;
-    if (kind != SaveKind::Stdout) {
-        struct stat sb;
-        regular = ::stat(path.c_str(), &sb) == 0 && S_ISREG(sb.st_mode);
-        fd = ::open(path.c_str(), O_WRONLY | (regular ? O_TRUNC : 0));
-        if (fd < 0) {
-            error = std::strerror(errno);
-            return false;
-        }
-    }
+int openInPlace(const std::string &path, SaveKind kind, std::string &error) {
+    if (kind == SaveKind::Stdout) return 1;
+    struct stat sb;
+    bool regular = ::stat(path.c_str(), &sb) == 0 && S_ISREG(sb.st_mode);
+    int fd = ::open(path.c_str(), O_WRONLY | (regular ? O_TRUNC : 0));
+    if (fd < 0) error = std::strerror(errno);
+    return fd;
+}
+
+bool closeInPlace(int fd, SaveKind kind, std::string &error) {
+    if (kind == SaveKind::Stdout) return true;
+    struct stat sb;
     int err = 0;
-    for (size_t off = 0; off < text.size();) {
-        ssize_t n = ::write(fd, text.data() + off, text.size() - off);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            err = errno;
-            break;
-        }
-        off += (size_t)n;
-    }
-    if (!err && regular && ::fsync(fd) != 0) err = errno;
-    if (kind != SaveKind::Stdout && ::close(fd) != 0 && !err) err = errno;
+    if (::fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode) && ::fsync(fd) != 0) err = errno;
+    if (::close(fd) != 0 && !err) err = errno;
     if (err) {
         error = std::strerror(err);
         return false;

@@ -26,9 +26,11 @@ enum class SaveKind {
 
 SaveKind saveKindOf(const std::string &path, std::string &why);
 
-// Writes text to path in place (or to standard output for Stdout).
-// False with the system's reason in error.
-bool writeInPlace(const std::string &path, SaveKind kind, const std::string &text, std::string &error);
+// Opens path to be written in place (standard output for Stdout): the
+// descriptor, or -1 with the system's reason in error.  closeInPlace ends
+// the write (a regular file is synced); false with the reason.
+int openInPlace(const std::string &path, SaveKind kind, std::string &error);
+bool closeInPlace(int fd, SaveKind kind, std::string &error);
 
 } // namespace platform
 

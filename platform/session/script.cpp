@@ -22,6 +22,7 @@
 #include "host/constants.h"
 #include "platform/session/line_editor.h"
 #include "platform/session/messages.h"
+#include "platform/session/progress.h"
 #include "platform/session/session.h"
 #include "platform/drawing/sysvars.h"
 
@@ -383,6 +384,7 @@ const InputItem &peekInput() {
 }
 
 InputItem takeInput() {
+    progressInputTaken();
     fillCache(true);
     if (!q.haveCached) return endItem;
     q.haveCached = false;

@@ -461,6 +461,7 @@ bool runCommandWordNow(const std::string &word) {
     std::string w = word;
     if (!w.empty() && w[0] == '\'') w.erase(0, 1);   // transparent prefix
     if (hasRegisteredCommand(w)) {
+        takeInterrupt();   // a Ctrl+C pressed before the command is not a break of it
         budgetStart(sessionBudget());   // each conversion has its own
         undoBeginStep(w, true);
         undoFunctionRunning(true);
@@ -535,10 +536,17 @@ bool saveSessionDrawing(const std::string &path, int release, std::string &error
         return false;
     }
     if (kind == SaveKind::Replace) return saveDxf(drawing(), path, release, h, error);
-    // A device, a FIFO, standard output: written where it is.
-    std::string text;
-    if (!writeDxf(drawing(), release, h, text, error)) return false;
-    return writeInPlace(path, kind, text, error);
+    // A device, a FIFO, standard output: written where it is, as it is made.
+    if (kind == SaveKind::Stdout) std::fflush(stdout);
+    int fd = openInPlace(path, kind, error);
+    if (fd < 0) return false;
+    bool ok = writeDxfTo(drawing(), fd, release, h, error);
+    std::string closeError;
+    if (!closeInPlace(fd, kind, closeError) && ok) {
+        error = closeError;
+        ok = false;
+    }
+    return ok;
 }
 
 int finishSession() {

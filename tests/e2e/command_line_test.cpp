@@ -88,6 +88,13 @@ TEST_F(CommandLine, SeveralFilesEachTheirOwnDrawingWorstStatusWins) {
     Outcome r = sh("$M -q --output-dir out a.plt b.plt");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(has("out/a.dxf") && has("out/b.dxf") && !has("a.dxf"));
+    // Two files whose drawings would share a name: the first keeps it.
+    fs::create_directory(dir / "other");
+    fs::copy_file(dir / "a.plt", dir / "other/a.plt");
+    r = sh("$M -q --output-dir out a.plt other/a.plt");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("other/a.plt: not converted"), std::string::npos) << r.err;
+    EXPECT_GT(entitiesSaid(r.err, "out/a.dxf"), 0) << r.err;
     EXPECT_EQ(sh("$M -q a.plt b.plt -o one.dxf").status, 2);
     EXPECT_FALSE(has("one.dxf"));
     EXPECT_EQ(sh("$M -q a.plt -j 0").status, 2);
@@ -147,14 +154,34 @@ TEST_F(CommandLine, OutputsThatAreNotRegularFilesAreWrittenInPlace) {
 }
 
 TEST_F(CommandLine, AWritableFileInAReadOnlyFolderIsWrittenInPlace) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
+    // Root writes into any folder: the conversion then runs as nobody.
+    std::string as = geteuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";
+    if (!as.empty() && std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "no setpriv";
+    ASSERT_EQ(sh("$M -q a.plt -o file.dxf").status, 0);
     fs::create_directory(dir / "ro");
     writeFile(dir / "ro/out.dxf", "old");
-    fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);
-    Outcome r = sh("$M -q a.plt -o ro/out.dxf");
+    fs::permissions(dir / "ro/out.dxf", fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
+                                            ~fs::perms::others_exec);
+    fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+    Outcome r = sh(as + "$M -q a.plt -o ro/out.dxf");
     fs::permissions(dir / "ro", fs::perms::owner_all);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(readAll(dir / "ro/out.dxf").substr(0, 10), "  0\nSECTIO");
+    EXPECT_EQ(readAll(dir / "ro/out.dxf"), readAll(dir / "file.dxf"));
+}
+
+// A script or piped session that ends with its work unsaved fails, and
+// says so; saved, it succeeds.
+TEST_F(CommandLine, APipedSessionEndingUnsavedFails) {
+    Outcome r = sh("printf 'LAYER N KEPT \\n' | $M -q");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("not saved"), std::string::npos) << r.err;
+    r = sh("printf 'LAYER N KEPT \\nSAVE s.dxf\\n' | $M");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Saved s.dxf"), std::string::npos) << r.out;
+    EXPECT_TRUE(has("s.dxf"));
 }
 
 TEST_F(CommandLine, InputsAreNeverWrittenOver) {
@@ -290,6 +317,7 @@ TEST_F(CommandLine, InteractiveSessionOnATerminal) {
     EXPECT_NE(unknown, std::string::npos) << o;
     EXPECT_EQ(o.find("Unknown command \"FOO\"", unknown + 1), std::string::npos) << "reported twice:\n" << o;
     EXPECT_NE(o.find("HELP      this list"), std::string::npos) << o;
+    EXPECT_NE(o.find("MERAVI    convert"), std::string::npos) << o;
     // Ctrl-C ended the LAYER prompt: the next line was a new command.
     EXPECT_NE(o.find("Really want to discard all changes to drawing? <N> N"), std::string::npos) << o;
     EXPECT_NE(o.find("STATUS 0"), std::string::npos) << o;

@@ -107,3 +107,21 @@ TEST(PrinterDecode, RunsOfSetDots) {
     for (const Case &c : cases) EXPECT_EQ(runs(c.row), c.expected);
     EXPECT_EQ(runs(Bytes(256, 0xFF)), "0+2048");
 }
+
+TEST(PrinterDecode, ReplacementDeltaRows) {
+    Bytes seed = {1, 2, 3, 4};
+    // Literal: offset in bits 6-3, count - 1 in bits 2-0.
+    EXPECT_EQ(decode(9, {0x09, 9, 9}, seed), (Bytes{1, 9, 9, 4}));
+    // Repeated: bit 7, offset in bits 6-5, count - 2 in bits 4-0.
+    EXPECT_EQ(decode(9, {0x81, 7}, seed), (Bytes{7, 7, 7, 4}));
+    // An offset field of 15 goes on in the next byte; the row lengthens.
+    Bytes far = decode(9, {0x78, 2, 0x55}, seed);
+    ASSERT_EQ(far.size(), 18u);
+    EXPECT_EQ(far[17], 0x55);
+    // A count field of 7 goes on too: 7 + 1 + 1 literal bytes.
+    Bytes nine = decode(9, {0x07, 1, 1, 2, 3, 4, 5, 6, 7, 8, 9}, seed);
+    EXPECT_EQ(nine, (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0x55}));
+    // An empty row repeats the seed; a command cut short takes what is there.
+    EXPECT_EQ(decode(9, {}, seed), nine);
+    EXPECT_EQ(decode(9, {0x02, 0xAA}, seed)[0], 0xAA);
+}

@@ -1,0 +1,106 @@
+/*
+ * printer_pages_test.cpp - printer pages as the printer prints them: the
+ * PostScript test page is printed to PCL by ghostscript's printer drivers
+ * (monochrome and colour, PCL 3, PCL 5, PCL3GUI), converted, and the
+ * converted page's raster painted at the file's resolution is compared
+ * with ghostscript's own picture of the page: the ink must overlap
+ * (intersection over union after the best shift within half an inch),
+ * stand where the picture has it, and not match its mirror image better.
+ *
+ * Ghostscript runs at test time (.ci/packages); without it the test is
+ * skipped.  Arguments of the runs are fixed here; only temporary paths
+ * of this test go into them.
+ */
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tests/harness/page_compare.h"
+#include "tests/harness/printer_harness.h"
+
+using namespace printertest;
+namespace fs = std::filesystem;
+
+namespace {
+
+bool haveGhostscript() { return std::system("gs --version > /dev/null 2>&1") == 0; }
+
+std::string tempPath(const std::string &name) {
+    return (fs::path(::testing::TempDir()) / ("meravi_pages_" + std::to_string(getpid()) + "_" + name))
+        .string();
+}
+
+// Runs ghostscript on the test page with one device at one resolution.
+// Devices of one paper size and resolution take neither: the picture is
+// then made on ghostscript's default paper too.
+bool printPage(const std::string &device, int dpi, bool fixed, const std::string &out) {
+    std::string cmd = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=" + device +
+                      (fixed ? std::string() : std::string(" -sPAPERSIZE=letter -dFIXEDMEDIA")) +
+                      (fixed && device != "ppmraw" ? std::string() : " -r" + std::to_string(dpi)) +
+                      " -sOutputFile='" + out + "' '" + fixture("page.ps") + "' > /dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0 && fs::exists(out) && fs::file_size(out) > 0;
+}
+
+struct Page {
+    const char *device;
+    int dpi;
+    bool dithered;       // colour screened by error diffusion: compared by ink
+    double leastIou;
+    double farthest;     // inches the ink may stand from the picture's: the driver's margins
+    bool fixed = false;  // the device prints A4 at its own resolution only
+};
+
+// What the drivers print of the page, converted, against the picture.
+pagecompare::Comparison comparePrinted(const Page &p, const std::string &pcl) {
+    std::string truth = tempPath(std::string(p.device) + ".ppm");
+    EXPECT_TRUE(printPage("ppmraw", p.dpi, p.fixed, truth));
+    pagecompare::Ink picture;
+    EXPECT_TRUE(pagecompare::readPnm(truth, picture));
+    std::remove(truth.c_str());
+    convertFile(pcl);
+    pagecompare::Ink drawn = pagecompare::drawnInk(p.dpi, picture.width, picture.height);
+    // Ink grows by 1/150 inch (1/75 for dithered colour) before comparing,
+    // so that two screens of one grey are the same ink.
+    int grow = std::max(1, (int)std::lround(p.dpi / (p.dithered ? 75.0 : 150.0)));
+    pagecompare::Comparison c = pagecompare::comparePages(picture, drawn, p.dpi, grow);
+    std::printf("  %-9s %4d dpi  IoU %.3f  shift %+.3f,%+.3f in  mirrored %.3f  ink %ld of %ld\n",
+                p.device, p.dpi, c.match.iou, c.match.dx / (double)p.dpi,
+                c.match.dy / (double)p.dpi, c.mirroredIou, c.drawnInk, c.truthInk);
+    return c;
+}
+
+void expectLikeThePicture(const Page &p, const pagecompare::Comparison &c) {
+    EXPECT_GE(c.match.iou, p.leastIou) << p.device;
+    EXPECT_LE(std::hypot(c.match.dx, c.match.dy) / p.dpi, p.farthest) << p.device;
+    EXPECT_GT(c.match.iou, c.mirroredIou) << p.device;
+}
+
+} // namespace
+
+TEST(PrinterPages, EachDriverPrintsThePageAsThePicture) {
+    if (!haveGhostscript()) GTEST_SKIP() << "no ghostscript";
+    const Page pages[] = {
+        // Monochrome lasers and inkjets, PCL 4 and 5, every compression mode.
+        {"laserjet", 300, false, 0.9, 0.35}, {"ljet2p", 300, false, 0.9, 0.35},
+        {"ljet3", 300, false, 0.9, 0.35},    {"ljet4", 300, false, 0.9, 0.05},
+        {"ljet4pjl", 150, false, 0.9, 0.05}, {"lj4dith", 150, false, 0.9, 0.35},
+        {"deskjet", 150, false, 0.9, 0.35},  {"djet500", 150, false, 0.9, 0.35},
+        {"lp2563", 150, false, 0.9, 0.05},
+        {"cdjmono", 150, false, 0.9, 0.35},  {"hpdj500", 150, false, 0.9, 0.35},
+        // Colour: planes (CMY, KCMY, RGB), pixel depth, mode 9, PCL3GUI.
+        {"cdj550", 150, true, 0.8, 0.35},    {"cdeskjet", 150, true, 0.8, 0.35},
+        {"pjxl300", 150, true, 0.8, 0.35},   {"paintjet", 180, true, 0.8, 0.35},
+        {"dnj650c", 150, true, 0.8, 0.35},   {"cljet5c", 150, true, 0.8, 0.5},
+        {"pcl3", 150, true, 0.8, 0.35},
+        {"hpdj850c", 150, true, 0.8, 0.35},
+    };
+    for (const Page &p : pages) {
+        std::string pcl = tempPath(std::string(p.device) + ".pcl");
+        ASSERT_TRUE(printPage(p.device, p.dpi, p.fixed, pcl)) << p.device;
+        expectLikeThePicture(p, comparePrinted(p, pcl));
+        std::remove(pcl.c_str());
+    }
+}
