@@ -134,37 +134,51 @@ bool edgeClipped(const std::vector<PolyVertex> &pts, short closed) {
 // refused, else the number of points walked.  An edge (not a hatch's
 // boundary) is cut by the input window and drawn in the line type in
 // force.
-long writePolyline(const std::vector<PolyVertex> &pts, short closed, double width, bool edge = true) {
+// The three parts of a POLYLINE: the header (false when refused), one
+// VERTEX, the SEQEND (false when refused).
+bool polylineHeader(short closed, double width, const char *linetype) {
     HpglState &s = hpglState;
-    flushPath();
-    if (edge && edgeClipped(pts, closed)) return (long)pts.size();
-    const char *linetype = edge ? currentLinetype() : nullptr;
     resbuf *header = linetype ? ads_buildlist(RTDXF0, "POLYLINE", 40, width, 41, width, 66, 1, 70, (int)closed | 128,
                                               8, s.layer, 6, linetype, RTNONE)
                               : ads_buildlist(RTDXF0, "POLYLINE", 40, width, 41, width, 66, 1, 70, (int)closed, 8,
                                               s.layer, RTNONE);
-    if (!header) return 0;
+    if (!header) return false;
     int status = ads_entmake(header);
     ads_relrb(header);
-    if (status != RTNORM) return 0;
+    return status == RTNORM;
+}
+
+void polylineVertex(const PolyVertex &v) {
+    DrawingPoint p;
+    toDrawingVertex(v, p);
+    if (settings.slop > 0.0) {
+        ads_point q;
+        jigglePoint(q, p, settings.slop);
+        writeVertex(q);
+    } else {
+        writeVertex(p);
+    }
+}
+
+bool polylineEnd() {
+    resbuf *seqend = ads_buildlist(RTDXF0, "SEQEND", 8, hpglState.layer, RTNONE);
+    if (!seqend) return false;
+    int status = ads_entmake(seqend);
+    ads_relrb(seqend);
+    return status == RTNORM;
+}
+
+long writePolyline(const std::vector<PolyVertex> &pts, short closed, double width, bool edge = true) {
+    flushPath();
+    if (edge && edgeClipped(pts, closed)) return (long)pts.size();
+    const char *linetype = edge ? currentLinetype() : nullptr;
+    if (!polylineHeader(closed, width, linetype)) return 0;
     long walked = 0;
     for (const PolyVertex &v : pts) {
-        DrawingPoint p;
-        toDrawingVertex(v, p);
-        if (settings.slop > 0.0) {
-            ads_point q;
-            jigglePoint(q, p, settings.slop);
-            writeVertex(q);
-        } else {
-            writeVertex(p);
-        }
+        polylineVertex(v);
         ++walked;
     }
-    resbuf *seqend = ads_buildlist(RTDXF0, "SEQEND", 8, s.layer, RTNONE);
-    if (!seqend) return 0;
-    status = ads_entmake(seqend);
-    ads_relrb(seqend);
-    if (status != RTNORM) return 0;
+    if (!polylineEnd()) return 0;
     return walked;
 }
 
@@ -231,6 +245,59 @@ std::vector<PolyVertex> clipRing(const std::vector<PolyVertex> &pts, const doubl
 }
 
 }  // namespace
+
+namespace {
+
+// The run of an encoded polyline being drawn.  Its POLYLINE goes out with
+// the second point (a run of one point makes nothing), and each further
+// point as a VERTEX when it arrives; only a run that an input window may
+// cut is held whole and drawn at its end, as the polygon hook would.
+struct EncodedRun {
+    long points = 0;
+    bool whole = false;       // held: an input window is in force
+    bool refused = false;     // the header was refused: the points go nowhere
+    PolyVertex first = {0.0, 0.0, 0.0};
+    std::vector<PolyVertex> held;
+};
+EncodedRun encodedRun;
+
+}  // namespace
+
+void encodedRunPoint(const PolyVertex &point) {
+    EncodedRun &r = encodedRun;
+    if (r.points == 0) {
+        double low[2], high[2];
+        r.whole = clipWindow(low, high);
+        r.refused = false;
+    }
+    ++r.points;
+    if (r.whole) {
+        r.held.push_back(point);
+        return;
+    }
+    if (r.points == 1) {
+        r.first = point;
+        return;
+    }
+    if (r.points == 2) {
+        flushPath();
+        r.refused = !polylineHeader(0, penWidthInDrawing(), currentLinetype());
+        if (!r.refused) polylineVertex(r.first);
+    }
+    if (!r.refused) polylineVertex(point);
+}
+
+void encodedRunEnd() {
+    EncodedRun &r = encodedRun;
+    if (r.whole) {
+        if (r.held.size() >= 2) writePolyline(r.held, 0, penWidthInDrawing());
+        r.held.clear();
+        if (r.held.capacity() > (1u << 16)) std::vector<PolyVertex>().swap(r.held);
+    } else if (r.points >= 2 && !r.refused) {
+        polylineEnd();
+    }
+    r.points = 0;
+}
 
 int writePlotPolyline(const std::vector<PolyVertex> &points, short closed, double width) {
     std::vector<PolyVertex> pts = points;

@@ -255,6 +255,18 @@ short instrPE() {
     flushPendingPolygon();
     polyClear();
     const bool limits = inLimitsPass();
+    // The drawing pass makes each run's POLYLINE as its points arrive
+    // (they are not gathered in the polygon buffer, a node per point).
+    bool moved = false;   // a point was taken: drawPos follows the last one
+    PlotPoint plot = {0.0, 0.0, 0.0};
+    auto endRun = [&]() {
+        if (limits) {
+            polygonSink(0);
+            polyClear();
+        } else {
+            encodedRunEnd();
+        }
+    };
     for (;;) {
         unsigned raw = (unsigned char)*parsePtr;
         if (raw == 0) break;
@@ -269,8 +281,7 @@ short instrPE() {
         } else if (c == '<') {
             s.penDown = 0;
             ++parsePtr;
-            polygonSink(0);
-            polyClear();
+            endRun();
         } else if (c == '=') {
             s.relative = 0;
             ++parsePtr;
@@ -289,19 +300,20 @@ short instrPE() {
                 // of a run (after "<") too.
                 widenExtents(s.penPos);
             } else {
-                PlotPoint plot;
                 takePosition(p, plot);
-                polyAdd(plot);
-                ads_point_set(plot, s.drawPos);
-                plotToDrawing(s.drawPos);
+                encodedRunPoint({plot[X], plot[Y], plot[Z]});
+                moved = true;
             }
             s.havePosition = 1;
             s.penDown = 1;
             s.relative = 1;
         }
     }
-    polygonSink(0);
-    polyClear();
+    endRun();
+    if (moved) {
+        ads_point_set(plot, s.drawPos);
+        plotToDrawing(s.drawPos);
+    }
     s.relative = keepRelative;
     s.penDown = keepPenDown;
     return 1;

@@ -77,6 +77,12 @@ void polyAddRing(const std::vector<PolyVertex> &points);
 // the drawing; closed drops a last point that repeats the first.  Width
 // in drawing units.  RTNORM when it was made.
 int writePlotPolyline(const std::vector<PolyVertex> &points, short closed, double width);
+// A run of an encoded polyline (PE) in the drawing pass, open as it is, in
+// the pen width: what the polygon hook would draw of a buffer that held
+// the run, made as the points arrive (plot frame).  A run of fewer than
+// two points makes nothing.
+void encodedRunPoint(const PolyVertex &point);
+void encodedRunEnd();
 short polygonLimits(short closed);
 short polygonDraw(short closed);
 int writeVertex(const DrawingPoint point);     // on hpglState.layer

@@ -34,8 +34,7 @@ double ExtentsWalker::charWidth(uint32_t rec) {
     return w;
 }
 
-ExtentsWalker::Kind ExtentsWalker::kindOf(uint32_t rec) {
-    uint32_t id = d_.typeIdOf(rec);
+ExtentsWalker::Kind ExtentsWalker::kindOfId(uint32_t id) {
     if (id == UINT32_MAX) {
         lastKindId_ = UINT32_MAX;
         return Kind::Kept;
@@ -66,12 +65,16 @@ ExtentsWalker::Kind ExtentsWalker::kindOf(uint32_t rec) {
     return lastKind_;
 }
 
-void ExtentsWalker::addEntity(uint32_t rec, const Xform &x, Extents &box, int depth) {
-    Kind k = kindOf(rec);
+void ExtentsWalker::addEntity(uint32_t rec, const std::vector<Group> *groups, const Xform &x,
+                              Extents &box, int depth) {
     // One buffer per depth of nested inserts (a deque keeps the outer ones in place).
     while (groups_.size() <= (size_t)depth) groups_.emplace_back();
-    std::vector<Group> &gs = groups_[(size_t)depth];
-    d_.groupsOf(rec, gs);
+    if (!groups) {
+        d_.groupsOf(rec, groups_[(size_t)depth]);
+        groups = &groups_[(size_t)depth];
+    }
+    const std::vector<Group> &gs = *groups;
+    Kind k = kindOfId(!gs.empty() && gs[0].kind == GKind::Str ? gs[0].s : UINT32_MAX);
     auto addPt = [&](double px, double py, double pz) {
         box.add(x.a * px + x.b * py + x.tx, x.c * px + x.d * py + x.ty, x.sz * pz + x.tz);
     };
@@ -97,7 +100,12 @@ void ExtentsWalker::addEntity(uint32_t rec, const Xform &x, Extents &box, int de
     }
     if (k == Kind::Polyline) return;
     if (k == Kind::Vertex) {
-        long f = d_.intOf(rec, 70, 0);
+        long f = 0;
+        for (const Group &g : gs)
+            if (g.code == 70) {
+                f = g.kind == GKind::Real ? (long)g.v[0] : g.kind == GKind::Str ? 0 : (long)g.i;
+                break;
+            }
         if ((f & 128) && !(f & 64)) return;   // face record of a polyface mesh
         if (pointOf(10, p)) addPt(p[0], p[1], p[2]);
         return;
@@ -228,7 +236,7 @@ const Extents &ExtentsWalker::blockBox(int32_t b, int depth) {
     Extents box;
     Xform id;
     for (uint32_t rec : d_.blocks[(size_t)b].entities)
-        if (!d_.records[rec].erased) addEntity(rec, id, box, depth);
+        if (!d_.records[rec].erased) addEntity(rec, nullptr, id, box, depth);
     blockBoxes_[(size_t)b] = box;
     blockBoxState_[(size_t)b] = 2;
     return blockBoxes_[(size_t)b];
@@ -237,9 +245,18 @@ const Extents &ExtentsWalker::blockBox(int32_t b, int depth) {
 Extents modelSpaceExtents(const Drawing &d) {
     ExtentsWalker w(d);
     Extents box;
+    std::vector<Group> gs;
     for (uint32_t rec : d.modelSpace) {
-        if (d.records[rec].erased || d.intOf(rec, 67, 0) == 1) continue;
-        w.addEntity(rec, box);
+        if (d.records[rec].erased) continue;
+        d.groupsOf(rec, gs);
+        bool paper = false;
+        for (const Group &g : gs)
+            if (g.code == 67) {
+                paper = g.kind == GKind::Real ? (long)g.v[0] == 1
+                                              : g.kind != GKind::Str && g.kind != GKind::Point && g.i == 1;
+                break;
+            }
+        if (!paper) w.addEntity(rec, gs, box);
     }
     return box;
 }

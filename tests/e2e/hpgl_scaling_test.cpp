@@ -59,7 +59,8 @@ Box lineGeometry() {
         } else if (t == "VERTEX") {
             b.add(d.find(rec, 10)->v[0], d.find(rec, 10)->v[1]);
         } else if (t == "CIRCLE") {
-            const double *c = d.find(rec, 10)->v;
+            const platform::Group center = *d.find(rec, 10);
+            const double *c = center.v;
             double r = d.realOf(rec, 40);
             b.add(c[0] - r, c[1] - r);
             b.add(c[0] + r, c[1] + r);

@@ -92,6 +92,19 @@ TEST(HpglStatements, PeDataRunsOverLineFeedsUpToItsSemicolon) {
     EXPECT_EQ(got, "POLYLINE PEN_1 closed=0 w=0 [0,0 100,0 100,100]\n");
 }
 
+TEST(HpglStatements, EncodedRunsBecomeOnePolylineEach) {
+    using hpgltest::peEncode;
+    // Three runs: three points, a lone point (nothing), two points; the
+    // same with an input window in force, where a run is drawn whole.
+    std::string pe = "PE<=" + peEncode(0) + peEncode(0) + peEncode(100) + peEncode(0) + peEncode(0) + peEncode(100) +
+                     "<" + peEncode(100) + peEncode(-100) + "<" + peEncode(100) + peEncode(0) + peEncode(0) +
+                     peEncode(100) + ";PU;";
+    const char *want = "POLYLINE PEN_1 closed=0 w=0 [0,0 100,0 100,100]\n"
+                       "POLYLINE PEN_1 closed=0 w=0 [300,0 300,100]\n";
+    EXPECT_EQ(convert("IN;SP1;" + pe, unitScale("0,100")), want);
+    EXPECT_EQ(convert("IN;SP1;IW-1000,-1000,5000,5000;" + pe, unitScale("0,100")), want);
+}
+
 TEST(HpglStatements, LongEncodedDataIsNeverSplit) {
     using hpgltest::peEncode;
     // One line of PE data past the split length, then the 7-bit flag "7"
