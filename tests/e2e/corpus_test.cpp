@@ -6,6 +6,8 @@
 // independent reader (Debian's ezdxf).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -73,7 +75,9 @@ TEST_P(Corpus, ConvertsOrIsRefusedCleanly) {
     const CorpusFile &f = GetParam();
     if (f.name.empty()) GTEST_SKIP() << "no shared corpus beside the source tree";
     fs::path in = corpusDir() / f.kind / f.name;
-    fs::path dir = fs::temp_directory_path() / ("meravi-corpus-" + f.kind + "-" + f.name);
+    // One folder per test process: several builds may run these at once.
+    fs::path dir = fs::temp_directory_path() /
+                   ("meravi-corpus-" + std::to_string(getpid()) + "-" + f.kind + "-" + f.name);
     fs::remove_all(dir);
     fs::create_directories(dir);
     fs::path out = dir / "out.dxf";
