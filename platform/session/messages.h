@@ -37,6 +37,8 @@ void hostWarning(const std::string &kind, const std::string &text);
 // both go to, or -o - sending the echo there): an error is not written
 // twice.
 bool errorsEchoed();
+// The user's input was taken (the warning counts of one pass end there).
+void noteAnswerTaken();
 
 // A person typed a line at the keyboard: the terminal has shown it and its
 // line end, so the next output starts on a fresh line, and a program that

@@ -120,6 +120,11 @@ TEST_F(CommandLine, PipesFifosAndStandardStreamsConvertLikeTheFile) {
         EXPECT_EQ(entitiesSaid(r.err, c.output), want) << c.line << r.err;
         EXPECT_EQ(readAll(dir / c.output), readAll(dir / "file.dxf")) << c.line;
     }
+    // An endless stream of zeros is not kept to the end.
+    Outcome zeros = sh("cat /dev/zero | $M -q - -o zeros.dxf");
+    EXPECT_EQ(zeros.status, 1);
+    EXPECT_NE(zeros.err.find("zero bytes"), std::string::npos) << zeros.err;
+    EXPECT_FALSE(has("zeros.dxf"));
     // The drawing on standard output, the host's command line on standard error.
     Outcome r = sh("cat a.plt | $M -");
     EXPECT_EQ(r.status, 0) << r.err;
@@ -232,7 +237,8 @@ TEST_F(CommandLine, WarningsGoToStandardErrorCountedAndEscaped) {
     size_t lines = 0;
     for (char c : r.err) lines += c == '\n';
     EXPECT_LT(lines, 20u) << r.err;
-    EXPECT_NE(r.err.find("times in all"), std::string::npos) << r.err;
+    // Each pass meets them all: the count is that of one pass.
+    EXPECT_NE(r.err.find("and its like: 600 times in all"), std::string::npos) << r.err;
 
     writeFile(dir / "nothing.plt", "IN;SP1;PU;PU0,0;");
     r = sh("$M -q nothing.plt");
