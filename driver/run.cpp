@@ -23,6 +23,7 @@
 #include "hpgl/parse.h"
 #include "hpgl/reader.h"
 #include "hpgl/state.h"
+#include "printer/pcl.h"
 #include "printer/printer.h"
 #include "printer/state.h"
 
@@ -167,7 +168,10 @@ short runConversion() {
         }
         s.plainTextFile = 1;
         s.printerMode = 1;
-        widenExtents(printerState.cursor);   // a printer position
+        ads_point start;   // the page's first position, in the drawing
+        ads_point_set(printerState.cursor, start);
+        toDrawing(start);
+        widenExtents(start);
         ads_printf("plain ASCII text...");
     }
 
