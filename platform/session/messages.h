@@ -49,8 +49,10 @@ void noteKeyboardLine(const std::string &line);
 void noteAnswerEchoed();
 
 // Control characters other than line end, carriage return and tab (a
-// file's bytes in a message) in the host's caret form ("^[" for Esc), so
-// that no byte of a file reaches a terminal as a control sequence.
+// file's bytes in a message) in the host's caret form ("^[" for Esc), and
+// bytes that are no well-formed UTF-8 character (or are a C1 control) as
+// "\x9B", so that no byte of a file reaches a terminal as a control
+// sequence.
 bool hasControlCharacters(const char *p, size_t n);
 std::string visibleText(const std::string &text);
 
