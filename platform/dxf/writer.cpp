@@ -86,21 +86,11 @@ void Writer::write() {
 
 // One group as a value line (or three for a point).  Angles of modelled
 // records go out in degrees.
-// A string of the pool: whether it needs escaping is worked out once.
-void Writer::writeString(int code, uint32_t id) {
-    if (id >= plainText_.size()) plainText_.resize((size_t)id + 256, 0);
-    uint8_t &known = plainText_[id];
-    const std::string &s = d_.str(id);
-    if (known == 0) known = (o_.utf8 ? needsUtf8(s) : needsEscape(s, r2000_)) ? 2 : 1;
-    if (known == 1) o_.lit(code, s);
-    else o_.str(code, s, r2000_);
-}
-
 void Writer::writeGroup(const GroupStyle &st, const Group &g) {
     int c = g.code;
     switch (g.kind) {
     case GKind::Str:
-        writeString(c, g.s);
+        o_.str(c, d_.str(g.s), r2000_);
         break;
     case GKind::Real:
         o_.real(c, (c == 50 && st.angle50) || (c == 51 && st.angle51) ? toDegrees(g.v[0]) : g.v[0]);

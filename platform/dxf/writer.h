@@ -170,8 +170,6 @@ private:
     }
     const GroupStyle plain_;
     void writeGroup(const GroupStyle &st, const Group &g);
-    void writeString(int code, uint32_t id);
-    std::vector<uint8_t> plainText_;   // by string id: 0 not yet known, 1 written as it is, 2 escaped
     void writeRecordGroups(uint32_t rec, const GroupStyle &st, size_t from, bool filter);
     void writeRecordGroups(const std::vector<Group> &gs, const GroupStyle &st, size_t from, bool filter);
     void writeEntity(uint32_t rec, uint64_t owner, std::string_view parentLayer);
