@@ -14,8 +14,9 @@
 
 namespace {
 
-const char *const kHpglKeys[] = {"accept", "cancel", "help", "jiggle", "slop", "user_units", nullptr};
-enum { kHAccept, kHCancel, kHHelp, kHJiggle, kHSlop, kHUserUnits };
+const char *const kHpglKeys[] = {"accept", "cancel", "help", "jiggle", "join_lines", "slop", "solid_fills",
+                                 "user_units", nullptr};
+enum { kHAccept, kHCancel, kHHelp, kHJiggle, kHJoinLines, kHSlop, kHSolidFills, kHUserUnits };
 
 const char *const kPclKeys[] = {
     "accept", "cancel", "default_style", "ending_page", "help", "line_width", "page_horiz",
@@ -72,6 +73,8 @@ void fillHpgl(ads_hdlg dialog) {
     setTileReal(dialog, "slop", settings.slop);
     setTileReal(dialog, "jiggle", settings.jiggle);
     ads_set_tile(dialog, "user_units", settings.userUnits ? "1" : "0");
+    setTileInt(dialog, "solid_fills", settings.solidFills);
+    setTileInt(dialog, "join_lines", settings.joinLines);
 }
 
 void fillPcl(ads_hdlg dialog) {
@@ -103,6 +106,8 @@ void hpglSettingsCallback(ads_callback_packet *cpkt) {
         readRoughness(cpkt, "slop", settings.slop, "Slop must be greater than 0.0");
         break;
     case kHUserUnits: settings.userUnits = readFlag(cpkt->value) != 0 ? 1 : 0; break;
+    case kHSolidFills: settings.solidFills = readFlag(cpkt->value) != 0 ? 1 : 0; break;
+    case kHJoinLines: settings.joinLines = readFlag(cpkt->value) != 0 ? 1 : 0; break;
     default: break;
     }
 }

@@ -76,6 +76,19 @@ hpgl : dialog {
             mnemonic = "u";
         }
     }
+    : boxed_column {
+        label = "Output";
+        : toggle {
+            key = "solid_fills";
+            label = "S&olid fills as solids";
+            mnemonic = "o";
+        }
+        : toggle {
+            key = "join_lines";
+            label = "Joi&n lines into polylines";
+            mnemonic = "n";
+        }
+    }
     spacer;
     ok_cancel_help_errtile;
 }

@@ -250,6 +250,23 @@ const Required requiredGroups[T_COUNT] = {
     {{}},                // ENDBLK
 };
 
+// Record numbers kept as runs of consecutive ones: the thousands of
+// VERTEX records of a polyline are one run.
+struct RecordRuns {
+    std::vector<std::pair<uint32_t, uint32_t>> runs;   // first, count
+    bool empty() const { return runs.empty(); }
+    uint32_t front() const { return runs.front().first; }
+    void clear() { runs.clear(); }
+    void push(uint32_t rec) {
+        if (!runs.empty() && runs.back().first + runs.back().second == rec) runs.back().second++;
+        else runs.emplace_back(rec, 1);
+    }
+    template <class Fn> void forEach(Fn &&fn) const {
+        for (const auto &r : runs)
+            for (uint32_t k = 0; k < r.second; k++) fn(r.first + k);
+    }
+};
+
 // ---- session state of the entity operations -----------------------------------
 
 struct EntState {
@@ -259,7 +276,7 @@ struct EntState {
     // entry spells it, UINT32_MAX when not known to exist.
     std::vector<uint32_t> layerKnown;
     // An open complex entity: its records (header first), not yet placed.
-    std::vector<uint32_t> complex;
+    RecordRuns complex;
     int complexType = T_UNKNOWN;        // T_POLYLINE or T_INSERT
     std::vector<Group> scratch;
     bool modified = false;
@@ -546,7 +563,7 @@ void place(Drawing &d, const uint32_t *recs, size_t n) {
 }
 
 void dropComplex(Drawing &d) {
-    for (uint32_t r : st.complex) d.records[r].erased = true;
+    st.complex.forEach([&](uint32_t r) { d.records[r].erased = true; });
     st.complex.clear();
     st.complexType = T_UNKNOWN;
 }
@@ -778,14 +795,15 @@ int ads_entmake(const struct resbuf *list) {
         opens = follow && follow->i == 1;
     }
     if (opens) {
-        st.complex.assign(1, rec);
+        st.complex.clear();
+        st.complex.push(rec);
         st.complexType = type;
         return RTNORM;
     }
     if (sub) {
-        st.complex.push_back(rec);
+        st.complex.push(rec);
         if (type == T_SEQEND) {
-            place(d, st.complex.data(), st.complex.size());
+            st.complex.forEach([&](uint32_t r) { place(d, &r, 1); });
             st.complex.clear();
             st.complexType = T_UNKNOWN;
         }

@@ -71,7 +71,11 @@ public:
 
     // Widens box by what record rec covers, in the coordinates of the space
     // it is in.  Erased and paper-space records are the caller's to skip.
-    void addEntity(uint32_t rec, Extents &box) { addEntity(rec, Xform(), box, 0); }
+    void addEntity(uint32_t rec, Extents &box) { addEntity(rec, nullptr, Xform(), box, 0); }
+    // The same for a record whose groups the caller unpacked already.
+    void addEntity(uint32_t rec, const std::vector<Group> &groups, Extents &box) {
+        addEntity(rec, &groups, Xform(), box, 0);
+    }
 
 private:
     // x' = a x + b y + tx, y' = c x + d y + ty, z' = sz z + tz
@@ -83,9 +87,11 @@ private:
         Block, Endblk, Lwpolyline, Kept,
     };
 
-    void addEntity(uint32_t rec, const Xform &x, Extents &box, int depth);
+    void addEntity(uint32_t rec, const std::vector<Group> *groups, const Xform &x, Extents &box,
+                   int depth);
+    void addInsert(uint32_t rec, const double p[3], const Xform &x, Extents &box, int depth);
     const Extents &blockBox(int32_t block, int depth);
-    Kind kindOf(uint32_t rec);
+    Kind kindOfId(uint32_t typeId);
 
     const Drawing &d_;
     std::vector<Extents> blockBoxes_;

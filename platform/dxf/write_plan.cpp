@@ -77,7 +77,7 @@ void Writer::survey() {
                 continue;
             }
         }
-        extents.addEntity(rec, extents_);
+        extents.addEntity(rec, gs, extents_);
     }
     for (size_t b = 0; b < d_.blocks.size(); b++) {
         for (uint32_t rec : d_.blocks[b].entities)

@@ -5,7 +5,7 @@
 #ifndef MERAVI_PLATFORM_PREVIEW_PAINTER_H
 #define MERAVI_PLATFORM_PREVIEW_PAINTER_H
 
-#include <cairo.h>
+#include "platform/preview/cairo_lib.h"
 
 #include "platform/drawing/database.h"
 #include "platform/preview/preview.h"

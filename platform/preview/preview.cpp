@@ -10,10 +10,6 @@
 #include "platform/preview/preview.h"
 #include "platform/session/signals.h"
 
-#include <cairo-pdf.h>
-#include <cairo-svg.h>
-#include <cairo.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -24,6 +20,7 @@
 #include <unistd.h>
 
 #include "platform/drawing/extents.h"
+#include "platform/preview/cairo_lib.h"
 #include "platform/preview/painter.h"
 #include "platform/preview/walker.h"
 
@@ -140,6 +137,7 @@ bool writePreview(const Drawing &d, const std::string &path, const PreviewOption
     }
     PreviewFrameBox f;
     if (!computeFrame(d, options, f, error)) return false;
+    if (!cairo_lib::load(error)) return false;
     std::string tmp;
     TemporaryFileScope scope;
     if (!makeTempName(path, tmp, error)) return false;

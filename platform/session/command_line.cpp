@@ -99,7 +99,9 @@ std::vector<std::string> conversionInput(const ConversionRequest &r) {
         std::vector<std::string> hpgl, pcl;
         for (const auto &kv : r.settings) {
             std::string line = "> tile " + kv.first + " " + kv.second;
-            if (kv.first == "slop" || kv.first == "jiggle" || kv.first == "user_units") hpgl.push_back(line);
+            if (kv.first == "slop" || kv.first == "jiggle" || kv.first == "user_units" || kv.first == "solid_fills" ||
+                kv.first == "join_lines")
+                hpgl.push_back(line);
             else pcl.push_back(line);
         }
         if (!hpgl.empty()) {
@@ -311,6 +313,10 @@ bool applyRasterArea(ParseState &st, const std::string &name, const std::string 
     return setting(st, name, "raster_mode", "0");
 }
 
+bool applyHpglToggle(ParseState &st, const std::string &name, const std::string &, std::string &) {
+    return setting(st, name, name == "--solid-fills" ? "solid_fills" : "join_lines", "1");
+}
+
 const char *const kOutput = "Output and placing";
 const char *const kSettings = "Settings (through the HPGL and PCL settings dialogs; need dialogs on)";
 const char *const kHost = "Host and messages";
@@ -335,6 +341,10 @@ const OptionSpec kOptions[] = {
     {kSettings, nullptr, "--user-units", nullptr,
      "one HPGL user unit is one plotted inch on both axes; labels and widths follow (HPGL)",
      "the plotter's scaling onto P1-P2", applyUserUnits},
+    {kSettings, nullptr, "--solid-fills", nullptr, "solid HPGL fills as SOLID strips (release 12)",
+     "a hatch; a solid HATCH in DXF 2000", applyHpglToggle},
+    {kSettings, nullptr, "--join-lines", nullptr, "a pen's run of lines as one polyline (HPGL)", "a LINE each",
+     applyHpglToggle},
     {kSettings, nullptr, "--default-font", "NAME", "font file of the printer's default typeface", "monotxt.shx",
      applyDefaultFont},
     {kSettings, nullptr, "--pages", "FIRST-LAST", "pages of a printer file to convert (1-99; also FIRST-, -LAST, N)",

@@ -120,6 +120,11 @@ TEST_F(CommandLine, PipesFifosAndStandardStreamsConvertLikeTheFile) {
         EXPECT_EQ(entitiesSaid(r.err, c.output), want) << c.line << r.err;
         EXPECT_EQ(readAll(dir / c.output), readAll(dir / "file.dxf")) << c.line;
     }
+    // An endless stream of zeros is not kept to the end.
+    Outcome zeros = sh("cat /dev/zero | $M -q - -o zeros.dxf");
+    EXPECT_EQ(zeros.status, 1);
+    EXPECT_NE(zeros.err.find("zero bytes"), std::string::npos) << zeros.err;
+    EXPECT_FALSE(has("zeros.dxf"));
     // The drawing on standard output, the host's command line on standard error.
     Outcome r = sh("cat a.plt | $M -");
     EXPECT_EQ(r.status, 0) << r.err;
@@ -223,22 +228,46 @@ TEST_F(CommandLine, WarningsGoToStandardErrorCountedAndEscaped) {
     // A plot followed by six hundred unsupported escape sequences, some
     // with a control byte for their code.
     std::string plot = readAll(dir / "a.plt");
-    for (int i = 0; i < 600; i++) plot += i % 2 ? std::string("\x1b\x01") : "\x1b" + std::to_string(i % 3);
+    for (int i = 0; i < 600; i++)
+        plot += i % 3 == 0 ? std::string("\x1b\x01") : i % 3 == 1 ? std::string("\x1b\x9b") : "\x1b" + std::to_string(i % 2);
     writeFile(dir / "odd.plt", plot);
     Outcome r = sh("$M -q odd.plt");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err.find('\x01'), std::string::npos) << "a raw control byte reached the terminal";
+    EXPECT_EQ(r.err.find('\x9b'), std::string::npos) << "a raw C1 control (CSI) reached the terminal";
+    EXPECT_NE(r.err.find("^A"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\\x9B"), std::string::npos) << r.err;
     size_t lines = 0;
     for (char c : r.err) lines += c == '\n';
     EXPECT_LT(lines, 20u) << r.err;
-    EXPECT_NE(r.err.find("times in all"), std::string::npos) << r.err;
+    // Each pass meets them all: the count is that of one pass.
+    EXPECT_NE(r.err.find("and its like: 600 times in all"), std::string::npos) << r.err;
 
     writeFile(dir / "nothing.plt", "IN;SP1;PU;PU0,0;");
     r = sh("$M -q nothing.plt");
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(has("nothing.dxf"));
     EXPECT_NE(r.err.find("Nothing was converted"), std::string::npos) << r.err;
+}
+
+// Files of another kind say what they are when they are refused.
+TEST_F(CommandLine, RefusedFormatsAreNamed) {
+    struct Case {
+        std::string bytes, said;
+    } cases[] = {
+        {std::string("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n\x01\x02\x03", 18), "PDF is not supported"},
+        {std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0", 18), "PNG pictures are not supported"},
+        {std::string("\x1f\x8b\x08\0\0\0\0\0\0\x03\xff\xfe\0\x01", 14), "gzip-compressed files"},
+        {std::string("\x01\x02\x03\xfe\xff\0\0\x10", 8), "Not HPGL or ASCII format"},
+    };
+    for (const Case &c : cases) {
+        writeFile(dir / "f.plt", c.bytes);
+        Outcome r = sh("$M -q f.plt");
+        EXPECT_EQ(r.status, 1) << c.said;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_FALSE(has("f.dxf"));
+    }
 }
 
 TEST_F(CommandLine, VersionHelpUnitsAndDetails) {
@@ -286,31 +315,41 @@ TEST_F(CommandLine, Release2000UnitsAndUserHatchesOtherReadersDraw) {
 // The interactive session played by keys on a terminal (a pty): an unknown
 // word, ?, Ctrl-C at a prompt, history kept in the home folder, and Ctrl-D
 // with unsaved work asking before it discards.
+namespace {
+
+// Plays keys (a Python list of byte strings) to meravi on a pty, with a
+// pause after each; prints what the terminal showed, then the status.
+const char *const kPlayKeys =
+    "import os, pty, sys, time, select, ast\n"
+    "keys = ast.literal_eval(sys.argv[3])\n"
+    "pid, fd = pty.fork()\n"
+    "if pid == 0:\n"
+    "    os.environ['HOME'] = sys.argv[2]\n"
+    "    os.execv(sys.argv[1], [sys.argv[1]])\n"
+    "out = b''\n"
+    "def drain(t):\n"
+    "    global out\n"
+    "    end = time.time() + t\n"
+    "    while time.time() < end:\n"
+    "        r, _, _ = select.select([fd], [], [], 0.05)\n"
+    "        if r:\n"
+    "            try: out += os.read(fd, 4096)\n"
+    "            except OSError: return\n"
+    "drain(1.0)\n"
+    "for k in keys:\n"
+    "    os.write(fd, k); drain(0.6)\n"
+    "drain(1.0)\n"
+    "_, st = os.waitpid(pid, 0)\n"
+    "sys.stdout.write(out.decode('latin-1').replace('\\x1b[?2004h', '').replace('\\x1b[?2004l', ''))\n"
+    "print('STATUS', os.WEXITSTATUS(st))\n";
+
+} // namespace
+
 TEST_F(CommandLine, InteractiveSessionOnATerminal) {
-    writeFile(dir / "keys.py",
-              "import os, pty, sys, time, select\n"
-              "pid, fd = pty.fork()\n"
-              "if pid == 0:\n"
-              "    os.environ['HOME'] = sys.argv[2]\n"
-              "    os.execv(sys.argv[1], [sys.argv[1]])\n"
-              "out = b''\n"
-              "def drain(t):\n"
-              "    global out\n"
-              "    end = time.time() + t\n"
-              "    while time.time() < end:\n"
-              "        r, _, _ = select.select([fd], [], [], 0.05)\n"
-              "        if r:\n"
-              "            try: out += os.read(fd, 4096)\n"
-              "            except OSError: return\n"
-              "drain(1.0)\n"
-              "for keys in [b'FOO\\r', b'?\\r', b'LAYER\\r', b'\\x03', b'LAYER N ZZ\\r\\r', b'\\x04', b'N\\r',"
-              " b'\\x04', b'\\x04']:\n"
-              "    os.write(fd, keys); drain(0.6)\n"
-              "_, st = os.waitpid(pid, 0)\n"
-              "sys.stdout.write(out.decode('latin-1').replace('\\x1b[?2004h', '').replace('\\x1b[?2004l', ''))\n"
-              "print('STATUS', os.WEXITSTATUS(st))\n");
+    writeFile(dir / "keys.py", kPlayKeys);
     fs::create_directory(dir / "home");
-    Outcome r = sh("/usr/bin/python3 keys.py \"$M\" \"$PWD/home\"");
+    Outcome r = sh("/usr/bin/python3 keys.py \"$M\" \"$PWD/home\" \"[b'FOO\\\\r', b'?\\\\r', b'LAYER\\\\r', b'\\\\x03', "
+                   "b'LAYER N ZZ\\\\r\\\\r', b'\\\\x04', b'N\\\\r', b'\\\\x04', b'\\\\x04']\"");
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string &o = r.out;
     size_t unknown = o.find("Unknown command \"FOO\"");
@@ -324,4 +363,20 @@ TEST_F(CommandLine, InteractiveSessionOnATerminal) {
     std::string history = readAll(dir / "home/.meravi_history");
     EXPECT_NE(history.find("FOO\n"), std::string::npos) << history;
     EXPECT_EQ(history.find("\x03"), std::string::npos);
+}
+
+// A mistake seen and mended does not fail the session once the work is
+// saved: a file that cannot be opened, then work saved; Enter takes the
+// scale prompt's default.
+TEST_F(CommandLine, InteractiveMistakesMendedThenSaved) {
+    writeFile(dir / "keys.py", kPlayKeys);
+    fs::create_directory(dir / "home");
+    Outcome r = sh("/usr/bin/python3 keys.py \"$M\" \"$PWD/home\" \"[b'MERAVI\\\\r', b'nosuch.plt\\\\r', b'\\\\r', "
+                   "b'MERAVI\\\\r', b'a.plt\\\\r', b'\\\\r', b'0,0\\\\r', b'SAVE\\\\r', b'saved\\\\r', b'\\\\x04']\"");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Enter Plot Scale: 1 = <1.0000>"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("opening file"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Saved saved.dxf"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("STATUS 0"), std::string::npos) << r.out;
+    EXPECT_TRUE(has("saved.dxf"));
 }

@@ -1,0 +1,455 @@
+// Line types, Béziers, three-point arcs, wedges, the input window, symbol
+// mode, ticks, label origins, solid strips and joined paths, against
+// numbers worked out from the HP-GL/2 rules.  The conversions run at
+// 1016 drawing units per plotted inch, so a drawing unit is a plotter
+// unit; points are compared after plotToDrawing of the plotter point.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "driver/run.h"
+#include "hpgl/output.h"
+#include "hpgl/plotcmds.h"
+#include "hpgl/state.h"
+#include "platform/drawing/database.h"
+#include "platform/session/session.h"
+#include "tests/harness/hpgl_harness.h"
+
+namespace {
+
+const double kPi = 3.14159265358979323846;
+
+hpgltest::Options plotterUnits() {
+    hpgltest::Options o;
+    o.scale = "1016";
+    return o;
+}
+
+// Converts with the settings given switched on.
+std::string convertWith(const std::string &hpgl, bool joinLines = false, bool solidFills = false,
+                        hpgltest::Options o = plotterUnits()) {
+    std::string path = hpgltest::writeTemp(hpgl);
+    hpgltest::startConversion(path, o);
+    settings.joinLines = joinLines ? 1 : 0;
+    settings.solidFills = solidFills ? 1 : 0;
+    platform::playInput();
+    std::remove(path.c_str());
+    return hpgltest::trace();
+}
+
+// Where a plot-frame point landed in the drawing of the last conversion.
+std::vector<double> at(double x, double y) {
+    ads_point p = {x, y, 0.0};
+    plotToDrawing(p);
+    return {p[X], p[Y]};
+}
+
+std::vector<uint32_t> entities(const char *type) {
+    const platform::Drawing &d = platform::drawing();
+    std::vector<uint32_t> out;
+    for (uint32_t rec : d.modelSpace)
+        if (!d.records[rec].erased && d.typeOf(rec) == type) out.push_back(rec);
+    return out;
+}
+
+std::vector<double> point(uint32_t rec, int code) {
+    auto g = platform::drawing().find(rec, code);
+    return g ? std::vector<double>{g->v[0], g->v[1]} : std::vector<double>{NAN, NAN};
+}
+
+// The vertices of the n-th POLYLINE, with their bulges.
+struct Vertex {
+    double x, y, bulge;
+};
+std::vector<Vertex> polylineVertices(size_t n) {
+    const platform::Drawing &d = platform::drawing();
+    std::vector<Vertex> out;
+    size_t seen = 0;
+    bool inside = false;
+    for (uint32_t rec : d.modelSpace) {
+        if (d.records[rec].erased) continue;
+        std::string t = d.typeOf(rec);
+        if (t == "POLYLINE") inside = seen++ == n;
+        else if (t == "SEQEND") inside = false;
+        else if (t == "VERTEX" && inside) out.push_back({point(rec, 10)[0], point(rec, 10)[1], d.realOf(rec, 42, 0)});
+    }
+    return out;
+}
+
+// The dash pattern (49 groups) of a linetype of the drawing.
+std::vector<double> dashes(const std::string &name) {
+    const platform::Drawing &d = platform::drawing();
+    uint32_t rec = d.tableEntry("LTYPE", name);
+    std::vector<double> out;
+    if (rec == UINT32_MAX) return out;
+    for (const platform::Group &g : d.groupsOf(rec))
+        if (g.code == 49) out.push_back(g.v[0]);
+    return out;
+}
+
+double distanceToPolyline(double x, double y, const std::vector<Vertex> &v) {
+    double best = INFINITY;
+    for (size_t i = 1; i < v.size(); ++i) {
+        double dx = v[i].x - v[i - 1].x, dy = v[i].y - v[i - 1].y, len2 = dx * dx + dy * dy;
+        double t = len2 > 0 ? ((x - v[i - 1].x) * dx + (y - v[i - 1].y) * dy) / len2 : 0;
+        t = std::max(0.0, std::min(1.0, t));
+        best = std::min(best, std::hypot(x - (v[i - 1].x + t * dx), y - (v[i - 1].y + t * dy)));
+    }
+    return best;
+}
+
+#define EXPECT_POINT(actual, ex, ey) \
+    do { \
+        std::vector<double> a_ = (actual); \
+        EXPECT_NEAR(a_[0], (ex), 1e-6); \
+        EXPECT_NEAR(a_[1], (ey), 1e-6); \
+    } while (0)
+
+}  // namespace
+
+// Pattern lengths: percent of the P1-P2 diagonal (mode 0) or millimetres
+// (mode 1); the pattern's parts in percent of it, down and up.
+TEST(HpglLineTypes, DashLengthsFollowThePatternLength) {
+    struct Case {
+        const char *setup;
+        const char *name;
+        std::vector<double> want;   // drawing units = plotter units here
+    } cases[] = {
+        // Diagonal 5000: 10 % is 500, type 2 is 50 % down, 50 % up.
+        {"IP0,0,4000,3000;LT2,10;", "HPGL_LT2_10", {250, -250}},
+        // Diagonal 5656.85: 20 % is 1131.37.
+        {"IP0,0,4000,4000;LT6,20;", "HPGL_LT6_20",
+         {565.685, -113.137, 113.137, -113.137, 113.137, -113.137}},
+        // 5 mm are 200 plotter units: 80, 10, 0 (a dot), 10 percent.
+        {"IP0,0,4000,3000;LT4,5,1;", "HPGL_LT4_5MM", {160, -20, 0, -20}},
+        // Adaptive types keep the fixed pattern of their number.
+        {"IP0,0,4000,3000;LT-3,10;", "HPGL_LTA3_10", {350, -150}},
+        // A decimal length in the name.
+        {"IP0,0,4000,3000;LT1,2.5;", "HPGL_LT1_2P5", {0, -125}},
+        // UL gaps 1, 1, 2 are 25, 25, 50 %: the last dash runs into the first.
+        {"IP0,0,4000,3000;UL2,1,1,2;LT2,10;", "HPGL_UL2_10", {375, -125}},
+        // A type alone keeps the length; 99 brings back the type before LT;.
+        {"IP0,0,4000,3000;LT3,10;LT;LT99;", "HPGL_LT3_10", {350, -150}},
+        {"IP0,0,4000,3000;LT2,10;LT5;", "HPGL_LT5_10", {350, -50, 50, -50}},
+    };
+    for (const Case &c : cases) {
+        convertWith(std::string("IN;") + c.setup + "PA0,0;PD1000,0;");
+        std::vector<uint32_t> lines = entities("LINE");
+        ASSERT_EQ(lines.size(), 1u) << c.setup;
+        EXPECT_EQ(platform::drawing().stringOf(lines[0], 6), c.name) << c.setup;
+        std::vector<double> got = dashes(c.name);
+        ASSERT_EQ(got.size(), c.want.size()) << c.setup;
+        for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.want[i], 1e-3) << c.setup << " #" << i;
+    }
+}
+
+TEST(HpglLineTypes, SolidAgainAndCarriedByArcsAndPolylines) {
+    convertWith("IN;IP0,0,4000,3000;LT2,10;PA0,0;PD100,0;AA0,0,90;EA50,50;LT;PD0,0;UL;");
+    const platform::Drawing &d = platform::drawing();
+    std::vector<uint32_t> lines = entities("LINE");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(d.stringOf(lines[0], 6), "HPGL_LT2_10");
+    EXPECT_FALSE(d.find(lines[1], 6));   // LT; is solid: the layer's linetype
+    EXPECT_EQ(d.stringOf(entities("ARC")[0], 6), "HPGL_LT2_10");
+    uint32_t edge = entities("POLYLINE")[0];
+    EXPECT_EQ(d.stringOf(edge, 6), "HPGL_LT2_10");
+    EXPECT_EQ(d.intOf(edge, 70) & 128, 128);   // the pattern runs on over the vertices
+    // The same pattern again makes no second entry; another P1-P2 another one.
+    convertWith("IN;IP0,0,4000,3000;LT2,10;PA0,0;PD100,0;IP0,0,8000,6000;PD200,0;");
+    EXPECT_EQ(platform::drawing().stringOf(entities("LINE")[1], 6), "HPGL_LT2_10_2");
+    EXPECT_NEAR(dashes("HPGL_LT2_10_2")[0], 500, 1e-3);
+}
+
+TEST(HpglLineTypes, BadParametersChangeNothing) {
+    for (const char *bad : {"LT9,4;", "LT2,0;", "LT2,-3;", "LT2,4,2;", "UL9,1,1;", "UL2,1,-1;", "UL2,0,0;"}) {
+        convertWith(std::string("IN;IP0,0,4000,3000;LT3,10;") + bad + "PA0,0;PD1000,0;");
+        EXPECT_EQ(platform::drawing().stringOf(entities("LINE")[0], 6), "HPGL_LT3_10") << bad;
+        EXPECT_NEAR(dashes("HPGL_LT3_10")[0], 350, 1e-3) << bad;
+    }
+}
+
+// The points at t = 1/4, 1/2, 3/4 of (0,0) (0,1000) (1000,1000) (1000,0)
+// are (156.25, 562.5), (500, 750), (843.75, 562.5).
+TEST(HpglBeziers, ChordsStayWithinTheToleranceOfTheCurve) {
+    struct Case {
+        const char *hpgl;
+        double dx, dy;   // where the curve starts
+    } cases[] = {
+        {"IN;PA0,0;PD;BZ0,1000,1000,1000,1000,0;", 0, 0},
+        {"IN;PA500,200;PD;BR0,1000,1000,1000,1000,0;", 500, 200},
+    };
+    const double tolerance = 0.05 / 25.4 * 1016;   // 0.05 mm in plotter units
+    for (const Case &c : cases) {
+        convertWith(c.hpgl);
+        std::vector<Vertex> v = polylineVertices(0);
+        ASSERT_GE(v.size(), 3u) << c.hpgl;
+        EXPECT_POINT(std::vector<double>({v.front().x, v.front().y}), at(c.dx, c.dy)[0], at(c.dx, c.dy)[1]);
+        EXPECT_POINT(std::vector<double>({v.back().x, v.back().y}), at(c.dx + 1000, c.dy)[0], at(c.dx + 1000, c.dy)[1]);
+        const double ts[][2] = {{156.25, 562.5}, {500, 750}, {843.75, 562.5}};
+        for (const auto &t : ts) {
+            std::vector<double> p = at(c.dx + t[0], c.dy + t[1]);
+            EXPECT_LE(distanceToPolyline(p[0], p[1], v), tolerance) << c.hpgl << " " << t[0];
+        }
+        // Not more chords than the tolerance needs (a few dozen here).
+        EXPECT_LE(v.size(), 40u) << c.hpgl;
+    }
+}
+
+TEST(HpglBeziers, PenStateAndPolygonMode) {
+    // Pen up: nothing drawn, the pen moves to the last point.
+    EXPECT_EQ(convertWith("IN;PA0,0;PU;BZ0,100,100,100,100,0;PD100,100;"),
+              convertWith("IN;PA0,0;PU100,0;PD100,100;"));
+    // In polygon mode the chord points join the polygon.
+    convertWith("IN;PA0,0;PM0;BZ0,1000,1000,1000,1000,0;PD0,0;PM2;EP;");
+    std::vector<Vertex> v = polylineVertices(0);
+    EXPECT_GE(v.size(), 10u);
+    EXPECT_EQ(entities("POLYLINE").size(), 1u);
+    // An incomplete curve is not drawn.
+    EXPECT_EQ(convertWith("IN;PA0,0;PD;BZ0,100,100,100;PD100,0;"), convertWith("IN;PA0,0;PD100,0;"));
+}
+
+TEST(HpglThreePointArcs, CentresFromThreePoints) {
+    struct Case {
+        const char *hpgl;
+        const char *kind;
+        double cx, cy, r, a0, a1;   // plotter units, radians
+    } cases[] = {
+        // Clockwise over the top: the ARC runs counter-clockwise from the end.
+        {"IN;PA0,0;PD;AT100,100,200,0;", "ARC", 100, 0, 100, 0, kPi},
+        {"IN;PA0,0;PD;AT100,-100,200,0;", "ARC", 100, 0, 100, kPi, 2 * kPi},
+        {"IN;PA1000,0;PD;RT100,100,200,0;", "ARC", 1100, 0, 100, 0, kPi},
+        // A quarter: (0,0) (29.29,70.71) (100,100) on the circle around (100,0).
+        {"IN;PA0,0;PD;AT29.289322,70.710678,100,100;", "ARC", 100, 0, 100, kPi / 2, kPi},
+        // The end is the start: a circle through the intermediate point.
+        {"IN;PA0,0;PD;AT100,100,0,0;", "CIRCLE", 50, 50, 70.710678, 0, 0},
+    };
+    for (const Case &c : cases) {
+        convertWith(c.hpgl);
+        std::vector<uint32_t> e = entities(c.kind);
+        ASSERT_EQ(e.size(), 1u) << c.hpgl;
+        std::vector<double> want = at(c.cx, c.cy);
+        EXPECT_POINT(point(e[0], 10), want[0], want[1]);
+        const platform::Drawing &d = platform::drawing();
+        EXPECT_NEAR(d.realOf(e[0], 40), c.r, 1e-6) << c.hpgl;
+        if (std::string(c.kind) == "ARC") {
+            EXPECT_NEAR(std::remainder(d.realOf(e[0], 50) - c.a0, 2 * kPi), 0, 1e-7) << c.hpgl;
+            EXPECT_NEAR(std::remainder(d.realOf(e[0], 51) - c.a1, 2 * kPi), 0, 1e-7) << c.hpgl;
+        }
+    }
+    // Collinear points are a line; the pen ends at the end point either way.
+    EXPECT_EQ(convertWith("IN;PA0,0;PD;AT100,0,200,0;PR0,100;"), convertWith("IN;PA0,0;PD200,0,200,100;"));
+    convertWith("IN;PA0,0;PD;AT100,100,200,0;PR0,100;");
+    std::vector<uint32_t> lines = entities("LINE");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_POINT(point(lines[0], 10), at(200, 0)[0], at(200, 0)[1]);
+    // Pen up: no arc, the pen still moves.
+    EXPECT_EQ(convertWith("IN;PA0,0;PU;AT100,100,200,0;PD200,100;"), convertWith("IN;PA0,0;PU200,0;PD200,100;"));
+}
+
+// EW: one closed POLYLINE: centre, arc start with the bulge tan(sweep/4),
+// arc end.
+TEST(HpglWedges, EdgesAreTheArcAndItsTwoRadii) {
+    struct Case {
+        const char *hpgl;
+        double sx, sy, ex, ey, bulge;
+    } cases[] = {
+        {"IN;PA500,500;EW100,0,90;", 600, 500, 500, 600, std::tan(kPi / 8)},
+        {"IN;PA500,500;EW100,90,-90;", 500, 600, 600, 500, -std::tan(kPi / 8)},
+        {"IN;PA500,500;EW-100,0,90;", 400, 500, 500, 400, std::tan(kPi / 8)},
+        {"IN;PA500,500;EW100,45,270;", 570.710678, 570.710678, 570.710678, 429.289322, std::tan(3 * kPi / 8)},
+    };
+    for (const Case &c : cases) {
+        convertWith(c.hpgl);
+        std::vector<uint32_t> p = entities("POLYLINE");
+        ASSERT_EQ(p.size(), 1u) << c.hpgl;
+        EXPECT_EQ(platform::drawing().intOf(p[0], 70) & 1, 1) << c.hpgl;
+        std::vector<Vertex> v = polylineVertices(0);
+        ASSERT_EQ(v.size(), 3u) << c.hpgl;
+        EXPECT_POINT(std::vector<double>({v[0].x, v[0].y}), at(500, 500)[0], at(500, 500)[1]);
+        EXPECT_POINT(std::vector<double>({v[1].x, v[1].y}), at(c.sx, c.sy)[0], at(c.sx, c.sy)[1]);
+        EXPECT_POINT(std::vector<double>({v[2].x, v[2].y}), at(c.ex, c.ey)[0], at(c.ex, c.ey)[1]);
+        EXPECT_NEAR(v[1].bulge, c.bulge, 1e-9) << c.hpgl;
+        EXPECT_EQ(v[0].bulge, 0) << c.hpgl;
+    }
+    // A full turn is a circle; the pen stays at the centre.
+    convertWith("IN;PA500,500;EW100,0,360;PD600,500;");
+    ASSERT_EQ(entities("CIRCLE").size(), 1u);
+    EXPECT_NEAR(platform::drawing().realOf(entities("CIRCLE")[0], 40), 100, 1e-9);
+    EXPECT_POINT(point(entities("LINE")[0], 10), at(500, 500)[0], at(500, 500)[1]);
+}
+
+// Shoelace area of the strips' corners.
+double stripsArea() {
+    double area = 0;
+    for (uint32_t rec : entities("SOLID")) {
+        std::vector<double> c[4] = {point(rec, 10), point(rec, 11), point(rec, 13), point(rec, 12)};
+        double a = 0;
+        for (int i = 0; i < 4; ++i) a += c[i][0] * c[(i + 1) % 4][1] - c[(i + 1) % 4][0] * c[i][1];
+        area += std::fabs(a) / 2;
+    }
+    return area;
+}
+
+TEST(HpglWedges, FilledWedgesTakeTheFillType) {
+    convertWith("IN;PA500,500;FT3,10,45;WG100,0,90;");
+    EXPECT_EQ(hpgltest::count("INSERT"), 1);   // the hatch
+    EXPECT_EQ(hpgltest::count("POLYLINE"), 0);   // its boundary is gone
+    // Solid strips cover the quarter circle up to its chords, which stay
+    // within 0.05 mm (2 plotter units) of the arc.
+    convertWith("IN;PA500,500;FT1;WG1000,0,90;", false, true);
+    double quarter = kPi * 1000 * 1000 / 4;
+    EXPECT_LE(stripsArea(), quarter);
+    EXPECT_GE(stripsArea(), quarter * (1 - 2 * 2.0 / 1000));
+}
+
+TEST(HpglSolidFills, StripsCoverExactlyTheArea) {
+    // An L of area 3 (x 100^2), with a hole of area 0.25 in a square of 4.
+    struct Case {
+        const char *hpgl;
+        double area;
+    } cases[] = {
+        {"IN;FT1;PA0,0;PM0;PD200,0,200,100,100,100,100,200,0,200;PM2;FP;", 30000},
+        {"IN;FT1;PA0,0;PM0;PD200,0,200,200,0,200,0,0;PM1;PU50,50;PD100,50,100,100,50,100,50,50;PM2;FP;", 37500},
+        // A star crossing itself: the even-odd rule leaves the middle open.
+        {"IN;FT2;PA0,0;PM0;PD150,0,300,0,0,100,300,100,0,0;PM2;FP;", 15000},
+    };
+    for (const Case &c : cases) {
+        convertWith(c.hpgl, false, true);
+        EXPECT_EQ(hpgltest::count("INSERT"), 0) << c.hpgl;
+        EXPECT_NEAR(stripsArea(), c.area, 1e-6) << c.hpgl;
+    }
+    // Without the setting a release 12 host hatches as before.
+    convertWith("IN;FT1;PA0,0;PM0;PD200,0,200,100,100,100,100,200,0,200;PM2;FP;");
+    EXPECT_EQ(hpgltest::count("SOLID"), 0);
+    EXPECT_EQ(hpgltest::count("INSERT"), 1);
+}
+
+// Liang-Barsky end points against IW 0,0,100,100.
+TEST(HpglWindow, LinesArcsAndFillsAreCutToTheWindow) {
+    struct Case {
+        const char *draw;
+        double x0, y0, x1, y1;   // the part inside; x0 NAN: nothing
+    } cases[] = {
+        {"PA-50,50;PD150,50;", 0, 50, 100, 50},
+        {"PA-50,-50;PD150,150;", 0, 0, 100, 100},
+        {"PA20,20;PD80,30;", 20, 20, 80, 30},
+        {"PA50,120;PD150,50;", 50 + 100.0 * 20 / 70, 100, 100, 85},
+        {"PA-50,0;PD-10,100;", NAN, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        convertWith(std::string("IN;PA0,0;PD0,0;PU;IW0,0,100,100;") + c.draw);
+        std::vector<uint32_t> lines = entities("LINE");
+        if (std::isnan(c.x0)) {
+            EXPECT_EQ(lines.size(), 1u) << c.draw;   // only the mark at (0, 0)
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 2u) << c.draw;
+        EXPECT_POINT(point(lines[1], 10), at(c.x0, c.y0)[0], at(c.x0, c.y0)[1]);
+        EXPECT_POINT(point(lines[1], 11), at(c.x1, c.y1)[0], at(c.x1, c.y1)[1]);
+    }
+    // IW without parameters clears the window.
+    convertWith("IN;PA0,0;PD0,0;PU;IW0,0,100,100;IW;PA-50,50;PD150,50;");
+    EXPECT_POINT(point(entities("LINE")[1], 10), at(-50, 50)[0], at(-50, 50)[1]);
+    // An arc that crosses the window is chords inside it.
+    convertWith("IN;PA0,0;PD0,0;PU;IW0,0,100,100;PA100,0;PD;AA0,0,180;");
+    EXPECT_EQ(entities("ARC").size(), 0u);
+    std::vector<Vertex> v = polylineVertices(0);
+    ASSERT_GE(v.size(), 4u);
+    std::vector<double> lo = at(0, 0), hi = at(100, 100);
+    for (const Vertex &p : v) {
+        EXPECT_GE(p.x, std::min(lo[0], hi[0]) - 1e-9);
+        EXPECT_LE(p.x, std::max(lo[0], hi[0]) + 1e-9);
+        EXPECT_GE(p.y, std::min(lo[1], hi[1]) - 1e-9);
+        EXPECT_LE(p.y, std::max(lo[1], hi[1]) + 1e-9);
+        EXPECT_NEAR(std::hypot(p.x - lo[0], p.y - lo[1]), 100, 2.0);   // chords within 0.05 mm
+    }
+    // A fill keeps the part inside: a SOLID with the window's corners.
+    convertWith("IN;PA0,0;PD0,0;PU;IW0,0,100,100;FT1;PA50,50;RA150,150;");
+    std::vector<uint32_t> solids = entities("SOLID");
+    ASSERT_EQ(solids.size(), 1u);
+    double xs[4], ys[4];
+    int k = 0;
+    for (int code : {10, 11, 13, 12}) {
+        xs[k] = point(solids[0], code)[0];
+        ys[k++] = point(solids[0], code)[1];
+    }
+    EXPECT_NEAR(*std::min_element(xs, xs + 4), at(50, 50)[0], 1e-6);
+    EXPECT_NEAR(*std::max_element(xs, xs + 4), at(100, 100)[0], 1e-6);
+    EXPECT_NEAR(*std::max_element(ys, ys + 4) - *std::min_element(ys, ys + 4), 50, 1e-6);
+}
+
+// LO: 72/73 and the alignment point, half a cell away for 11 to 19.  The
+// cell is 11.5/72 inch, 162.28 plotter units.
+TEST(HpglLabelOrigins, JustificationAndAlignmentPoints) {
+    const double half = 11.5 / 72 * 1016 / 2;
+    struct Case {
+        int lo;
+        int h, v;
+        double dx, dy;
+    } cases[] = {
+        {1, 0, 0, 0, 0},   {2, 0, 2, 0, 0},     {3, 0, 3, 0, 0},      {5, 1, 2, 0, 0},
+        {7, 2, 0, 0, 0},   {9, 2, 3, 0, 0},     {11, 0, 0, half, half}, {13, 0, 3, half, -half},
+        {15, 1, 2, 0, 0},  {17, 2, 0, -half, half}, {19, 2, 3, -half, -half}, {21, 0, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        convertWith("IN;PA500,500;PD500,500;LO" + std::to_string(c.lo) + ";LBAB\x03;");
+        std::vector<uint32_t> t = entities("TEXT");
+        ASSERT_EQ(t.size(), 1u) << c.lo;
+        const platform::Drawing &d = platform::drawing();
+        EXPECT_EQ(d.intOf(t[0], 72, 0), c.h) << c.lo;
+        EXPECT_EQ(d.intOf(t[0], 73, 0), c.v) << c.lo;
+        std::vector<double> want = at(500 + c.dx, 500 + c.dy);
+        EXPECT_POINT(point(t[0], c.h || c.v ? 11 : 10), want[0], want[1]);
+    }
+}
+
+TEST(HpglSymbolsAndTicks, SymbolsAtEachPointAndTicksOfTheirLength) {
+    convertWith("IN;PA0,0;SM*;PD100,0;PU200,0;SM;PD300,0;");
+    std::vector<uint32_t> t = entities("TEXT");
+    ASSERT_EQ(t.size(), 2u);
+    const platform::Drawing &d = platform::drawing();
+    EXPECT_EQ(d.stringOf(t[0], 1), "*");
+    EXPECT_EQ(d.intOf(t[0], 72), 1);
+    EXPECT_EQ(d.intOf(t[0], 73), 2);
+    EXPECT_POINT(point(t[0], 11), at(100, 0)[0], at(100, 0)[1]);
+    EXPECT_POINT(point(t[1], 11), at(200, 0)[0], at(200, 0)[1]);
+
+    // P2 - P1 is 1000 wide and 2000 high: XT runs 5 % of 2000 up and 2 %
+    // down, YT 5 % and 2 % of 1000 along x; TL alone is 0.5 % each way.
+    struct Case {
+        const char *hpgl;
+        double x0, y0, x1, y1;
+    } cases[] = {
+        {"TL5,2;XT;", 500, 460, 500, 600},
+        {"TL5,2;YT;", 480, 500, 550, 500},
+        {"TL;XT;", 500, 490, 500, 510},
+        {"TL4;YT;", 500, 500, 540, 500},
+    };
+    for (const Case &c : cases) {
+        convertWith(std::string("IN;IP0,0,1000,2000;PA0,0;PD0,0;PU500,500;") + c.hpgl);
+        std::vector<uint32_t> lines = entities("LINE");
+        ASSERT_EQ(lines.size(), 2u) << c.hpgl;
+        EXPECT_POINT(point(lines[1], 10), at(c.x0, c.y0)[0], at(c.x0, c.y0)[1]);
+        EXPECT_POINT(point(lines[1], 11), at(c.x1, c.y1)[0], at(c.x1, c.y1)[1]);
+    }
+}
+
+TEST(HpglJoinedPaths, OneRunOfOnePenLineTypeAndWidthIsOnePolyline) {
+    // The plot's upper-left corner (0, 100) is the insertion point (0, 0).
+    // A lift without a move does not break the run; a pen, line type or
+    // width does, and so does a move; flag 128 continues a dash pattern.
+    const char *hpgl =
+        "IN;PA0,0;PD100,0,100,100;PU;PD200,100;SP2;PD300,100;LT2;PD400,100;PW1;PD500,100;PU0,0;PD0,50;";
+    EXPECT_EQ(convertWith(hpgl, true),
+              "POLYLINE PEN_1 closed=0 w=0 [0,-100 100,-100 100,0 200,0]\n"
+              "POLYLINE PEN_2 closed=0 w=0 [200,0 300,0]\n"
+              "POLYLINE PEN_2 closed=128 w=0 [300,0 400,0]\n"
+              "POLYLINE PEN_2 closed=128 w=40 [400,0 500,0]\n"
+              "POLYLINE PEN_2 closed=128 w=40 [0,-100 0,-50]\n");
+    // Off by default: a LINE each.
+    convertWith(hpgl);
+    EXPECT_EQ(hpgltest::count("LINE"), 7);
+    EXPECT_EQ(hpgltest::count("POLYLINE"), 0);
+}
