@@ -12,6 +12,7 @@
 #include "platform/commands/hatch.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -66,6 +67,9 @@ std::string trim(const std::string &s) {
     while (e > b && std::isspace((unsigned char)s[e - 1])) e--;
     return s.substr(b, e - b);
 }
+
+// The host's release, as ACADVER names it ("12", "15.0").
+int hostRelease() { return std::atoi(sysString("ACADVER", "12").c_str()); }
 
 std::string distanceText(double v) {
     char buf[512];   // ads_rtos writes up to 127 characters and the terminator
@@ -255,6 +259,16 @@ Made makeHatchBlock(Drawing &d, const hatch::HatchResult &res, double z) {
         pointG[2].v[0] = p.x, pointG[2].v[1] = p.y;
         ents.push_back(d.addRecord(pointG, byBlock ? 4 : 3, Space::Block, idx));
     }
+    // A solid fill: SOLID 0/8/10/11/12/13/[62], corners 10 11 13 12 in
+    // outline order.
+    Group solidG[] = {strGroup(d, 0, "SOLID"),     strGroup(d, 8, "0"),         pointGroup(10, 0, 0, 0),
+                      pointGroup(11, 0, 0, 0),     pointGroup(12, 0, 0, 0),     pointGroup(13, 0, 0, 0),
+                      intGroup(62, 0)};
+    for (const std::array<hatch::Vec2, 4> &q : res.solids) {
+        const int slot[4] = {2, 3, 5, 4};   // 10, 11, 13, 12
+        for (int k = 0; k < 4; ++k) solidG[slot[k]].v[0] = q[k].x, solidG[slot[k]].v[1] = q[k].y;
+        ents.push_back(d.addRecord(solidG, byBlock ? 7 : 6, Space::Block, idx));
+    }
     Group end[] = {strGroup(d, 0, "ENDBLK"), strGroup(d, 8, "0")};
     uint32_t endRec = d.addRecord(end, 2, Space::Block, idx);
     BlockDef &b = d.blocks[(size_t)idx];
@@ -293,6 +307,14 @@ void makeExplodedHatch(Drawing &d, const hatch::HatchResult &res, double z) {
     for (const hatch::Vec2 &p : res.dots) {
         pointG[2].v[0] = p.x, pointG[2].v[1] = p.y;
         d.modelSpace.push_back(d.addRecord(pointG, withColor ? 4 : 3, Space::Model, -1));
+    }
+    Group solidG[] = {strGroup(d, 0, "SOLID"),     strGroup(d, 8, layer),       pointGroup(10, 0, 0, z),
+                      pointGroup(11, 0, 0, z),     pointGroup(12, 0, 0, z),     pointGroup(13, 0, 0, z),
+                      intGroup(62, color)};
+    for (const std::array<hatch::Vec2, 4> &q : res.solids) {
+        const int slot[4] = {2, 3, 5, 4};   // 10, 11, 13, 12
+        for (int k = 0; k < 4; ++k) solidG[slot[k]].v[0] = q[k].x, solidG[slot[k]].v[1] = q[k].y;
+        d.modelSpace.push_back(d.addRecord(solidG, withColor ? 7 : 6, Space::Model, -1));
     }
     setDrawingModified(true);
 }
@@ -375,8 +397,11 @@ CmdResult hatchCommand(ArgSource &args) {
     bool exploded = !name.empty() && name[0] == '*';
     if (exploded) name.erase(0, 1);
     bool user = name == "U";
+    // A release with solid fills (13 on) knows SOLID, which asks nothing
+    // more; release 12 knows only the pattern file's names.
+    bool solid = name == "SOLID" && hostRelease() >= 13;
     const hatch::Pattern *pattern = nullptr;
-    if (!user) {
+    if (!user && !solid) {
         pattern = hatch::findPattern(standardPatterns(), name);
         if (!pattern) {
             hostError("\nPattern " + name + " not found.\n");
@@ -387,7 +412,9 @@ CmdResult hatchCommand(ArgSource &args) {
     // ---- its parameters
     Remembered next = remembered;
     next.pattern = typed;
-    if (user) {
+    if (solid) {
+        // nothing to ask
+    } else if (user) {
         if (!args.next(("\nAngle for crosshatch lines <" + numberText(remembered.userAngle) + ">: ").c_str(), a))
             return CmdResult::NeedMore;
         if (!angleAnswer(a, remembered.userAngle, next.userAngle)) return CmdResult::Failed;
@@ -461,6 +488,25 @@ CmdResult hatchCommand(ArgSource &args) {
     const Ucs &ucs = currentUcs();
     hatch::Vec2 base{ucs.origin[0], ucs.origin[1]};
     std::vector<hatch::Family> families;
+    if (solid) {
+        info.pattern = "SOLID";
+        hatch::HatchResult result;
+        result.solids = hatch::solidStrips(boundary, kCircleLoopVertices);
+        if (result.solids.empty()) {
+            hostError("\nValid hatch boundary not found.\n");
+            return CmdResult::Failed;
+        }
+        if (exploded) {
+            makeExplodedHatch(d, result, z);
+            return CmdResult::Done;
+        }
+        Made m = makeHatchBlock(d, result, z);
+        info.insert = m.insert;
+        info.block = m.block;
+        info.elevation = z;
+        d.hatches.push_back(std::move(info));
+        return CmdResult::Done;
+    }
     if (user) {
         info.pattern = "U";
         info.angle = next.userAngle * PI / 180 + ucs.angle;

@@ -453,3 +453,30 @@ TEST(HpglJoinedPaths, OneRunOfOnePenLineTypeAndWidthIsOnePolyline) {
     EXPECT_EQ(hpgltest::count("LINE"), 7);
     EXPECT_EQ(hpgltest::count("POLYLINE"), 0);
 }
+
+// A host of a release with solid hatches (ACADVER 15.0, as with --dxf
+// 2000) gets a SOLID hatch for the solid fill types; release 11 and 12
+// hosts the user-defined hatch as before.
+TEST(HpglSolidFills, SolidHatchWhereTheHostHasOne) {
+    const char *hpgl = "IN;FT1;PA0,0;PM0;PD200,0,200,100,100,100,100,200,0,200;PM2;FP;FT3,10;FP;";
+    hpgltest::Options o = plotterUnits();
+    o.vars.push_back({"ACADVER", "15.0"});
+    EXPECT_EQ(convertWith(hpgl, false, false, o),
+              "HATCH PEN_1 SOLID angle=0 spacing=0 double=0\n"
+              "HATCH PEN_1 U angle=0 spacing=10 double=0\n");
+    // Its block holds the strips of the area (what release 12 readers see).
+    const platform::Drawing &d = platform::drawing();
+    ASSERT_EQ(d.hatches.size(), 2u);
+    double area = 0;
+    for (uint32_t rec : d.blocks[(size_t)d.hatches[0].block].entities) {
+        ASSERT_EQ(d.typeOf(rec), "SOLID");
+        std::vector<double> c[4] = {point(rec, 10), point(rec, 11), point(rec, 13), point(rec, 12)};
+        double a = 0;
+        for (int i = 0; i < 4; ++i) a += c[i][0] * c[(i + 1) % 4][1] - c[(i + 1) % 4][0] * c[i][1];
+        area += std::fabs(a) / 2;
+    }
+    EXPECT_NEAR(area, 30000, 1e-6);
+    // Release 12: SOLID is no pattern it knows; the program does not ask.
+    // (the spacing of FT1 is 1 % of the default P1-P2 diagonal)
+    EXPECT_EQ(convertWith(hpgl), "HATCH PEN_1 U angle=0 spacing=123.223 double=1\nHATCH PEN_1 U angle=0 spacing=10 double=0\n");
+}
