@@ -23,6 +23,7 @@
 #include "hpgl/parse.h"
 #include "hpgl/reader.h"
 #include "hpgl/state.h"
+#include "printer/pcl.h"
 #include "printer/printer.h"
 #include "printer/state.h"
 
@@ -53,6 +54,38 @@ const size_t FILE_BUFFER_SIZE = 1 << 20;
 std::vector<char> fileBuffer;
 
 unsigned long errorsReported = 0;   // grows with every reportError
+
+// Files of other kinds that users hand to a plot converter, told by the
+// bytes they begin with, so that a refusal can say what the file is.  The
+// message is this table's, never the file's.
+struct KnownFormat {
+    const char *signature;
+    size_t length;
+    const char *refusal;
+};
+const KnownFormat knownFormats[] = {
+    {"%PDF-", 5, "PDF is not supported"},
+    {"\x89PNG\r\n\x1a\n", 8, "PNG pictures are not supported"},
+    {"\xff\xd8\xff", 3, "JPEG pictures are not supported"},
+    {"GIF8", 4, "GIF pictures are not supported"},
+    {"II*\0", 4, "TIFF pictures are not supported"},
+    {"MM\0*", 4, "TIFF pictures are not supported"},
+    {"\x1f\x8b", 2, "gzip-compressed files are not supported (uncompress it first)"},
+    {"PK\x03\x04", 4, "ZIP archives are not supported (unpack it first)"},
+    {"AutoCAD Binary DXF", 18, "binary DXF drawings are not supported"},
+    {"AC10", 4, "DWG drawings are not supported"},
+};
+
+// The refusal of a file that is neither HPGL nor text.
+const char *refusalOf(std::FILE *f) {
+    unsigned char head[32] = {0};
+    std::rewind(f);
+    size_t n = std::fread(head, 1, sizeof head, f);
+    std::rewind(f);
+    for (const KnownFormat &k : knownFormats)
+        if (n >= k.length && std::memcmp(head, k.signature, k.length) == 0) return k.refusal;
+    return "Not HPGL or ASCII format";
+}
 
 
 }  // namespace
@@ -161,13 +194,16 @@ short runConversion() {
         short text = isTextFile();
         if (!plotFile) return RTERROR;
         if (!text) {
-            ads_alert("Not HPGL or ASCII format");
+            ads_alert(refusalOf(plotFile));
             closePlotFile();
             return RTNORM;
         }
         s.plainTextFile = 1;
         s.printerMode = 1;
-        widenExtents(printerState.cursor);   // a printer position
+        ads_point start;   // the page's first position, in the drawing
+        ads_point_set(printerState.cursor, start);
+        toDrawing(start);
+        widenExtents(start);
         ads_printf("plain ASCII text...");
     }
 

@@ -361,20 +361,29 @@ bool angleAnswer(const Arg &a, double dflt, double &out) {
     return true;
 }
 
-CmdResult hatchCommand(ArgSource &args) {
-    Arg a;
-    Drawing &d = drawing();
+// The pattern as the user named it.
+struct PatternChoice {
+    std::string typed;                       // as typed (upper case), remembered for next time
+    std::string name;                        // without style and "*"
+    bool exploded = false;                   // "*name": lines, not a block
+    bool user = false;                       // "U": user-defined
+    bool solid = false;                      // "SOLID": a solid fill (release 13 on)
+    const hatch::Pattern *pattern = nullptr; // the predefined pattern
+};
 
-    // ---- the pattern
-    std::string typed;
+// Asks for the pattern ("?" lists them); false, with the command's result
+// in r, when the command ends here.
+bool askPattern(ArgSource &args, PatternChoice &pc, CmdResult &r) {
+    Arg a;
+    std::string &typed = pc.typed;
     for (;;) {
         std::string prompt = "\nPattern (? or name/U,style)";
         if (!remembered.pattern.empty()) prompt += " <" + remembered.pattern + ">";
         prompt += ": ";
-        if (!args.next(prompt.c_str(), a)) return CmdResult::NeedMore;
+        if (!args.next(prompt.c_str(), a)) return r = CmdResult::NeedMore, false;
         typed = upper(trim(argText(a)));
         if (typed.empty()) {
-            if (remembered.pattern.empty()) return CmdResult::Done;
+            if (remembered.pattern.empty()) return r = CmdResult::Done, false;
             typed = remembered.pattern;
         }
         if (typed != "?") break;
@@ -384,64 +393,68 @@ CmdResult hatchCommand(ArgSource &args) {
         hostOut(list + "\n");
     }
     // "name,style": N (normal), O (outermost), I (ignore).
-    std::string name = typed;
+    std::string &name = pc.name;
+    name = typed;
     size_t comma = name.find(',');
     if (comma != std::string::npos) {
         std::string style = trim(name.substr(comma + 1));
         name = trim(name.substr(0, comma));
         if (!(style.empty() || style == "N" || style == "O" || style == "I")) {
             hostError("\nInvalid hatch style " + style + ".\n");
-            return CmdResult::Failed;
+            return r = CmdResult::Failed, false;
         }
     }
-    bool exploded = !name.empty() && name[0] == '*';
-    if (exploded) name.erase(0, 1);
-    bool user = name == "U";
+    pc.exploded = !name.empty() && name[0] == '*';
+    if (pc.exploded) name.erase(0, 1);
+    pc.user = name == "U";
     // A release with solid fills (13 on) knows SOLID, which asks nothing
     // more; release 12 knows only the pattern file's names.
-    bool solid = name == "SOLID" && hostRelease() >= 13;
-    const hatch::Pattern *pattern = nullptr;
-    if (!user && !solid) {
-        pattern = hatch::findPattern(standardPatterns(), name);
-        if (!pattern) {
+    pc.solid = name == "SOLID" && hostRelease() >= 13;
+    if (!pc.user && !pc.solid) {
+        pc.pattern = hatch::findPattern(standardPatterns(), name);
+        if (!pc.pattern) {
             hostError("\nPattern " + name + " not found.\n");
-            return CmdResult::Failed;
+            return r = CmdResult::Failed, false;
         }
     }
+    return true;
+}
 
-    // ---- its parameters
-    Remembered next = remembered;
-    next.pattern = typed;
-    if (solid) {
-        // nothing to ask
-    } else if (user) {
+// Asks for the pattern's parameters into next: angle, spacing and double
+// for "U", scale and angle for a predefined pattern.
+bool askParameters(ArgSource &args, bool user, Remembered &next, CmdResult &r) {
+    Arg a;
+    if (user) {
         if (!args.next(("\nAngle for crosshatch lines <" + numberText(remembered.userAngle) + ">: ").c_str(), a))
-            return CmdResult::NeedMore;
-        if (!angleAnswer(a, remembered.userAngle, next.userAngle)) return CmdResult::Failed;
+            return r = CmdResult::NeedMore, false;
+        if (!angleAnswer(a, remembered.userAngle, next.userAngle)) return r = CmdResult::Failed, false;
         if (!args.next(("\nSpacing between lines <" + distanceText(remembered.spacing) + ">: ").c_str(), a))
-            return CmdResult::NeedMore;
-        if (!positiveAnswer(a, remembered.spacing, next.spacing)) return CmdResult::Failed;
+            return r = CmdResult::NeedMore, false;
+        if (!positiveAnswer(a, remembered.spacing, next.spacing)) return r = CmdResult::Failed, false;
         if (!args.next(remembered.doubleHatch ? "\nDouble hatch area? <Y> " : "\nDouble hatch area? <N> ", a))
-            return CmdResult::NeedMore;
+            return r = CmdResult::NeedMore, false;
         bool ok;
         next.doubleHatch = yesNo(trim(argText(a)), remembered.doubleHatch, ok);
         if (!ok) {
             hostError("\nYes or No, please.\n");
-            return CmdResult::Failed;
+            return r = CmdResult::Failed, false;
         }
     } else {
         if (!args.next(("\nScale for pattern <" + distanceText(remembered.scale) + ">: ").c_str(), a))
-            return CmdResult::NeedMore;
-        if (!positiveAnswer(a, remembered.scale, next.scale)) return CmdResult::Failed;
+            return r = CmdResult::NeedMore, false;
+        if (!positiveAnswer(a, remembered.scale, next.scale)) return r = CmdResult::Failed, false;
         if (!args.next(("\nAngle for pattern <" + numberText(remembered.patternAngle) + ">: ").c_str(), a))
-            return CmdResult::NeedMore;
-        if (!angleAnswer(a, remembered.patternAngle, next.patternAngle)) return CmdResult::Failed;
+            return r = CmdResult::NeedMore, false;
+        if (!angleAnswer(a, remembered.patternAngle, next.patternAngle)) return r = CmdResult::Failed, false;
     }
+    return true;
+}
 
-    // ---- the boundary
-    std::vector<uint32_t> selection;
+// "Select objects:" until an empty answer: picked entities and "L"ast.
+bool askSelection(ArgSource &args, Drawing &d, std::vector<uint32_t> &selection, CmdResult &r) {
+    Arg a;
     for (;;) {
-        if (!args.next("\nSelect objects: ", a)) return CmdResult::NeedMore;
+        if (!args.next("\nSelect objects: ", a)) return r = CmdResult::NeedMore, false;
         uint32_t rec = UINT32_MAX;
         if (a.kind == Arg::Ename) {
             rec = selectable(d, a.ename);
@@ -472,8 +485,14 @@ CmdResult hatchCommand(ArgSource &args) {
             selectionNote("1 found\n");
         }
     }
-    remembered = next;
+    return true;
+}
 
+// Computes the hatch of the selection and adds it to the drawing: an
+// anonymous block of its lines and the INSERT of it (with its HatchInfo),
+// or the lines themselves for an exploded pattern.
+CmdResult makeHatch(Drawing &d, const PatternChoice &pc, const Remembered &next,
+                    const std::vector<uint32_t> &selection) {
     hatch::Boundary boundary;
     HatchInfo info;
     double z = 0;
@@ -488,15 +507,20 @@ CmdResult hatchCommand(ArgSource &args) {
     const Ucs &ucs = currentUcs();
     hatch::Vec2 base{ucs.origin[0], ucs.origin[1]};
     std::vector<hatch::Family> families;
-    if (solid) {
+    if (pc.solid) {
         info.pattern = "SOLID";
         hatch::HatchResult result;
         result.solids = hatch::solidStrips(boundary, kCircleLoopVertices);
-        if (result.solids.empty()) {
-            hostError("\nValid hatch boundary not found.\n");
+        const uint64_t records = pc.exploded ? 0 : 3;
+        if (!budgetTake(result.solids.size() + records)) {
+            budgetTake(UINT64_MAX);   // says why, once, and stops the session
             return CmdResult::Failed;
         }
-        if (exploded) {
+        if (result.solids.empty()) {
+            hostWarning("Valid hatch boundary not found.", "\nValid hatch boundary not found.\n");
+            return CmdResult::Failed;
+        }
+        if (pc.exploded) {
             makeExplodedHatch(d, result, z);
             return CmdResult::Done;
         }
@@ -507,23 +531,22 @@ CmdResult hatchCommand(ArgSource &args) {
         d.hatches.push_back(std::move(info));
         return CmdResult::Done;
     }
-    if (user) {
+    if (pc.user) {
         info.pattern = "U";
         info.angle = next.userAngle * PI / 180 + ucs.angle;
         info.spacing = next.spacing;
         info.doubleHatch = next.doubleHatch;
         families = hatch::userFamilies(info.angle, info.spacing, info.doubleHatch, base);
     } else {
-        info.pattern = pattern->name;
+        info.pattern = pc.pattern->name;
         info.angle = next.patternAngle * PI / 180 + ucs.angle;
         info.scale = next.scale;
-        families = hatch::familiesFor(*pattern, info.scale, info.angle, base);
+        families = hatch::familiesFor(*pc.pattern, info.scale, info.angle, base);
     }
-
     // The conversion's work budget bounds the lines before they are made
     // (a block hatch adds its BLOCK, ENDBLK and INSERT records).
     hatch::HatchLimits bounded = limits;
-    const uint64_t records = exploded ? 0 : 3;
+    const uint64_t records = pc.exploded ? 0 : 3;
     uint64_t left = budgetLeft();
     if (left != UINT64_MAX) bounded.budget = (size_t)(left > records ? left - records : 0);
     hatch::HatchResult result;
@@ -541,7 +564,7 @@ CmdResult hatchCommand(ArgSource &args) {
         hostWarning("Valid hatch boundary not found.", "\nValid hatch boundary not found.\n");
         return CmdResult::Failed;
     }
-    if (exploded) {
+    if (pc.exploded) {
         makeExplodedHatch(d, result, z);
         return CmdResult::Done;
     }
@@ -551,6 +574,22 @@ CmdResult hatchCommand(ArgSource &args) {
     info.elevation = z;
     d.hatches.push_back(std::move(info));
     return CmdResult::Done;
+}
+
+
+// HATCH: the pattern, its parameters, the boundary, then the hatch.
+CmdResult hatchCommand(ArgSource &args) {
+    Drawing &d = drawing();
+    CmdResult r;
+    PatternChoice pc;
+    if (!askPattern(args, pc, r)) return r;
+    Remembered next = remembered;
+    next.pattern = pc.typed;
+    if (!pc.solid && !askParameters(args, pc.user, next, r)) return r;
+    std::vector<uint32_t> selection;
+    if (!askSelection(args, d, selection, r)) return r;
+    remembered = next;
+    return makeHatch(d, pc, next, selection);
 }
 
 } // namespace

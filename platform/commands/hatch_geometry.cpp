@@ -234,22 +234,23 @@ struct Sweep {
     }
 };
 
-} // namespace
-
-HatchStatus computeHatch(const Boundary &boundary, const std::vector<Family> &families,
-                         const HatchLimits &limits, HatchResult &out) {
-    out.lines.clear();
-    out.dots.clear();
-
-    // ---- check the input and find the boundary's extent
+// The boundary's usable parts (loops of three vertices or more, circles
+// of a positive radius) and the box round them.
+struct Parts {
     std::vector<const Loop *> loops;
+    std::vector<const Circle *> circles;
     double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+};
+
+// Checks the input and finds the boundary's extent.
+HatchStatus checkInput(const Boundary &boundary, const std::vector<Family> &families, Parts &parts) {
+    double &minX = parts.minX, &minY = parts.minY, &maxX = parts.maxX, &maxY = parts.maxY;
     for (const Loop &l : boundary.loops) {
         for (const Vec2 &p : l) {
             if (!finitePt(p)) return HatchStatus::BadInput;
         }
         if (l.size() < 3) continue;
-        loops.push_back(&l);
+        parts.loops.push_back(&l);
         for (const Vec2 &p : l) {
             minX = std::min(minX, p.x);
             maxX = std::max(maxX, p.x);
@@ -257,17 +258,16 @@ HatchStatus computeHatch(const Boundary &boundary, const std::vector<Family> &fa
             maxY = std::max(maxY, p.y);
         }
     }
-    std::vector<const Circle *> circles;
     for (const Circle &c : boundary.circles) {
         if (!finitePt(c.center) || !std::isfinite(c.radius)) return HatchStatus::BadInput;
         if (c.radius <= 0) continue;
-        circles.push_back(&c);
+        parts.circles.push_back(&c);
         minX = std::min(minX, c.center.x - c.radius);
         maxX = std::max(maxX, c.center.x + c.radius);
         minY = std::min(minY, c.center.y - c.radius);
         maxY = std::max(maxY, c.center.y + c.radius);
     }
-    if (loops.empty() && circles.empty()) return HatchStatus::Empty;
+    if (parts.loops.empty() && parts.circles.empty()) return HatchStatus::Empty;
     for (const Family &f : families) {
         if (!std::isfinite(f.angle) || !finitePt(f.origin) || !std::isfinite(f.deltaU) ||
             !std::isfinite(f.deltaV) || !(f.deltaV > 0))
@@ -275,17 +275,19 @@ HatchStatus computeHatch(const Boundary &boundary, const std::vector<Family> &fa
         for (double d : f.dashes)
             if (!std::isfinite(d)) return HatchStatus::BadInput;
     }
-    double diag = std::hypot(maxX - minX, maxY - minY);
-    if (!std::isfinite(diag)) return HatchStatus::BadInput;
-    // Pieces shorter than this are rounding noise (a line touching a vertex).
-    double eps = diag * 1e-12;
+    return HatchStatus::Ok;
+}
 
-    // ---- how many lines: refuse before making anything
-    struct Plan {
-        double c, s, v0, u0;
-        double kLow, kHigh;
-    };
-    std::vector<Plan> plans;
+// A family's frame (u along its lines, v across) and the numbers of its
+// lines that cross the boundary's box.
+struct Plan {
+    double c, s, v0, u0;
+    double kLow, kHigh;
+};
+
+// How many lines: refuses before anything is made.
+HatchStatus planLines(const std::vector<Family> &families, const Parts &parts, const HatchLimits &limits,
+                      std::vector<Plan> &plans) {
     double totalLines = 0;
     for (const Family &f : families) {
         Plan p;
@@ -295,7 +297,7 @@ HatchStatus computeHatch(const Boundary &boundary, const std::vector<Family> &fa
         // The extent across the lines, from the corners of the box (the
         // box of the rotated boundary is inside the rotated box).
         double vLo = INFINITY, vHi = -INFINITY;
-        double xs[2] = {minX, maxX}, ys[2] = {minY, maxY};
+        double xs[2] = {parts.minX, parts.maxX}, ys[2] = {parts.minY, parts.maxY};
         for (double x : xs)
             for (double y : ys) {
                 double v = -x * p.s + y * p.c;
@@ -312,188 +314,248 @@ HatchStatus computeHatch(const Boundary &boundary, const std::vector<Family> &fa
         plans.push_back(p);
     }
     if (totalLines > (double)limits.maxLines) return HatchStatus::TooDense;
+    return HatchStatus::Ok;
+}
 
-    Sweep sweep(limits, out);
+// What the sweep reuses from line to line and family to family.
+struct Scratch {
     std::vector<Edge> edges;
     std::vector<size_t> active;
     std::vector<double> tu, tv;   // a loop's vertices in the family's frame
+    std::vector<size_t> ending;   // edges ending exactly on the current line
+    std::vector<double> cross, below;
+    std::vector<std::pair<double, double>> spans, both;
+};
+
+// The boundary's edges in the family's frame, sorted by their lowest v.
+// snap: rotation noise (edges whose ends differ by less across the lines
+// run along them).
+void familyEdges(const Parts &parts, const Plan &p, double snap, Scratch &w) {
+    std::vector<Edge> &edges = w.edges;
+    std::vector<double> &tu = w.tu, &tv = w.tv;
+    edges.clear();
+    for (const Loop *l : parts.loops) {
+        size_t n = l->size();
+        tu.resize(n);
+        tv.resize(n);
+        for (size_t i = 0; i < n; i++) {
+            const Vec2 &a = (*l)[i];
+            tu[i] = a.x * p.c + a.y * p.s;
+            tv[i] = -a.x * p.s + a.y * p.c;
+        }
+        // An edge parallel to the lines in the drawing may come out of
+        // the rotation a hair's breadth off: make it exactly parallel,
+        // by moving its end vertex, so that both its neighbours still
+        // meet it where they end.
+        for (int pass = 0; pass < 2; pass++) {
+            for (size_t i = 0; i < n; i++) {
+                size_t j = (i + 1) % n;
+                if (tv[j] != tv[i] && std::fabs(tv[j] - tv[i]) <= snap) tv[j] = tv[i];
+            }
+        }
+        for (size_t i = 0; i < n; i++) {
+            size_t j = (i + 1) % n;
+            double au = tu[i], av = tv[i];
+            double bu = tu[j], bv = tv[j];
+            if (av == bv) continue;   // along the lines: never crossed
+            Edge e;
+            if (av < bv) {
+                e.vLow = av, e.vHigh = bv, e.uAtLow = au;
+                e.slope = (bu - au) / (bv - av);
+            } else {
+                e.vLow = bv, e.vHigh = av, e.uAtLow = bu;
+                e.slope = (au - bu) / (av - bv);
+            }
+            e.vCenter = 0;
+            e.radius = 0;
+            edges.push_back(e);
+        }
+    }
+    for (const Circle *c : parts.circles) {
+        Edge e;
+        e.uAtLow = c->center.x * p.c + c->center.y * p.s;
+        e.vCenter = -c->center.x * p.s + c->center.y * p.c;
+        e.radius = c->radius;
+        e.vLow = e.vCenter - c->radius;
+        e.vHigh = e.vCenter + c->radius;
+        e.slope = 0;
+        edges.push_back(e);
+    }
+    std::sort(edges.begin(), edges.end(), [](const Edge &a, const Edge &b) { return a.vLow < b.vLow; });
+}
+
+// The pieces of line v inside the boundary (w.spans), from the active
+// edges and those ending on the line.  False when the crossings worked
+// out so far pass the limit.
+bool insideSpans(double v, double &crossings, const HatchLimits &limits, Scratch &w) {
+    const std::vector<Edge> &edges = w.edges;
+    std::vector<double> &cross = w.cross, &below = w.below;
+    std::vector<std::pair<double, double>> &spans = w.spans, &both = w.both;
+    // What lies just above the line (edges with vLow <= v < vHigh)...
+    bool onVertex = !w.ending.empty();
+    cross.clear();
+    for (size_t idx : w.active) {
+        const Edge &e = edges[idx];
+        if (e.radius == 0) {
+            cross.push_back(e.uAtLow + (v - e.vLow) * e.slope);
+            onVertex = onVertex || e.vLow == v;
+        } else {
+            addCircleCrossings(e, v, cross);
+        }
+    }
+    crossings += (double)cross.size();
+    if (crossings > (double)limits.maxCrossings) return false;
+    std::sort(cross.begin(), cross.end());
+    spans.clear();
+    for (size_t i = 0; i + 1 < cross.size(); i += 2) spans.push_back({cross[i], cross[i + 1]});
+    if (onVertex) {
+        // ... and, when the line passes through a vertex, what lies
+        // just below it (vLow < v <= vHigh): a piece is inside only
+        // where it is inside on both sides, so a line along a
+        // boundary edge, or along two boundaries that meet, is not
+        // drawn on top of it.
+        below.clear();
+        for (size_t idx : w.active) {
+            const Edge &e = edges[idx];
+            if (e.radius == 0) {
+                if (e.vLow != v) below.push_back(e.uAtLow + (v - e.vLow) * e.slope);
+            } else {
+                addCircleCrossings(e, v, below);
+            }
+        }
+        for (size_t idx : w.ending) {
+            const Edge &e = edges[idx];
+            if (e.radius == 0) below.push_back(e.uAtLow + (v - e.vLow) * e.slope);
+        }
+        std::sort(below.begin(), below.end());
+        both.clear();
+        size_t i = 0, j = 0;
+        while (i < spans.size() && j + 1 < below.size()) {
+            double lo = std::max(spans[i].first, below[j]);
+            double hi = std::min(spans[i].second, below[j + 1]);
+            if (hi > lo) both.push_back({lo, hi});
+            if (spans[i].second < below[j + 1]) i++;
+            else j += 2;
+        }
+        spans.swap(both);
+    }
+    return true;
+}
+
+// A family's dash pattern: its period, and how many of its dashes draw.
+struct Dashes {
+    double period = 0;
+    size_t drawn = 0;
+    bool continuous = true;
+};
+
+// Draws the pieces of line k (at v) as lines, dashes and dots; stops when
+// the sweep makes too many.  eps: pieces shorter are rounding noise.
+void drawSpans(const Family &f, const Plan &p, const Dashes &dash, long long k, double v, double eps,
+               const Scratch &w, Sweep &sweep, HatchResult &out) {
+    double dashBase = p.u0 + (double)k * f.deltaU;
+    for (const auto &span : w.spans) {
+        double s = span.first, e = span.second;
+        if (!(e - s > eps)) continue;
+        auto toWorld = [&](double u) {
+            return Vec2{u * p.c - v * p.s, u * p.s + v * p.c};
+        };
+        if (dash.continuous) {
+            if (!sweep.count(1)) return;
+            out.lines.push_back({toWorld(s), toWorld(e)});
+            continue;
+        }
+        double n0 = std::floor((s - dashBase) / dash.period);
+        double n1 = std::floor((e - dashBase) / dash.period);
+        if (!sweep.count((n1 - n0 + 1) * (double)dash.drawn)) return;
+        for (long long n = (long long)n0; n <= (long long)n1; n++) {
+            double pos = dashBase + (double)n * dash.period;
+            for (double d : f.dashes) {
+                if (d > 0) {
+                    double a = std::max(pos, s), b = std::min(pos + d, e);
+                    if (b - a > eps) out.lines.push_back({toWorld(a), toWorld(b)});
+                } else if (d == 0) {
+                    if (pos >= s && pos <= e) out.dots.push_back(toWorld(pos));
+                }
+                pos += std::fabs(d);
+            }
+        }
+    }
+}
+
+} // namespace
+
+// Checks the input, counts the lines, then sweeps each family's lines
+// across the boundary's edges in order of v, keeping the edges each line
+// crosses (the active ones) and drawing the pieces inside.
+HatchStatus computeHatch(const Boundary &boundary, const std::vector<Family> &families,
+                         const HatchLimits &limits, HatchResult &out) {
+    out.lines.clear();
+    out.dots.clear();
+
+    Parts parts;
+    HatchStatus st = checkInput(boundary, families, parts);
+    if (st != HatchStatus::Ok) return st;
+    double diag = std::hypot(parts.maxX - parts.minX, parts.maxY - parts.minY);
+    if (!std::isfinite(diag)) return HatchStatus::BadInput;
+    // Pieces shorter than this are rounding noise (a line touching a vertex).
+    double eps = diag * 1e-12;
+
+    std::vector<Plan> plans;
+    st = planLines(families, parts, limits, plans);
+    if (st != HatchStatus::Ok) return st;
+
+    Sweep sweep(limits, out);
+    Scratch w;
     // Rotation noise: edges whose ends differ by less across the lines run
     // along them.
     double snap = diag * 1e-11;
     double crossings = 0;         // line-edge crossings worked out so far
-    std::vector<size_t> ending;   // edges ending exactly on the current line
-    std::vector<double> cross, below;
-    std::vector<std::pair<double, double>> spans, both;
     for (size_t fi = 0; fi < families.size(); fi++) {
         const Family &f = families[fi];
         const Plan &p = plans[fi];
         if (p.kHigh < p.kLow) continue;
 
-        // Dash pattern: its period, and whether it draws anything at all.
-        double period = 0;
-        size_t drawn = 0;
+        Dashes dash;
         for (double d : f.dashes) {
-            period += std::fabs(d);
-            if (d >= 0) drawn++;
+            dash.period += std::fabs(d);
+            if (d >= 0) dash.drawn++;
         }
-        bool continuous = f.dashes.empty() || period <= 0;
-        if (!continuous && drawn == 0) continue;   // only gaps
+        dash.continuous = f.dashes.empty() || dash.period <= 0;
+        if (!dash.continuous && dash.drawn == 0) continue;   // only gaps
 
-        // ---- edges in the family's frame, sorted by their lowest v
-        edges.clear();
-        for (const Loop *l : loops) {
-            size_t n = l->size();
-            tu.resize(n);
-            tv.resize(n);
-            for (size_t i = 0; i < n; i++) {
-                const Vec2 &a = (*l)[i];
-                tu[i] = a.x * p.c + a.y * p.s;
-                tv[i] = -a.x * p.s + a.y * p.c;
-            }
-            // An edge parallel to the lines in the drawing may come out of
-            // the rotation a hair's breadth off: make it exactly parallel,
-            // by moving its end vertex, so that both its neighbours still
-            // meet it where they end.
-            for (int pass = 0; pass < 2; pass++) {
-                for (size_t i = 0; i < n; i++) {
-                    size_t j = (i + 1) % n;
-                    if (tv[j] != tv[i] && std::fabs(tv[j] - tv[i]) <= snap) tv[j] = tv[i];
-                }
-            }
-            for (size_t i = 0; i < n; i++) {
-                size_t j = (i + 1) % n;
-                double au = tu[i], av = tv[i];
-                double bu = tu[j], bv = tv[j];
-                if (av == bv) continue;   // along the lines: never crossed
-                Edge e;
-                if (av < bv) {
-                    e.vLow = av, e.vHigh = bv, e.uAtLow = au;
-                    e.slope = (bu - au) / (bv - av);
-                } else {
-                    e.vLow = bv, e.vHigh = av, e.uAtLow = bu;
-                    e.slope = (au - bu) / (av - bv);
-                }
-                e.vCenter = 0;
-                e.radius = 0;
-                edges.push_back(e);
-            }
-        }
-        for (const Circle *c : circles) {
-            Edge e;
-            e.uAtLow = c->center.x * p.c + c->center.y * p.s;
-            e.vCenter = -c->center.x * p.s + c->center.y * p.c;
-            e.radius = c->radius;
-            e.vLow = e.vCenter - c->radius;
-            e.vHigh = e.vCenter + c->radius;
-            e.slope = 0;
-            edges.push_back(e);
-        }
-        std::sort(edges.begin(), edges.end(),
-                  [](const Edge &a, const Edge &b) { return a.vLow < b.vLow; });
+        familyEdges(parts, p, snap, w);
+        const std::vector<Edge> &edges = w.edges;
 
         // ---- the sweep
-        active.clear();
+        w.active.clear();
         size_t nextEdge = 0;
         long long kLow = (long long)p.kLow, kHigh = (long long)p.kHigh;
         for (long long k = kLow; k <= kHigh; k++) {
             double v = p.v0 + (double)k * f.deltaV;
-            while (nextEdge < edges.size() && edges[nextEdge].vLow <= v) active.push_back(nextEdge++);
-            ending.clear();
-            for (size_t i = 0; i < active.size();) {
-                if (edges[active[i]].vHigh <= v) {
-                    if (edges[active[i]].vHigh == v) ending.push_back(active[i]);
-                    active[i] = active.back();
-                    active.pop_back();
+            while (nextEdge < edges.size() && edges[nextEdge].vLow <= v) w.active.push_back(nextEdge++);
+            w.ending.clear();
+            for (size_t i = 0; i < w.active.size();) {
+                if (edges[w.active[i]].vHigh <= v) {
+                    if (edges[w.active[i]].vHigh == v) w.ending.push_back(w.active[i]);
+                    w.active[i] = w.active.back();
+                    w.active.pop_back();
                 } else {
                     i++;
                 }
             }
-            if (active.empty() && ending.empty()) {
+            if (w.active.empty() && w.ending.empty()) {
                 if (nextEdge >= edges.size()) break;   // above the whole boundary
                 // Skip the lines of the gap up to the next edge.
                 double kNext = std::ceil((edges[nextEdge].vLow - p.v0) / f.deltaV) - 1;
                 if (kNext > (double)k) k = (long long)std::min(kNext, (double)kHigh);
                 continue;
             }
-            // What lies just above the line (edges with vLow <= v < vHigh)...
-            bool onVertex = !ending.empty();
-            cross.clear();
-            for (size_t idx : active) {
-                const Edge &e = edges[idx];
-                if (e.radius == 0) {
-                    cross.push_back(e.uAtLow + (v - e.vLow) * e.slope);
-                    onVertex = onVertex || e.vLow == v;
-                } else {
-                    addCircleCrossings(e, v, cross);
-                }
-            }
-            crossings += (double)cross.size();
-            if (crossings > (double)limits.maxCrossings) {
+            if (!insideSpans(v, crossings, limits, w)) {
                 sweep.tooMany = true;
                 break;
             }
-            std::sort(cross.begin(), cross.end());
-            spans.clear();
-            for (size_t i = 0; i + 1 < cross.size(); i += 2) spans.push_back({cross[i], cross[i + 1]});
-            if (onVertex) {
-                // ... and, when the line passes through a vertex, what lies
-                // just below it (vLow < v <= vHigh): a piece is inside only
-                // where it is inside on both sides, so a line along a
-                // boundary edge, or along two boundaries that meet, is not
-                // drawn on top of it.
-                below.clear();
-                for (size_t idx : active) {
-                    const Edge &e = edges[idx];
-                    if (e.radius == 0) {
-                        if (e.vLow != v) below.push_back(e.uAtLow + (v - e.vLow) * e.slope);
-                    } else {
-                        addCircleCrossings(e, v, below);
-                    }
-                }
-                for (size_t idx : ending) {
-                    const Edge &e = edges[idx];
-                    if (e.radius == 0) below.push_back(e.uAtLow + (v - e.vLow) * e.slope);
-                }
-                std::sort(below.begin(), below.end());
-                both.clear();
-                size_t i = 0, j = 0;
-                while (i < spans.size() && j + 1 < below.size()) {
-                    double lo = std::max(spans[i].first, below[j]);
-                    double hi = std::min(spans[i].second, below[j + 1]);
-                    if (hi > lo) both.push_back({lo, hi});
-                    if (spans[i].second < below[j + 1]) i++;
-                    else j += 2;
-                }
-                spans.swap(both);
-            }
-            double dashBase = p.u0 + (double)k * f.deltaU;
-            for (const auto &span : spans) {
-                double s = span.first, e = span.second;
-                if (!(e - s > eps)) continue;
-                auto toWorld = [&](double u) {
-                    return Vec2{u * p.c - v * p.s, u * p.s + v * p.c};
-                };
-                if (continuous) {
-                    if (!sweep.count(1)) break;
-                    out.lines.push_back({toWorld(s), toWorld(e)});
-                    continue;
-                }
-                double n0 = std::floor((s - dashBase) / period);
-                double n1 = std::floor((e - dashBase) / period);
-                if (!sweep.count((n1 - n0 + 1) * (double)drawn)) break;
-                for (long long n = (long long)n0; n <= (long long)n1; n++) {
-                    double pos = dashBase + (double)n * period;
-                    for (double d : f.dashes) {
-                        if (d > 0) {
-                            double a = std::max(pos, s), b = std::min(pos + d, e);
-                            if (b - a > eps) out.lines.push_back({toWorld(a), toWorld(b)});
-                        } else if (d == 0) {
-                            if (pos >= s && pos <= e) out.dots.push_back(toWorld(pos));
-                        }
-                        pos += std::fabs(d);
-                    }
-                }
-            }
+            drawSpans(f, p, dash, k, v, eps, w, sweep, out);
             if (sweep.tooMany) break;
         }
         if (sweep.tooMany) break;

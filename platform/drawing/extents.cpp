@@ -152,48 +152,8 @@ void ExtentsWalker::addEntity(uint32_t rec, const std::vector<Group> *groups, co
         return;
     }
     if (k == Kind::Insert) {
-        auto it = d_.blockByName.find(upperName(d_.stringOf(rec, 2)));
-        if (it == d_.blockByName.end() || depth > 16) return;
-        const Extents &bb = blockBox((int32_t)it->second, depth + 1);
-        if (bb.empty()) return;
         if (!pointOf(10, p)) p[0] = p[1] = p[2] = 0;
-        const BlockDef &bd = d_.blocks[it->second];
-        double base[3] = {0, 0, 0};
-        if (auto g = d_.find(bd.header, 10); g && g->kind == GKind::Point) {
-            base[0] = g->v[0];
-            base[1] = g->v[1];
-            base[2] = g->v[2];
-        }
-        double sx = d_.realOf(rec, 41, 1), sy = d_.realOf(rec, 42, 1), szz = d_.realOf(rec, 43, 1);
-        double rot = d_.realOf(rec, 50, 0);
-        double cs = std::cos(rot), sn = std::sin(rot);
-        long cols = std::max(1L, std::min(d_.intOf(rec, 70, 1), 32767L));
-        long rows = std::max(1L, std::min(d_.intOf(rec, 71, 1), 32767L));
-        double cdx = d_.realOf(rec, 44, 0), rdy = d_.realOf(rec, 45, 0);
-        // Corners of the first and last element of an array.
-        for (long ci : {0L, cols - 1}) {
-            for (long ri : {0L, rows - 1}) {
-                Xform in;   // block coordinates -> coordinates of the insert's owner
-                double ox = ci * cdx, oy = ri * rdy;
-                in.a = cs * sx;
-                in.b = -sn * sy;
-                in.c = sn * sx;
-                in.d = cs * sy;
-                in.tx = p[0] + cs * ox - sn * oy - (in.a * base[0] + in.b * base[1]);
-                in.ty = p[1] + sn * ox + cs * oy - (in.c * base[0] + in.d * base[1]);
-                in.sz = szz;
-                in.tz = p[2] - szz * base[2];
-                for (int k = 0; k < 8; k++) {
-                    double bx = k & 1 ? bb.hi[0] : bb.lo[0];
-                    double by = k & 2 ? bb.hi[1] : bb.lo[1];
-                    double bz = k & 4 ? bb.hi[2] : bb.lo[2];
-                    double ux = in.a * bx + in.b * by + in.tx;
-                    double uy = in.c * bx + in.d * by + in.ty;
-                    double uz = in.sz * bz + in.tz;
-                    addPt(ux, uy, uz);
-                }
-            }
-        }
+        addInsert(rec, p, x, box, depth);
         return;
     }
     if (k == Kind::Seqend || k == Kind::Block || k == Kind::Endblk) return;
@@ -227,6 +187,56 @@ void ExtentsWalker::addEntity(uint32_t rec, const std::vector<Group> *groups, co
             }
         }
         if (have) addPt(cx, cy, cz);
+    }
+}
+
+// Adds what an INSERT at p (its 10, owner coordinates) covers: its
+// block's box placed by the insert, at the first and last element of an
+// array.
+void ExtentsWalker::addInsert(uint32_t rec, const double p[3], const Xform &x, Extents &box, int depth) {
+    auto addPt = [&](double px, double py, double pz) {
+        box.add(x.a * px + x.b * py + x.tx, x.c * px + x.d * py + x.ty, x.sz * pz + x.tz);
+    };
+    auto it = d_.blockByName.find(upperName(d_.stringOf(rec, 2)));
+    if (it == d_.blockByName.end() || depth > 16) return;
+    const Extents &bb = blockBox((int32_t)it->second, depth + 1);
+    if (bb.empty()) return;
+    const BlockDef &bd = d_.blocks[it->second];
+    double base[3] = {0, 0, 0};
+    if (auto g = d_.find(bd.header, 10); g && g->kind == GKind::Point) {
+        base[0] = g->v[0];
+        base[1] = g->v[1];
+        base[2] = g->v[2];
+    }
+    double sx = d_.realOf(rec, 41, 1), sy = d_.realOf(rec, 42, 1), szz = d_.realOf(rec, 43, 1);
+    double rot = d_.realOf(rec, 50, 0);
+    double cs = std::cos(rot), sn = std::sin(rot);
+    long cols = std::max(1L, std::min(d_.intOf(rec, 70, 1), 32767L));
+    long rows = std::max(1L, std::min(d_.intOf(rec, 71, 1), 32767L));
+    double cdx = d_.realOf(rec, 44, 0), rdy = d_.realOf(rec, 45, 0);
+    // Corners of the first and last element of an array.
+    for (long ci : {0L, cols - 1}) {
+        for (long ri : {0L, rows - 1}) {
+            Xform in;   // block coordinates -> coordinates of the insert's owner
+            double ox = ci * cdx, oy = ri * rdy;
+            in.a = cs * sx;
+            in.b = -sn * sy;
+            in.c = sn * sx;
+            in.d = cs * sy;
+            in.tx = p[0] + cs * ox - sn * oy - (in.a * base[0] + in.b * base[1]);
+            in.ty = p[1] + sn * ox + cs * oy - (in.c * base[0] + in.d * base[1]);
+            in.sz = szz;
+            in.tz = p[2] - szz * base[2];
+            for (int k = 0; k < 8; k++) {
+                double bx = k & 1 ? bb.hi[0] : bb.lo[0];
+                double by = k & 2 ? bb.hi[1] : bb.lo[1];
+                double bz = k & 4 ? bb.hi[2] : bb.lo[2];
+                double ux = in.a * bx + in.b * by + in.tx;
+                double uy = in.c * bx + in.d * by + in.ty;
+                double uz = in.sz * bz + in.tz;
+                addPt(ux, uy, uz);
+            }
+        }
     }
 }
 

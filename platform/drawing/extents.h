@@ -89,6 +89,7 @@ private:
 
     void addEntity(uint32_t rec, const std::vector<Group> *groups, const Xform &x, Extents &box,
                    int depth);
+    void addInsert(uint32_t rec, const double p[3], const Xform &x, Extents &box, int depth);
     const Extents &blockBox(int32_t block, int depth);
     Kind kindOfId(uint32_t typeId);
 

@@ -11,6 +11,7 @@
 #include "platform/session/messages.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -62,19 +63,58 @@ std::string numberText(double v) {
 
 static bool isControl(unsigned char c) { return (c < 32 && c != '\n' && c != '\r' && c != '\t') || c == 127; }
 
+// The length of the well-formed UTF-8 character at p (n bytes left) that
+// is not a C1 control (U+0080 to U+009F, which some terminals obey), or 0.
+static size_t printableUtf8(const unsigned char *p, size_t n) {
+    unsigned char c = p[0];
+    size_t len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
+    if (len == 0 || len > n || c > 0xF4) return 0;
+    uint32_t cp = c & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
+    for (size_t k = 1; k < len; k++) {
+        if ((p[k] & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (p[k] & 0x3F);
+    }
+    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    if (cp >= 0x80 && cp <= 0x9F) return 0;
+    return len;
+}
+
 bool hasControlCharacters(const char *p, size_t n) {
-    for (size_t i = 0; i < n; i++)
-        if (isControl((unsigned char)p[i])) return true;
+    const unsigned char *u = (const unsigned char *)p;
+    for (size_t i = 0; i < n; i++) {
+        if (isControl(u[i])) return true;
+        if (u[i] >= 0x80) {
+            size_t len = printableUtf8(u + i, n - i);
+            if (len == 0) return true;
+            i += len - 1;
+        }
+    }
     return false;
 }
 
 std::string visibleText(const std::string &text) {
     std::string shown;
     shown.reserve(text.size() + 8);
-    for (unsigned char c : text) {
+    const unsigned char *u = (const unsigned char *)text.data();
+    const size_t n = text.size();
+    for (size_t i = 0; i < n; i++) {
+        unsigned char c = u[i];
         if (isControl(c)) {
             shown += '^';
             shown += (char)(c == 127 ? '?' : c + 64);
+        } else if (c >= 0x80) {
+            size_t len = printableUtf8(u + i, n - i);
+            if (len == 0) {
+                // A byte that is no character of the terminal's: in hex.
+                static const char digits[] = "0123456789ABCDEF";
+                shown += "\\x";
+                shown += digits[c >> 4];
+                shown += digits[c & 15];
+            } else {
+                shown.append(text, i, len);
+                i += len - 1;
+            }
         } else {
             shown += (char)c;
         }

@@ -37,6 +37,8 @@ void hostWarning(const std::string &kind, const std::string &text);
 // both go to, or -o - sending the echo there): an error is not written
 // twice.
 bool errorsEchoed();
+// The user's input was taken (the warning counts of one pass end there).
+void noteAnswerTaken();
 
 // A person typed a line at the keyboard: the terminal has shown it and its
 // line end, so the next output starts on a fresh line, and a program that
@@ -47,8 +49,10 @@ void noteKeyboardLine(const std::string &line);
 void noteAnswerEchoed();
 
 // Control characters other than line end, carriage return and tab (a
-// file's bytes in a message) in the host's caret form ("^[" for Esc), so
-// that no byte of a file reaches a terminal as a control sequence.
+// file's bytes in a message) in the host's caret form ("^[" for Esc), and
+// bytes that are no well-formed UTF-8 character (or are a C1 control) as
+// "\x9B", so that no byte of a file reaches a terminal as a control
+// sequence.
 bool hasControlCharacters(const char *p, size_t n);
 std::string visibleText(const std::string &text);
 

@@ -39,6 +39,8 @@ int spool(int in, const std::string &file, std::string &programName, std::string
     ::unlink(name.data());
     std::vector<char> buf(1 << 16);
     uint64_t total = 0;
+    bool sawData = false;
+    const uint64_t kZeroPrefix = 1 << 20;
     for (;;) {
         ssize_t n = ::read(in, buf.data(), buf.size());
         if (n < 0 && errno == EINTR) continue;
@@ -48,7 +50,16 @@ int spool(int in, const std::string &file, std::string &programName, std::string
             return 1;
         }
         if (n == 0) break;
+        if (!sawData)
+            for (ssize_t k = 0; k < n && !sawData; k++) sawData = buf[(size_t)k] != 0;
         total += (uint64_t)n;
+        if (!sawData && total >= kZeroPrefix) {
+            // An endless stream of zero bytes (a device behind a pipe) is no
+            // plot: said at once rather than after gigabytes.
+            error = file + " begins with a megabyte of zero bytes: not a plot or print file";
+            ::close(fd);
+            return 1;
+        }
         if (total > spoolLimit) {
             error = file + " is longer than " + std::to_string(spoolLimit >> 20) + " MB, the most read from a pipe";
             ::close(fd);

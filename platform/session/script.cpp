@@ -385,6 +385,7 @@ const InputItem &peekInput() {
 
 InputItem takeInput() {
     progressInputTaken();
+    noteAnswerTaken();
     fillCache(true);
     if (!q.haveCached) return endItem;
     q.haveCached = false;

@@ -63,7 +63,13 @@ std::chrono::steady_clock::time_point startedAt;
 // in a few lines.
 struct WarningKind {
     std::string first;           // the first text of the kind
-    long shown = 0, total = 0;
+    long shown = 0;
+    long now = 0;                // since the user last answered a prompt
+    long most = 0;               // the most between two answers
+    // A conversion reads its file twice, and its warnings come in both
+    // passes, which the insertion point's answer parts: the count said is
+    // that of the pass with the most.
+    long total() const { return now > most ? now : most; }
 };
 std::map<std::string, long> warningTexts;
 std::map<std::string, WarningKind> warningKinds;
@@ -182,6 +188,14 @@ void noteDialogShown(bool shown) {
 
 bool sessionAborted() { return aborted; }
 
+void noteAnswerTaken() {
+    for (auto &kv : warningKinds) {
+        WarningKind &k = kv.second;
+        if (k.now > k.most) k.most = k.now;
+        k.now = 0;
+    }
+}
+
 bool errorsEchoed() { return !opts.quiet && echoOnStderr; }
 
 void hostWarning(const std::string &kind, const std::string &text) {
@@ -189,7 +203,7 @@ void hostWarning(const std::string &kind, const std::string &text) {
     while (!t.empty() && (t.front() == '\n' || t.front() == '\r')) t.erase(0, 1);
     while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
     WarningKind &k = warningKinds[kind];
-    k.total++;
+    k.now++;
     if (k.first.empty()) k.first = t;
     long &seen = warningTexts[t];
     if (++seen > 1 || k.shown >= kWarningTextsShown) return;   // counted, reported at the end
@@ -203,9 +217,9 @@ namespace {
 void reportCountedWarnings() {
     for (const auto &kv : warningKinds) {
         const WarningKind &k = kv.second;
-        if (k.total <= k.shown) continue;
+        if (k.total() <= k.shown) continue;
         std::string line = "meravi: warning \"" + visibleText(k.first) + "\" and its like: " +
-                           std::to_string(k.total) + " times in all";
+                           std::to_string(k.total()) + " times in all";
         std::fputs((line + "\n").c_str(), stderr);
     }
     std::fflush(stderr);

@@ -120,6 +120,11 @@ TEST_F(CommandLine, PipesFifosAndStandardStreamsConvertLikeTheFile) {
         EXPECT_EQ(entitiesSaid(r.err, c.output), want) << c.line << r.err;
         EXPECT_EQ(readAll(dir / c.output), readAll(dir / "file.dxf")) << c.line;
     }
+    // An endless stream of zeros is not kept to the end.
+    Outcome zeros = sh("cat /dev/zero | $M -q - -o zeros.dxf");
+    EXPECT_EQ(zeros.status, 1);
+    EXPECT_NE(zeros.err.find("zero bytes"), std::string::npos) << zeros.err;
+    EXPECT_FALSE(has("zeros.dxf"));
     // The drawing on standard output, the host's command line on standard error.
     Outcome r = sh("cat a.plt | $M -");
     EXPECT_EQ(r.status, 0) << r.err;
@@ -223,22 +228,46 @@ TEST_F(CommandLine, WarningsGoToStandardErrorCountedAndEscaped) {
     // A plot followed by six hundred unsupported escape sequences, some
     // with a control byte for their code.
     std::string plot = readAll(dir / "a.plt");
-    for (int i = 0; i < 600; i++) plot += i % 2 ? std::string("\x1b\x01") : "\x1b" + std::to_string(i % 3);
+    for (int i = 0; i < 600; i++)
+        plot += i % 3 == 0 ? std::string("\x1b\x01") : i % 3 == 1 ? std::string("\x1b\x9b") : "\x1b" + std::to_string(i % 2);
     writeFile(dir / "odd.plt", plot);
     Outcome r = sh("$M -q odd.plt");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err.find('\x01'), std::string::npos) << "a raw control byte reached the terminal";
+    EXPECT_EQ(r.err.find('\x9b'), std::string::npos) << "a raw C1 control (CSI) reached the terminal";
+    EXPECT_NE(r.err.find("^A"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\\x9B"), std::string::npos) << r.err;
     size_t lines = 0;
     for (char c : r.err) lines += c == '\n';
     EXPECT_LT(lines, 20u) << r.err;
-    EXPECT_NE(r.err.find("times in all"), std::string::npos) << r.err;
+    // Each pass meets them all: the count is that of one pass.
+    EXPECT_NE(r.err.find("and its like: 600 times in all"), std::string::npos) << r.err;
 
     writeFile(dir / "nothing.plt", "IN;SP1;PU;PU0,0;");
     r = sh("$M -q nothing.plt");
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(has("nothing.dxf"));
     EXPECT_NE(r.err.find("Nothing was converted"), std::string::npos) << r.err;
+}
+
+// Files of another kind say what they are when they are refused.
+TEST_F(CommandLine, RefusedFormatsAreNamed) {
+    struct Case {
+        std::string bytes, said;
+    } cases[] = {
+        {std::string("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n\x01\x02\x03", 18), "PDF is not supported"},
+        {std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0", 18), "PNG pictures are not supported"},
+        {std::string("\x1f\x8b\x08\0\0\0\0\0\0\x03\xff\xfe\0\x01", 14), "gzip-compressed files"},
+        {std::string("\x01\x02\x03\xfe\xff\0\0\x10", 8), "Not HPGL or ASCII format"},
+    };
+    for (const Case &c : cases) {
+        writeFile(dir / "f.plt", c.bytes);
+        Outcome r = sh("$M -q f.plt");
+        EXPECT_EQ(r.status, 1) << c.said;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_FALSE(has("f.dxf"));
+    }
 }
 
 TEST_F(CommandLine, VersionHelpUnitsAndDetails) {

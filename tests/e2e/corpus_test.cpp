@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -73,9 +74,19 @@ TEST_P(Corpus, ConvertsOrIsRefusedCleanly) {
     const CorpusFile &f = GetParam();
     if (f.name.empty()) GTEST_SKIP() << "no shared corpus beside the source tree";
     fs::path in = corpusDir() / f.kind / f.name;
-    fs::path dir = fs::temp_directory_path() / ("meravi-corpus-" + f.kind + "-" + f.name);
+    // Its own folder: runs of the suite at the same time (other builds,
+    // ctest -j) must not share one.
+    fs::path dir = fs::temp_directory_path() /
+                   ("meravi-corpus-" + std::to_string(getpid()) + "-" + f.kind + "-" + f.name);
     fs::remove_all(dir);
     fs::create_directories(dir);
+    // Kept when the case fails (its log is named in the message).
+    struct Cleanup {
+        fs::path dir;
+        ~Cleanup() {
+            if (!::testing::Test::HasFailure()) fs::remove_all(dir);
+        }
+    } cleanup{dir};
     fs::path out = dir / "out.dxf";
     std::string cmd = "timeout 120 " + shellQuote(MERAVI_BINARY) + " " + shellQuote(in.string()) +
                       " -o " + shellQuote(out.string()) + " -q > " + shellQuote((dir / "log").string()) +

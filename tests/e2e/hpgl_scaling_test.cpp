@@ -127,7 +127,9 @@ TEST(HpglScaling, GnuplotPlotsAtItsPlottedSize) {
     // Labels keep their plotted size (11.5 points), the same frame.
     const platform::Drawing &d = drawing();
     for (uint32_t rec : d.modelSpace)
-        if (d.typeOf(rec) == "TEXT") EXPECT_NEAR(d.realOf(rec, 40), 11.5 / 72, 1e-12);
+        if (d.typeOf(rec) == "TEXT") {
+            EXPECT_NEAR(d.realOf(rec, 40), 11.5 / 72, 1e-12);
+        }
 }
 
 TEST(HpglScaling, UserUnitsKeepTheOldReading) {
@@ -142,7 +144,9 @@ TEST(HpglScaling, UserUnitsKeepTheOldReading) {
     EXPECT_NEAR(b.height(), 7319 - 192, 1e-6);
     const platform::Drawing &d = drawing();
     for (uint32_t rec : d.modelSpace)
-        if (d.typeOf(rec) == "TEXT") EXPECT_NEAR(d.realOf(rec, 40), 11.5 / 72 * 1016 / std::sqrt(0.96), 1e-9);
+        if (d.typeOf(rec) == "TEXT") {
+            EXPECT_NEAR(d.realOf(rec, 40), 11.5 / 72 * 1016 / std::sqrt(0.96), 1e-9);
+        }
     settings.userUnits = 0;
 }
 
@@ -175,7 +179,9 @@ TEST(HpglScaling, GroffPointFactorsKeepTheirSigns) {
         const double e[2] = {d.find(rec, 11)->v[0], d.find(rec, 11)->v[1]};
         if (std::fabs(a[1] - e[1]) < 1e-9) {
             double length = e[0] - a[0];
-            if (std::fabs(length - 2400 * inch) > 1e-9) EXPECT_NEAR(length, 2231 * inch, 1e-9);
+            if (std::fabs(length - 2400 * inch) > 1e-9) {
+                EXPECT_NEAR(length, 2231 * inch, 1e-9);
+            }
             ++across;
         } else {
             EXPECT_NEAR(e[0] - a[0], 0, 1e-9);

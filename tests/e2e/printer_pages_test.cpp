@@ -36,8 +36,9 @@ std::string tempPath(const std::string &name) {
 // Runs ghostscript on the test page with one device at one resolution.
 // Devices of one paper size and resolution take neither: the picture is
 // then made on ghostscript's default paper too.
-bool printPage(const std::string &device, int dpi, bool fixed, const std::string &out) {
-    std::string cmd = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=" + device +
+bool printPage(const std::string &device, int dpi, bool fixed, const std::string &out,
+               const char *options = "") {
+    std::string cmd = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=" + device + " " + options +
                       (fixed ? std::string() : std::string(" -sPAPERSIZE=letter -dFIXEDMEDIA")) +
                       (fixed && device != "ppmraw" ? std::string() : " -r" + std::to_string(dpi)) +
                       " -sOutputFile='" + out + "' '" + fixture("page.ps") + "' > /dev/null 2>&1";
@@ -51,6 +52,8 @@ struct Page {
     double leastIou;
     double farthest;     // inches the ink may stand from the picture's: the driver's margins
     bool fixed = false;  // the device prints A4 at its own resolution only
+    const char *options = "";   // the driver's own settings
+    const char *name = nullptr; // the test's name when options make another printer
 };
 
 // What the drivers print of the page, converted, against the picture.
@@ -78,29 +81,40 @@ void expectLikeThePicture(const Page &p, const pagecompare::Comparison &c) {
     EXPECT_GT(c.match.iou, c.mirroredIou) << p.device;
 }
 
-} // namespace
+struct PrinterPages : ::testing::TestWithParam<Page> {};
 
-TEST(PrinterPages, EachDriverPrintsThePageAsThePicture) {
+TEST_P(PrinterPages, DriverPrintsThePageAsThePicture) {
     if (!haveGhostscript()) GTEST_SKIP() << "no ghostscript";
-    const Page pages[] = {
-        // Monochrome lasers and inkjets, PCL 4 and 5, every compression mode.
-        {"laserjet", 300, false, 0.9, 0.35}, {"ljet2p", 300, false, 0.9, 0.35},
-        {"ljet3", 300, false, 0.9, 0.35},    {"ljet4", 300, false, 0.9, 0.05},
-        {"ljet4pjl", 150, false, 0.9, 0.05}, {"lj4dith", 150, false, 0.9, 0.35},
-        {"deskjet", 150, false, 0.9, 0.35},  {"djet500", 150, false, 0.9, 0.35},
-        {"lp2563", 150, false, 0.9, 0.05},
-        {"cdjmono", 150, false, 0.9, 0.35},  {"hpdj500", 150, false, 0.9, 0.35},
-        // Colour: planes (CMY, KCMY, RGB), pixel depth, mode 9, PCL3GUI.
-        {"cdj550", 150, true, 0.8, 0.35},    {"cdeskjet", 150, true, 0.8, 0.35},
-        {"pjxl300", 150, true, 0.8, 0.35},   {"paintjet", 180, true, 0.8, 0.35},
-        {"dnj650c", 150, true, 0.8, 0.35},   {"cljet5c", 150, true, 0.8, 0.5},
-        {"pcl3", 150, true, 0.8, 0.35},
-        {"hpdj850c", 150, true, 0.8, 0.35},
-    };
-    for (const Page &p : pages) {
-        std::string pcl = tempPath(std::string(p.device) + ".pcl");
-        ASSERT_TRUE(printPage(p.device, p.dpi, p.fixed, pcl)) << p.device;
-        expectLikeThePicture(p, comparePrinted(p, pcl));
-        std::remove(pcl.c_str());
-    }
+    const Page &p = GetParam();
+    std::string pcl = tempPath(std::string(p.device) + ".pcl");
+    ASSERT_TRUE(printPage(p.device, p.dpi, p.fixed, pcl, p.options)) << p.device;
+    expectLikeThePicture(p, comparePrinted(p, pcl));
+    std::remove(pcl.c_str());
 }
+
+// Monochrome lasers and inkjets, PCL 4 and 5, every compression mode; the
+// laserjet family's rasters leave out the printers' unprintable margins.
+const Page monochrome[] = {
+    {"laserjet", 300, false, 0.9, 0.35}, {"ljet2p", 300, false, 0.9, 0.35},
+    {"ljet3", 300, false, 0.9, 0.35},    {"ljet4", 300, false, 0.9, 0.05},
+    {"ljet4pjl", 150, false, 0.9, 0.05}, {"lj4dith", 150, false, 0.9, 0.35},
+    {"deskjet", 150, false, 0.9, 0.35},  {"djet500", 150, false, 0.9, 0.35},
+    {"lp2563", 150, false, 0.9, 0.05},   {"cdjmono", 150, false, 0.9, 0.35},
+    {"hpdj500", 150, false, 0.9, 0.35},
+};
+// Colour: planes (CMY, KCMY, RGB), pixel depth, direct colour, mode 9.
+const Page colour[] = {
+    {"cdj550", 150, true, 0.8, 0.35},  {"cdeskjet", 150, true, 0.8, 0.35},
+    {"pjxl300", 150, true, 0.8, 0.35}, {"paintjet", 180, true, 0.8, 0.35},
+    {"dnj650c", 150, true, 0.8, 0.35}, {"cljet5c", 150, true, 0.8, 0.5},
+    {"pcl3", 150, true, 0.8, 0.35},    {"hpdj850c", 150, true, 0.8, 0.35},
+};
+
+std::string deviceName(const ::testing::TestParamInfo<Page> &info) {
+    return info.param.name ? info.param.name : info.param.device;
+}
+
+INSTANTIATE_TEST_SUITE_P(Monochrome, PrinterPages, ::testing::ValuesIn(monochrome), deviceName);
+INSTANTIATE_TEST_SUITE_P(Colour, PrinterPages, ::testing::ValuesIn(colour), deviceName);
+
+} // namespace

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The hostile-input table: small files that ask for huge drawings, endless
+# input, odd names, a drawing of another program.  Each case is converted
+# with the release build under /usr/bin/time -v and a time bound, and the
+# table gives its exit status, time, peak memory, the DXF written and the
+# amplification (DXF bytes per input byte), with the first line of its
+# message.  The cases the work budget stops are run a second time with
+# --max-entities 0 in the same run, to show what the budget saves.
+#
+#   bench/hostile.sh            (BUILD=build by default; TIMEOUT=120 s a run)
+#
+# tests/e2e/hostile_test.cpp checks the statuses and messages; this script
+# only measures.
+set -uo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD:-$top/build}
+meravi=$build/meravi
+limit=${TIMEOUT:-120}
+work=$build/bench-data/hostile
+[ -x "$meravi" ] || { echo "bench: build first (cmake --build build)" >&2; exit 2; }
+rm -rf "$work"
+mkdir -p "$work"
+cd "$work"
+
+# ---- the inputs
+python3 - <<'EOF'
+esc = b"\x1b"
+def put(name, data):
+    with open(name, "wb") as f:
+        f.write(data)
+put("thin.plt", b"IN;SP1;PU0,0;FT3,0.0000099,0;PU0,0;RA10000,10000;")
+put("half.plt", b"IN;SP1;PU0,0;FT3,0.02,0;PU0,0;RA10000,10000;")
+put("under.plt", b"IN;SP1;PU0,0;FT3,0.0508,0;PU0,0;RA10000,10000;")
+head = esc + b"*c10000a10000b"
+put("rects.pcl", head + (esc + b"*c3P") * ((10240 - len(head)) // 5))
+put("rects-big.pcl", head + (esc + b"*c3P") * 20000)
+row = esc + b"*r1A" + esc + b"*b1M" + esc + b"*b512W" + b"\xff\xaa" * 256 + esc + b"*b3M"
+put("delta.pcl", row + (esc + b"*b0W") * 119)
+put("delta-big.pcl", row + (esc + b"*b0W") * 20000)
+put("label.plt", b"IN;SP1;PU0,0;LB" + b"X" * 200000)
+put("circles.plt", b"IN;SP1;PU0,0;" + b"CI10000,0.0001;" * 500)
+put("fills.plt", b"IN;SP1;PM0;PD0,0,10000,0,10000,10000,0,10000;PM2;FT3,1;" + b"FP;" * 3000)
+put("empty.plt", b"")
+put("q\" 1000 5,5 \".plt", b"IN;SP1;PU0,0;PD1016,0,1016,1016;")
+EOF
+cp "$top/tests/fixtures/dxf/hp2xx_sample.dxf" hp2xx.dxf
+cp "$top/samples/sample.plt" sample.plt
+
+# ---- one run: label, stdin, then the arguments after meravi
+printf '%-34s %9s %4s %8s %9s %12s %10s  %s\n' case input status wall peak DXF amplif. message
+run() {
+  local label=$1 stdin=$2; shift 2
+  rm -f out.dxf .out.dxf.*
+  local first=${1:-} insz=0
+  [ -f "$first" ] && insz=$(stat -c %s "$first")
+  if [ "$first" = /dev/zero ] || [ "$stdin" = /dev/zero ]; then insz=inf; fi
+  timeout -s KILL "$limit" /usr/bin/time -v -o time.txt "$meravi" -q "$@" -o out.dxf \
+    < "$stdin" > stdout.txt 2> stderr.txt
+  local st=$?
+  local secs rss outsz=0 amp=-
+  secs=$(awk -F': ' '/Elapsed \(wall clock\)/ {n=split($2,t,":"); s=0; for(i=1;i<=n;i++) s=s*60+t[i]; print s}' time.txt)
+  rss=$(awk -F': ' '/Maximum resident set size/ {printf "%.0f", $2/1024}' time.txt)
+  [ -f out.dxf ] && outsz=$(stat -c %s out.dxf)
+  [ "$insz" != inf ] && [ "$insz" -gt 0 ] && amp=$(awk -v o="$outsz" -v i="$insz" 'BEGIN {printf "%.0f", o/i}')
+  local msg
+  msg=$(grep -v '^$' stderr.txt | grep -v 'Command exited\|Command terminated' | head -1 | cut -c1-70)
+  printf '%-34s %9s %4s %7ss %7sMB %12s %10s  %s\n' "$label" "$insz" "$st" "${secs:-?}" "${rss:-?}" "$outsz" "$amp" "$msg"
+  ls -a | grep -q '^\.out\.dxf\.' && echo "  !! a temporary file was left behind" >&2
+}
+
+run "hair-thin hatch" /dev/null thin.plt
+run "half-million-line hatch" /dev/null half.plt
+run "  ... --max-entities 0" /dev/null half.plt --max-entities 0
+run "hatch just under the budget" /dev/null under.plt
+run "  ... as DXF 2000" /dev/null under.plt --dxf 2000
+run "rectangle hatched 2,000 times" /dev/null rects.pcl
+run "  ... --max-entities 0" /dev/null rects.pcl --max-entities 0
+run "rectangle hatched 20,000 times" /dev/null rects-big.pcl
+run "  ... --max-entities 0" /dev/null rects-big.pcl --max-entities 0
+run "polygon filled 3,000 times" /dev/null fills.plt
+run "  ... --max-entities 0" /dev/null fills.plt --max-entities 0
+run "delta rows of a 64 KB seed row" /dev/null delta.pcl
+run "  ... 20,000 rows" /dev/null delta-big.pcl
+run "  ... 20,000 rows, no limit" /dev/null delta-big.pcl --max-entities 0
+run "label of 200,000 characters" /dev/null label.plt
+run "500 finest circles" /dev/null circles.plt
+run "/dev/zero as the file" /dev/null /dev/zero
+run "/dev/zero as the script" /dev/zero
+run "an empty file" /dev/null empty.plt
+run "quotes in the name, CMDDIA 0" /dev/null 'q" 1000 5,5 ".plt' --set CMDDIA=0
+run "hp2xx's DXF as the drawing" /dev/null sample.plt --drawing hp2xx.dxf
+run "sample.plt (a plain plot)" /dev/null sample.plt
