@@ -205,6 +205,15 @@ TEST(HpglSettings, SlopAndJiggle) {
     EXPECT_EQ(helpTopic, "HPGL_SETTINGS");
 }
 
+TEST(HpglSettings, UserUnitsToggle) {
+    startWith({"> press hpgl_settings", "> tile user_units 1", "> press accept", "> press hpgl_settings",
+               "> press cancel", "> press cancel"});
+    mainDialog();
+    EXPECT_EQ(*opened("hpgl")->value("user_units"), "0");
+    EXPECT_EQ(settings.userUnits, 1);
+    EXPECT_EQ(*opened("hpgl", 1)->value("user_units"), "1");
+}
+
 TEST(PclSettings, RangesAndAlerts) {
     startWith({
         "> press pcl_settings",
@@ -356,7 +365,7 @@ TEST(MainDialog, ExecutableSettingsThroughTheDialogs) {
         int status;
         const char *stderrHas;
     } cases[] = {
-        {"--slop 0.05 --jiggle 0.2 --pages 2-3 --pages-stacked --line-width 0.5", 0, ""},
+        {"--slop 0.05 --jiggle 0.2 --user-units --pages 2-3 --pages-stacked --line-width 0.5", 0, ""},
         {"--pages 0-3", 2, "Value out of range\n\nMinimum: 1, Maximum: 99"},
         {"--line-width 2", 2, "Value out of range\n\nMinimum: 0.0001, Maximum: 1"},
         {"--trans-color 257", 2, "Minimum: 1, Maximum: 256"},
