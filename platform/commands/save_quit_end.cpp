@@ -51,6 +51,9 @@ bool saveTo(const std::string &path) {
     setSysStringValue("SAVENAME", path);
     setSysShortValue("DWGTITLED", 1);
     hostOut("\nSaved " + path + ".");
+    // A person who saw a mistake (a mistyped file name, a refused answer)
+    // and went on to save the work ends the session well.
+    if (!batchSession()) setExitStatus(0);
     return true;
 }
 

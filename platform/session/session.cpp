@@ -274,6 +274,11 @@ void reportConversion(size_t made) {
         double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt).count();
         text += "  time: " + shortNumber(secs) + " s\n";
     }
+    // The command line's last line ends first, so the two do not run together.
+    if (!lineFresh) {
+        hostOut("\n");
+        markLineFresh();
+    }
     std::fflush(echoStream());
     std::fputs(text.c_str(), stderr);
     std::fflush(stderr);

@@ -315,31 +315,41 @@ TEST_F(CommandLine, Release2000UnitsAndUserHatchesOtherReadersDraw) {
 // The interactive session played by keys on a terminal (a pty): an unknown
 // word, ?, Ctrl-C at a prompt, history kept in the home folder, and Ctrl-D
 // with unsaved work asking before it discards.
+namespace {
+
+// Plays keys (a Python list of byte strings) to meravi on a pty, with a
+// pause after each; prints what the terminal showed, then the status.
+const char *const kPlayKeys =
+    "import os, pty, sys, time, select, ast\n"
+    "keys = ast.literal_eval(sys.argv[3])\n"
+    "pid, fd = pty.fork()\n"
+    "if pid == 0:\n"
+    "    os.environ['HOME'] = sys.argv[2]\n"
+    "    os.execv(sys.argv[1], [sys.argv[1]])\n"
+    "out = b''\n"
+    "def drain(t):\n"
+    "    global out\n"
+    "    end = time.time() + t\n"
+    "    while time.time() < end:\n"
+    "        r, _, _ = select.select([fd], [], [], 0.05)\n"
+    "        if r:\n"
+    "            try: out += os.read(fd, 4096)\n"
+    "            except OSError: return\n"
+    "drain(1.0)\n"
+    "for k in keys:\n"
+    "    os.write(fd, k); drain(0.6)\n"
+    "drain(1.0)\n"
+    "_, st = os.waitpid(pid, 0)\n"
+    "sys.stdout.write(out.decode('latin-1').replace('\\x1b[?2004h', '').replace('\\x1b[?2004l', ''))\n"
+    "print('STATUS', os.WEXITSTATUS(st))\n";
+
+} // namespace
+
 TEST_F(CommandLine, InteractiveSessionOnATerminal) {
-    writeFile(dir / "keys.py",
-              "import os, pty, sys, time, select\n"
-              "pid, fd = pty.fork()\n"
-              "if pid == 0:\n"
-              "    os.environ['HOME'] = sys.argv[2]\n"
-              "    os.execv(sys.argv[1], [sys.argv[1]])\n"
-              "out = b''\n"
-              "def drain(t):\n"
-              "    global out\n"
-              "    end = time.time() + t\n"
-              "    while time.time() < end:\n"
-              "        r, _, _ = select.select([fd], [], [], 0.05)\n"
-              "        if r:\n"
-              "            try: out += os.read(fd, 4096)\n"
-              "            except OSError: return\n"
-              "drain(1.0)\n"
-              "for keys in [b'FOO\\r', b'?\\r', b'LAYER\\r', b'\\x03', b'LAYER N ZZ\\r\\r', b'\\x04', b'N\\r',"
-              " b'\\x04', b'\\x04']:\n"
-              "    os.write(fd, keys); drain(0.6)\n"
-              "_, st = os.waitpid(pid, 0)\n"
-              "sys.stdout.write(out.decode('latin-1').replace('\\x1b[?2004h', '').replace('\\x1b[?2004l', ''))\n"
-              "print('STATUS', os.WEXITSTATUS(st))\n");
+    writeFile(dir / "keys.py", kPlayKeys);
     fs::create_directory(dir / "home");
-    Outcome r = sh("/usr/bin/python3 keys.py \"$M\" \"$PWD/home\"");
+    Outcome r = sh("/usr/bin/python3 keys.py \"$M\" \"$PWD/home\" \"[b'FOO\\\\r', b'?\\\\r', b'LAYER\\\\r', b'\\\\x03', "
+                   "b'LAYER N ZZ\\\\r\\\\r', b'\\\\x04', b'N\\\\r', b'\\\\x04', b'\\\\x04']\"");
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string &o = r.out;
     size_t unknown = o.find("Unknown command \"FOO\"");
@@ -353,4 +363,20 @@ TEST_F(CommandLine, InteractiveSessionOnATerminal) {
     std::string history = readAll(dir / "home/.meravi_history");
     EXPECT_NE(history.find("FOO\n"), std::string::npos) << history;
     EXPECT_EQ(history.find("\x03"), std::string::npos);
+}
+
+// A mistake seen and mended does not fail the session once the work is
+// saved: a file that cannot be opened, then work saved; Enter takes the
+// scale prompt's default.
+TEST_F(CommandLine, InteractiveMistakesMendedThenSaved) {
+    writeFile(dir / "keys.py", kPlayKeys);
+    fs::create_directory(dir / "home");
+    Outcome r = sh("/usr/bin/python3 keys.py \"$M\" \"$PWD/home\" \"[b'MERAVI\\\\r', b'nosuch.plt\\\\r', b'\\\\r', "
+                   "b'MERAVI\\\\r', b'a.plt\\\\r', b'\\\\r', b'0,0\\\\r', b'SAVE\\\\r', b'saved\\\\r', b'\\\\x04']\"");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Enter Plot Scale: 1 = <1.0000>"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("opening file"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Saved saved.dxf"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("STATUS 0"), std::string::npos) << r.out;
+    EXPECT_TRUE(has("saved.dxf"));
 }
