@@ -3,6 +3,10 @@
  */
 #include "platform/dxf/format.h"
 
+#include <cctype>
+#include <cerrno>
+#include <iconv.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -367,6 +371,53 @@ void utf8Text(std::string_view text, std::string &out) {
         } else {
             appendUtf8(ansiToUnicode(b), out);
         }
+    }
+}
+
+CodePageText::CodePageText(const std::string &dwgCodePage) {
+    std::string n = dwgCodePage;
+    for (char &c : n) c = (char)std::toupper((unsigned char)c);
+    if (n.compare(0, 5, "ANSI_") != 0 || n == "ANSI_1252") return;
+    std::string digits = n.substr(5);
+    if (digits.empty() || digits.size() > 4 || digits.find_first_not_of("0123456789") != std::string::npos) return;
+    iconv_t cd = iconv_open(("CP" + digits).c_str(), "UTF-8");
+    if (cd == (iconv_t)-1) return;
+    cd_ = (void *)cd;
+    name_ = n;
+}
+
+CodePageText::~CodePageText() {
+    if (ok()) iconv_close((iconv_t)cd_);
+}
+
+void CodePageText::encode(std::string_view text, std::string &out) {
+    std::string u8;
+    utf8Text(text, u8);
+    iconv_t cd = (iconv_t)cd_;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char *in = &u8[0];
+    size_t inLeft = u8.size();
+    char buf[256];
+    while (inLeft > 0) {
+        char *o = buf;
+        size_t outLeft = sizeof buf;
+        size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
+        out.append(buf, (size_t)(o - buf));
+        if (r != (size_t)-1 || errno == E2BIG) continue;
+        // A character the code page lacks (or a broken sequence): \U+XXXX.
+        size_t len = 0;
+        long cp = utf8At(std::string_view(in, inLeft), 0, len);
+        if (cp < 0) {
+            cp = 0xFFFD;
+            len = 1;
+        }
+        static const char hex[] = "0123456789ABCDEF";
+        if (cp > 0xFFFF) cp = 0xFFFD;
+        out += "\\U+";
+        for (int sh = 12; sh >= 0; sh -= 4) out += hex[(cp >> sh) & 15];
+        in += len;
+        inLeft -= len;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
 }
 

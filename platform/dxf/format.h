@@ -41,6 +41,29 @@ void utf8Text(std::string_view text, std::string &out);
 // True when utf8Text would change text.
 bool needsUtf8(std::string_view text);
 
+// Text in a code page other than ANSI_1252, for a drawing opened from a
+// file of release 2004 or before that had one ($DWGCODEPAGE ANSI_1251,
+// ANSI_936 ...): saved again in it, its names and texts keep their bytes.
+// Converts through the C library's iconv.
+class CodePageText {
+public:
+    explicit CodePageText(const std::string &dwgCodePage);   // "ANSI_1251"
+    ~CodePageText();
+    CodePageText(const CodePageText &) = delete;
+    CodePageText &operator=(const CodePageText &) = delete;
+    // False for ANSI_1252 and for code pages the C library does not know.
+    bool ok() const { return cd_ != (void *)-1; }
+    const std::string &name() const { return name_; }
+    // Appends text (as the database holds it) in the code page: control
+    // characters as ^@..^_, "^" as "^ ", a character the code page lacks
+    // as \U+XXXX.
+    void encode(std::string_view text, std::string &out);
+
+private:
+    std::string name_;
+    void *cd_ = (void *)-1;   // iconv_t from UTF-8
+};
+
 // Reverses escapeText.  unicodeEscapes: decode \U+XXXX (files of release
 // 13 and later); utf8: the file is UTF-8 (release 2007 and later) and its
 // text is brought into ANSI_1252, characters outside it as \U+XXXX.

@@ -46,13 +46,19 @@ public:
         *r.ptr = '\n';
         len_ += (size_t)(r.ptr - p) + 1;
     }
-    // Text is written as UTF-8 (releases 2007 and later).
+    // Text is written as UTF-8 (releases 2007 and later), or in the code
+    // page of the file the drawing came from.
     bool utf8 = false;
+    CodePageText *codePage = nullptr;
 
     // A string value, escaped.
     void str(int c, std::string_view s, bool r2000) {
         code(c);
-        if (utf8 && needsUtf8(s)) {
+        if (codePage && needsUtf8(s)) {
+            std::string esc;
+            codePage->encode(s, esc);
+            raw(esc);
+        } else if (utf8 && needsUtf8(s)) {
             std::string esc;
             utf8Text(s, esc);
             raw(esc);

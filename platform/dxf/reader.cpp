@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <iconv.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -196,6 +197,11 @@ constexpr uint64_t kLargestHandle = 1ull << 56;
 class Reader {
 public:
     Reader(Drawing &d, std::string &error) : d_(d), error_(error) {}
+    ~Reader() {
+        if (codePage_ != (iconv_t)-1) iconv_close(codePage_);
+    }
+    Reader(const Reader &) = delete;
+    Reader &operator=(const Reader &) = delete;
 
     bool read(std::string_view text);
 
@@ -205,6 +211,10 @@ private:
     Lexer lex_;
     bool unicodeEscapes_ = false;    // release 13 and later: \U+XXXX
     bool utf8_ = false;              // release 2007 and later: UTF-8 text
+    // A file before release 2007 in a code page other than ANSI_1252
+    // ($DWGCODEPAGE ANSI_1251, ANSI_936 ...): its text is brought into the
+    // drawing's code page through the C library's converter.
+    iconv_t codePage_ = (iconv_t)-1;
     std::unordered_set<uint64_t> handles_;
     uint64_t firstFree_ = 0;         // above every handle of the file, or $HANDSEED
 
@@ -248,6 +258,33 @@ private:
         return true;
     }
 
+    // "ANSI_1251" -> the converter from CP1251 to UTF-8 (none for ANSI_1252
+    // or a name the C library does not know).
+    void openCodePage(std::string_view name) {
+        std::string n(name);
+        for (char &c : n) c = (char)std::toupper((unsigned char)c);
+        if (n.compare(0, 5, "ANSI_") != 0 || n == "ANSI_1252") return;
+        std::string digits = n.substr(5);
+        if (digits.empty() || digits.size() > 4 || digits.find_first_not_of("0123456789") != std::string::npos)
+            return;
+        if (codePage_ != (iconv_t)-1) iconv_close(codePage_);
+        codePage_ = iconv_open("UTF-8", ("CP" + digits).c_str());
+    }
+    // The text in UTF-8; false when it holds no byte above 127 or is not
+    // text of the code page (then it is read as it stands).
+    bool fromCodePage(std::string_view v, std::string &out) const {
+        bool high = false;
+        for (char c : v) high = high || (unsigned char)c >= 0x80;
+        if (!high) return false;
+        iconv(codePage_, nullptr, nullptr, nullptr, nullptr);
+        out.assign(v.size() * 4 + 8, '\0');
+        char *in = const_cast<char *>(v.data()), *o = &out[0];
+        size_t inLeft = v.size(), outLeft = out.size();
+        if (iconv(codePage_, &in, &inLeft, &o, &outLeft) == (size_t)-1) return false;
+        out.resize(out.size() - outLeft);
+        return true;
+    }
+
     bool readHeader();
     bool readTables();
     bool readBlocks();
@@ -260,6 +297,13 @@ private:
     bool valueGroup(int code, Group &g);
     std::string text(std::string_view v) const {
         std::string out;
+        if (codePage_ != (iconv_t)-1 && !utf8_) {
+            std::string wide;
+            if (fromCodePage(v, wide)) {
+                unescapeText(wide, unicodeEscapes_, true, out);
+                return out;
+            }
+        }
         unescapeText(v, unicodeEscapes_, utf8_, out);
         return out;
     }
@@ -388,6 +432,7 @@ bool Reader::readHeader() {
                     utf8_ = n >= 1021;
                 }
             }
+            if (name == "$DWGCODEPAGE" && lex_.have()) openCodePage(trim(cur().value));
             if (name == "$HANDSEED" && lex_.have() && cur().code == 5) {
                 uint64_t h;
                 if (parseHex(cur().value, h) && h < kLargestHandle) firstFree_ = std::max(firstFree_, h);

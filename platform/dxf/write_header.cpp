@@ -27,7 +27,7 @@ void Writer::writeHeaderVar(const std::string &name, const std::vector<Group> *l
         o_.lit(1, acadverOf(release_));
     } else if (name == "$DWGCODEPAGE") {
         o_.lit(9, name);
-        o_.lit(3, "ANSI_1252");
+        o_.lit(3, codePage_.ok() ? codePage_.name() : std::string("ANSI_1252"));
     } else if (name == "$EXTMIN" || name == "$EXTMAX") {
         o_.lit(9, name);
         bool mn = name == "$EXTMIN";

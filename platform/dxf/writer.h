@@ -55,9 +55,13 @@ class Writer {
 public:
     Writer(const Drawing &d, int release, const HeaderValues &hv, Out &o)
         : d_(d), r2000_(release >= 2000), release_(release), hv_(hv), o_(o),
-          next_(std::max<uint64_t>(d.nextHandle, 1)) {
+          next_(std::max<uint64_t>(d.nextHandle, 1)), codePage_(release >= 2007 ? "" : loadedCodePage(d)) {
         o_.utf8 = release >= 2007;   // text of releases 2007 and later is UTF-8
+        if (codePage_.ok()) o_.codePage = &codePage_;
     }
+    ~Writer() { o_.codePage = nullptr; }
+    Writer(const Writer &) = delete;
+    Writer &operator=(const Writer &) = delete;
 
     void write();
 
@@ -68,6 +72,14 @@ private:
     const HeaderValues &hv_;
     Out &o_;
     uint64_t next_;   // next free handle for what the writer adds
+    CodePageText codePage_;   // a loaded file's code page other than ANSI_1252 (before release 2007)
+    // The $DWGCODEPAGE a loaded drawing had ("" for none).
+    static std::string loadedCodePage(const Drawing &d) {
+        for (const auto &v : d.headerVars)
+            if (v.first == "$DWGCODEPAGE" && !v.second.empty() && v.second[0].kind == GKind::Str)
+                return d.str(v.second[0].s);
+        return "";
+    }
 
     Extents extents_;   // what model space covers (platform/drawing/extents.h)
     std::vector<char> usedLayers_;   // by string id: a layer name entities use

@@ -1,6 +1,6 @@
 /*
  * hershey.cpp - reading Hershey .jhf fonts and laying out text with them
- * for the drawing preview (platform/preview/preview.cpp).
+ * for the drawing preview (the walker, platform/preview/walker.cpp).
  *
  * A .jhf glyph record is: 5 columns glyph number, 3 columns count of
  * coordinate pairs, then the pairs as two characters each, the value being

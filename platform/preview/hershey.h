@@ -11,7 +11,7 @@
  * layoutText turns a TEXT string (with the host's %% control codes) into
  * strokes in "text units": the cap height is 1, the baseline is y = 0, y
  * points up, and the text starts at x = 0.  Width factor, obliquing,
- * rotation and the insertion point are the caller's (platform/preview/preview.cpp).
+ * rotation and the insertion point are the caller's (platform/preview/walker.cpp).
  */
 #ifndef MERAVI_PLATFORM_HERSHEY_H
 #define MERAVI_PLATFORM_HERSHEY_H

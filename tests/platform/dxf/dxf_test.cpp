@@ -740,6 +740,8 @@ TEST(DxfLoad, NamesOfOtherScriptsAndTheDrawingsOwnRelease) {
     } cases[] = {
         {"ezdxf_r2018_unicode.dxf", 2018, {"\xD0\xA1\xD0\xBB\xD0\xBE\xD0\xB9", "\xE5\x9B\xBE\xE5\xB1\x82"}},
         {"ezdxf_r12_unicode.dxf", 12, {"\\U+0421\\U+043b\\U+043e\\U+0439", "\\U+56fe\\U+5c42"}},
+        // In its code page (ANSI_1251): saved in it again, byte for byte.
+        {"ezdxf_r2000_cp1251.dxf", 2000, {"\xD1\xEB\xEE\xE9", "ANSI_1251"}},
     };
     for (const Case &c : cases) {
         Drawing d;
