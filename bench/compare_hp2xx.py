@@ -96,6 +96,26 @@ def flatten_arc(cx, cy, r, a0, a1, out):
         prev = p
 
 
+def bulge_arc(a, b, bulge, out):
+    """The arc of a polyline edge with a bulge (tan of a quarter of its
+    sweep, counter-clockwise when positive) as fine chords."""
+    sweep = 4 * math.atan(bulge)
+    chord = math.hypot(b[0] - a[0], b[1] - a[1])
+    if chord == 0:
+        return
+    r = chord / (2 * math.sin(abs(sweep) / 2))
+    mx, my = (a[0] + b[0]) / 2, (a[1] + b[1]) / 2
+    h = r * math.cos(sweep / 2)   # centre's distance from the chord, signed by the sweep
+    nx, ny = -(b[1] - a[1]) / chord, (b[0] - a[0]) / chord
+    side = 1 if sweep > 0 else -1   # left of a-b for a counter-clockwise arc
+    cx, cy = mx + nx * h * side, my + ny * h * side
+    a0 = math.atan2(a[1] - cy, a[0] - cx)
+    if sweep > 0:
+        flatten_arc(cx, cy, r, a0, a0 + sweep, out)
+    else:
+        flatten_arc(cx, cy, r, a0 + sweep, a0, out)
+
+
 def our_geometry(dxf_path):
     doc = ezdxf.readfile(dxf_path)
     segs, closed_outlines = [], []
@@ -109,13 +129,21 @@ def our_geometry(dxf_path):
         elif t == "CIRCLE":
             flatten_arc(e.dxf.center.x, e.dxf.center.y, e.dxf.radius, 0.0, 2 * math.pi, segs)
         elif t in ("POLYLINE", "LWPOLYLINE"):
-            pts = [(v[0], v[1]) for v in e.points()] if t == "LWPOLYLINE" else \
-                  [(v.dxf.location.x, v.dxf.location.y) for v in e.vertices]
+            if t == "LWPOLYLINE":
+                pts = [(v[0], v[1]) for v in e.get_points("xy")]
+                bulges = [v[4] for v in e.get_points("xyseb")]
+            else:
+                pts = [(v.dxf.location.x, v.dxf.location.y) for v in e.vertices]
+                bulges = [v.dxf.get("bulge", 0.0) for v in e.vertices]
             closed = e.is_closed
-            for a, b in zip(pts, pts[1:]):
-                segs.append((a, b))
+            edges = list(zip(pts, pts[1:], bulges))
             if closed and len(pts) > 2:
-                segs.append((pts[-1], pts[0]))
+                edges.append((pts[-1], pts[0], bulges[-1]))
+            for a, b, bulge in edges:
+                if bulge:
+                    bulge_arc(a, b, bulge, segs)
+                else:
+                    segs.append((a, b))
             if closed:
                 ring = pts[:-1] if pts[0] == pts[-1] else pts
                 closed_outlines.append((e.dxf.layer, tuple(sorted((round(x, 3), round(y, 3)) for x, y in ring))))  # per pen

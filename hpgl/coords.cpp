@@ -3,7 +3,7 @@
  * plot frame (SC scaling onto IP's P1-P2), from the plot frame to the paper
  * (RO), and from the paper to the drawing (plotToDrawing, placed by the
  * plot's extents), with the instructions that change them: IN, IP, IR,
- * SC, RO, PG.  The frames are named in host/frames.h.
+ * SC, RO, PS, PG.  The frames are named in host/frames.h.
  *
  * As the plotter scales: the range form of SC maps the user range onto
  * P1-P2 on each axis by itself; the isotropic form keeps one factor for
@@ -50,10 +50,11 @@ std::string squeezed(const char *text) {
     return std::string(copy.data());
 }
 
-// The default P1-P2 rectangle (paper frame) as lower-left and upper-right
-// corners in the plot frame of the given rotation.
+// The sheet's default P1-P2 rectangle (paper frame) as lower-left and
+// upper-right corners in the plot frame of the given rotation.
 void defaultFrame(short rotation, double low[2], double high[2]) {
-    PaperPoint a = {DEFAULT_P1[0], DEFAULT_P1[1], 0}, b = {DEFAULT_P2[0], DEFAULT_P2[1], 0};
+    const HpglState &s = hpglState;
+    PaperPoint a = {s.frameLow[0], s.frameLow[1], 0}, b = {s.frameHigh[0], s.frameHigh[1], 0};
     PlotPoint pa, pb;
     paperToPlot(a, pa, rotation);
     paperToPlot(b, pb, rotation);
@@ -325,6 +326,25 @@ short instrRO() {
     plotToPaper(s.penPos, paper, s.rotation);
     s.rotation = (short)a;
     paperToPlot(paper, s.penPos, s.rotation);
+    return 1;
+}
+
+// PS length[,width]: the sheet's size in plotter units, x then y; its
+// corners become the default P1 and P2, and P1 and P2 move there.
+short instrPS() {
+    HpglState &s = hpglState;
+    double v[2];
+    int n = 0;
+    while (n < 2 && readReal(parsePtr, v[n])) ++n;
+    if (n == 0 || !(v[0] > 0)) return 0;
+    double width = n == 2 && v[1] > 0 ? v[1] : s.frameHigh[1] - s.frameLow[1];
+    s.frameLow[0] = 0.0;
+    s.frameLow[1] = 0.0;
+    s.frameHigh[0] = v[0];
+    s.frameHigh[1] = width;
+    double low[2], high[2];
+    defaultFrame(s.rotation, low, high);
+    setScalingPoints(low[0], low[1], high);
     return 1;
 }
 

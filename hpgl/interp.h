@@ -20,6 +20,7 @@ short instrCI();   // circle
 short instrIN();   // initialise
 short instrIP();   // scaling points
 short instrIR();   // scaling points in percent
+short instrPS();   // plot size
 short instrSC();   // scaling
 short instrRO();   // rotation, kept only
 short instrPG();   // new page

@@ -308,7 +308,7 @@ const InstructionEntry instructionTable[] = {
     {"PG", instrPG},          // new page: one digit consumed
     {"PM", instrPM},          // polygon mode
     {"PR", instrPR},          // plot relative
-    {"PS", skipInstruction},
+    {"PS", instrPS},          // plot size: the sheet, default P1 and P2
     {"PT", instrPW},          // pen thickness
     {"PU", instrPU},          // pen up
     {"PW", instrPW},          // pen width

@@ -53,6 +53,8 @@ const HpglState hpglDefaults = {
     {0.0, 0.0},        // plotAtUserZero
     1.0,               // plottedSize
     0,                 // polygonPending
+    {DEFAULT_P1[0], DEFAULT_P1[1]}, // frameLow
+    {DEFAULT_P2[0], DEFAULT_P2[1]}, // frameHigh
 };
 
 HpglState hpglState = hpglDefaults;
@@ -76,6 +78,12 @@ void resetToPlotterDefaults() {
     s.plotHeight = keep.plotHeight;
     s.plotWidth = keep.plotWidth;
     std::memcpy(s.penColors, keep.penColors, sizeof s.penColors);
+    std::memcpy(s.frameLow, keep.frameLow, sizeof s.frameLow);
+    std::memcpy(s.frameHigh, keep.frameHigh, sizeof s.frameHigh);
+    s.p1[X] = s.frameLow[0];
+    s.p1[Y] = s.frameLow[1];
+    s.p2[X] = s.frameHigh[0];
+    s.p2[Y] = s.frameHigh[1];
     updateScaling();
 }
 

@@ -83,6 +83,8 @@ struct HpglState {
                               // frame per true plotted size: 1, or what
                               // --user-units makes of them
     short polygonPending;     // 1: a polygon of PM is in the buffer, not yet edged or filled
+    double frameLow[2];       // paper frame: the default P1 of the sheet (PS changes it)
+    double frameHigh[2];      // paper frame: the default P2 of the sheet
 };
 
 extern HpglState hpglState;
@@ -98,7 +100,7 @@ extern const double DEFAULT_P2[2];
 // absolute mode, scaling off, default P1/P2, no rotation, line type, fill
 // and label settings, polygon mode off and an empty buffer.  The run's
 // values (insertion point, scale, plot size, extents, printer flags), the
-// pen, its layer and the pen position stay.
+// pen, its layer, the pen position and the sheet (PS) stay.
 void resetToPlotterDefaults();
 // The start of a pass: the whole record from its defaults, but for the
 // run's values (insertion point, scale, plot size, extents, the file's
