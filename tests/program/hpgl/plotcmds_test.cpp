@@ -14,6 +14,7 @@
 #include "hpgl/plotcmds.h"
 #include "hpgl/state.h"
 #include "platform/drawing/database.h"
+#include "platform/drawing/extents.h"
 #include "platform/session/session.h"
 #include "tests/harness/hpgl_harness.h"
 
@@ -272,6 +273,18 @@ TEST(HpglWedges, EdgesAreTheArcAndItsTwoRadii) {
         EXPECT_POINT(std::vector<double>({v[2].x, v[2].y}), at(c.ex, c.ey)[0], at(c.ex, c.ey)[1]);
         EXPECT_NEAR(v[1].bulge, c.bulge, 1e-9) << c.hpgl;
         EXPECT_EQ(v[0].bulge, 0) << c.hpgl;
+    }
+    // The drawing's extents take the bulged arc in (ZOOM, $EXTMIN/$EXTMAX,
+    // the preview's frame): a half circle to the right of its radii, and a
+    // closing segment's bulge too.
+    for (const char *hpgl : {"IN;PA500,500;EW-100,90,180;", "IN;PA500,500;EW100,90,-180;"}) {
+        convertWith(hpgl);
+        platform::ExtentsWalker walker(platform::drawing());
+        platform::Extents box;
+        for (uint32_t rec : platform::drawing().modelSpace) walker.addEntity(rec, box);
+        EXPECT_NEAR(box.hi[0] - box.lo[0], 100, 1e-9) << hpgl;
+        EXPECT_NEAR(box.hi[1] - box.lo[1], 200, 1e-9) << hpgl;
+        EXPECT_NEAR(box.hi[0], at(600, 500)[0], 1e-9) << hpgl;
     }
     // A full turn is a circle; the pen stays at the centre.
     convertWith("IN;PA500,500;EW100,0,360;PD600,500;");
