@@ -248,6 +248,38 @@ long Drawing::intOf(uint32_t rec, int code, long dflt) const {
     return dflt;
 }
 
+uint64_t Drawing::digest() const {
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ serial;
+    auto mix = [&h](uint64_t v) {
+        h ^= v;
+        h *= 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    };
+    static_assert(sizeof(Record) == sizeof(uint64_t), "a record is one word");
+    for (const Record &r : records) {
+        uint64_t w;
+        std::memcpy(&w, &r, sizeof w);
+        mix(w);
+    }
+    mix(records.size());
+    for (uint32_t rec : modelSpace) mix(rec);
+    mix(modelSpace.size());
+    for (const BlockDef &b : blocks) {
+        mix(b.header);
+        mix(b.endblk);
+        mix(b.entities.size());
+        if (!b.entities.empty()) mix(b.entities.back());
+    }
+    mix(blocks.size());
+    mix(blockByName.size());
+    mix(nextHandle);
+    for (const HandleRun &run : handleRuns_) {
+        mix(run.firstRec);
+        mix(run.firstHandle);
+    }
+    return h;
+}
+
 Table *Drawing::table(std::string_view name) {
     for (Table &t : tables)
         if (t.name == name) return &t;

@@ -178,6 +178,12 @@ public:
     // Distinguishes drawings of one process (entity names carry it).
     uint32_t serial = 0;
 
+    // A digest of everything the drawing holds (records, their places and
+    // marks, model space, blocks): equal digests, the same drawing.  Reads
+    // each record's eight bytes once, so it costs a small part of a walk
+    // through the entities.
+    uint64_t digest() const;
+
 private:
     uint32_t subTypeIds_[3] = {0, 0, 0};   // "VERTEX", "SEQEND", "ATTRIB"
     Arena arena_;

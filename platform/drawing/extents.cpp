@@ -295,7 +295,26 @@ const Extents &ExtentsWalker::blockBox(int32_t b, int depth) {
     return blockBoxes_[(size_t)b];
 }
 
+namespace {
+
+// The last extents measured, and the digest of the drawing they belong to.
+struct ExtentsMemo {
+    bool valid = false;
+    uint64_t digest = 0;
+    Extents box;
+} memo;
+
+} // namespace
+
+void rememberModelSpaceExtents(const Drawing &d, const Extents &box) {
+    memo.valid = true;
+    memo.digest = d.digest();
+    memo.box = box;
+}
+
 Extents modelSpaceExtents(const Drawing &d) {
+    uint64_t digest = d.digest();
+    if (memo.valid && memo.digest == digest) return memo.box;
     ExtentsWalker w(d);
     Extents box;
     std::vector<Group> gs;
@@ -311,6 +330,9 @@ Extents modelSpaceExtents(const Drawing &d) {
             }
         if (!paper) w.addEntity(rec, gs, box);
     }
+    memo.valid = true;
+    memo.digest = digest;
+    memo.box = box;
     return box;
 }
 

@@ -119,6 +119,10 @@ private:
 // What model space shows: its entities that are neither erased nor on the
 // paper-space layout (67 = 1).  Empty when there is nothing to measure.
 Extents modelSpaceExtents(const Drawing &d);
+// Tells modelSpaceExtents what d's model space covers, as a walk that
+// measured it just found (the DXF writer's): asked again while the drawing
+// is unchanged, modelSpaceExtents answers without walking again.
+void rememberModelSpaceExtents(const Drawing &d, const Extents &box);
 
 } // namespace platform
 

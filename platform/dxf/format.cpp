@@ -32,7 +32,7 @@ struct CachedNumber {
 };
 static_assert(sizeof(CachedNumber) == 32, "a slot is half a cache line");
 
-constexpr unsigned kCacheBits = 16;
+constexpr unsigned kCacheBits = 18;
 
 CachedNumber *numberCache() {
     thread_local std::unique_ptr<CachedNumber[]> table;

@@ -40,8 +40,15 @@ public:
             len_ += 4;
             return;
         }
+        if (c >= 10 && c < 100) {
+            p[0] = ' ';
+            p[1] = (char)('0' + c / 10);
+            p[2] = (char)('0' + c % 10);
+            p[3] = '\n';
+            len_ += 4;
+            return;
+        }
         int n = 0;
-        if (c >= 10 && c < 100) p[n++] = ' ';
         auto r = std::to_chars(p + n, p + 7, c);
         *r.ptr = '\n';
         len_ += (size_t)(r.ptr - p) + 1;

@@ -61,6 +61,7 @@ void Writer::survey() {
         lwHandles_++;   // its SEQEND
     };
     std::vector<Group> &gs = entityGroups_;
+    bool hatchesAsHatch = false;   // extents other than the database's own
     for (uint32_t rec : d_.modelSpace) {
         if (d_.records[rec].erased) continue;
         d_.groupsOf(rec, gs);
@@ -74,11 +75,13 @@ void Writer::survey() {
                 // ZOOM and the preview see the insert of its lines' block).
                 for (const auto &loop : it->second->loops)
                     for (const auto &pt : loop) extents_.add(pt[0], pt[1], it->second->elevation);
+                hatchesAsHatch = true;
                 continue;
             }
         }
         extents.addEntity(rec, gs, extents_);
     }
+    if (!hatchesAsHatch) rememberModelSpaceExtents(d_, extents_);
     for (size_t b = 0; b < d_.blocks.size(); b++) {
         for (uint32_t rec : d_.blocks[b].entities)
             if (!d_.records[rec].erased) {

@@ -2,6 +2,7 @@
  * batch.cpp - several files from one command line (batch.h).
  */
 #include "platform/session/batch.h"
+#include "platform/session/signals.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -79,7 +80,7 @@ BatchRole convertEachFile(const CommandLine &cl, SessionOptions &options, int &s
             }
             std::fflush(stdout);
             std::fflush(stderr);
-            r.pid = fork();
+            r.pid = forkConversion();   // a signal to this process is passed on to it
             if (r.pid == 0) {
                 if (r.out && r.err) {
                     dup2(fileno(r.out), 1);
@@ -107,6 +108,7 @@ BatchRole convertEachFile(const CommandLine &cl, SessionOptions &options, int &s
         }
         for (size_t k = 0; k < running.size(); k++) {
             if (running[k].pid != pid) continue;
+            forgetConversion(pid);
             int st = statusOf(ws, files[running[k].file]);
             if (st > worst) worst = st;
             copyKept(running[k].out, stdout);

@@ -171,7 +171,9 @@ int ads_init(int argc, char *argv[]) {
         return RTNORM;
     }
     if (cl.files.size() > 1) {
-        // One process per file; this one waits for them all.
+        // One process per file; this one waits for them all (and passes a
+        // signal that ends it on to them).
+        watchEndSignals(false);
         SessionOptions one;
         int st = 0;
         if (convertEachFile(cl, one, st, error) == BatchRole::Parent || st != 0) {

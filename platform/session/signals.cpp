@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace platform {
@@ -20,7 +21,14 @@ namespace {
 char tempPath[PATH_MAX + 64];
 volatile sig_atomic_t haveTemp = 0;
 
+// The processes of a batch still running, to pass a signal on to.
+const int kMostChildren = 4096;
+pid_t children[kMostChildren];
+volatile sig_atomic_t childCount = 0;
+
 void onEndSignal(int sig) {
+    for (int i = 0; i < childCount; i++)
+        if (children[i] > 0) ::kill(children[i], sig);
     removeTemporaryFile();
     _exit(128 + sig);
 }
@@ -48,6 +56,31 @@ void watchEndSignals(bool interactive) {
     if (!interactive) sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGHUP, &sa, nullptr);
+}
+
+int forkConversion() {
+    sigset_t old;
+    holdSignals(true, old);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        childCount = 0;   // a conversion passes nothing on to its siblings
+    } else if (pid > 0) {
+        int slot = 0;
+        while (slot < childCount && children[slot] > 0) slot++;
+        if (slot < kMostChildren) {
+            children[slot] = pid;
+            if (slot == childCount) childCount = slot + 1;
+        }
+    }
+    int saved = errno;
+    holdSignals(false, old);
+    errno = saved;
+    return pid;
+}
+
+void forgetConversion(int pid) {
+    for (int i = 0; i < childCount; i++)
+        if (children[i] == pid) children[i] = 0;
 }
 
 int makeTemporaryFile(std::string &tmpl) {

@@ -22,6 +22,13 @@ namespace platform {
 // Installs the handlers; interactive: leave SIGINT to the user break.
 void watchEndSignals(bool interactive);
 
+// Starts a process for one file of a batch (fork): a signal that ends
+// this process is passed on to every such process still running, so each
+// removes its own temporary file.  Returns what fork returns.
+int forkConversion();
+// The process ended (waitpid reaped it).
+void forgetConversion(int pid);
+
 // Makes a temporary file from a mkstemp template (its name is written
 // back into tmpl) and remembers it until forgetTemporaryFile, with the
 // signals held off in between so that none can come before it is known.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <signal.h>
@@ -215,6 +216,47 @@ TEST_F(Hostile, SignalsDuringTheSaveLeaveNothingBehind) {
         EXPECT_EQ(readAll(dir / "big.dxf"), "the drawing before");
         EXPECT_TRUE(leftovers().empty());
     }
+}
+
+// With several files, a signal to the waiting process is passed on to the
+// conversions it started: each removes its temporary file and ends with
+// the same status, none goes on to write its drawing.
+TEST_F(Hostile, ASignalToABatchReachesEachConversion) {
+    // Conversions whose parent is gone come back to this process, which
+    // can then wait for every one of them.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    fs::copy_file(dir / "rects.pcl", dir / "a.pcl");
+    fs::copy_file(dir / "rects.pcl", dir / "b.pcl");
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        execl(MERAVI_BINARY, "meravi", "-q", "-j", "2", "--max-entities", "0", "a.pcl", "b.pcl", (char *)nullptr);
+        _exit(127);
+    }
+    bool seen = false;
+    for (int i = 0; i < 20000 && !seen; i++) {
+        for (const auto &e : fs::directory_iterator(dir)) {
+            std::string n = e.path().filename().string();
+            if (n.rfind(".a.dxf.", 0) == 0 || n.rfind(".b.dxf.", 0) == 0) seen = true;
+        }
+        if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(seen) << "no save was seen";
+    kill(pid, SIGTERM);
+    int ws = 0, ended = 0;
+    pid_t p;
+    while ((p = waitpid(-1, &ws, 0)) > 0) {
+        ended++;
+        EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 128 + SIGTERM) << "process " << p << " status " << ws;
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+    EXPECT_GE(ended, 2);
+    EXPECT_FALSE(fs::exists(dir / "a.dxf") || fs::exists(dir / "b.dxf"));
+    EXPECT_TRUE(leftovers().empty());
 }
 
 // Under a memory limit the conversion ends as an error: "out of memory",

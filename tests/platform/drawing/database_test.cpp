@@ -13,6 +13,7 @@
 
 #include "host/ads.h"
 #include "platform/drawing/database.h"
+#include "platform/drawing/extents.h"
 #include "platform/dxf/dxf.h"
 #include "platform/session/session.h"
 
@@ -89,6 +90,34 @@ TEST(DrawingRecords, HandlesGivenOrCountedAndRenumbered) {
     EXPECT_EQ(d.handleOf(c), 0x10u);
     EXPECT_EQ(d.handleOf(e), 0x42u);
     EXPECT_EQ(d.handleOf(f), 0x43u);
+}
+
+// Extents measured once are answered again while the drawing is the same,
+// and walked anew after any change: an erase, a changed record, a new one.
+TEST(DrawingRecords, RememberedExtentsLastUntilTheDrawingChanges) {
+    Drawing d;
+    auto line = [&](double x0, double x1) {
+        Group g[] = {strGroup(d, 0, "LINE"), pointGroup(10, x0, 0, 0), pointGroup(11, x1, 1, 0)};
+        d.modelSpace.push_back(d.addRecord(g, 3, Space::Model, -1));
+        return d.modelSpace.back();
+    };
+    line(0, 1);
+    uint32_t far = line(5, 10);
+    EXPECT_EQ(modelSpaceExtents(d).hi[0], 10);
+    Extents told;
+    told.add(-3, -3, 0);
+    told.add(3, 3, 0);
+    rememberModelSpaceExtents(d, told);
+    EXPECT_EQ(modelSpaceExtents(d).hi[0], 3);   // the walk was not repeated
+    d.records[far].erased = true;
+    EXPECT_EQ(modelSpaceExtents(d).hi[0], 1);
+    d.records[far].erased = false;
+    std::vector<Group> g = d.groupsOf(far);
+    g[2].v[0] = 20;
+    d.replaceGroups(far, g.data(), g.size());
+    EXPECT_EQ(modelSpaceExtents(d).hi[0], 20);
+    line(-7, 0);
+    EXPECT_EQ(modelSpaceExtents(d).lo[0], -7);
 }
 
 // Enough LINEs for several chunks of the arena.
