@@ -365,7 +365,7 @@ bool startSession(const SessionOptions &options) {
     resetSysVars();
     inputReset();
     undoReset();
-    budgetStart(sessionBudget());
+    budgetStart(sessionBudget(), opts.maxEntities >= 0);
     setAppPath(options.appPath);
 
     keepReserve();
@@ -488,7 +488,11 @@ bool runCommandWordNow(const std::string &word) {
     if (!w.empty() && w[0] == '\'') w.erase(0, 1);   // transparent prefix
     if (hasRegisteredCommand(w)) {
         takeInterrupt();   // a Ctrl+C pressed before the command is not a break of it
-        budgetStart(sessionBudget());   // each conversion has its own
+        // Each conversion a person runs has its own budget; the input of a
+        // batch session (the command line, a script) shares the one it
+        // started with, so that no script multiplies it by repeating a
+        // conversion.
+        if (opts.interactive) budgetStart(sessionBudget(), opts.maxEntities >= 0);
         undoBeginStep(w, true);
         undoFunctionRunning(true);
         runRegisteredCommand(w);
