@@ -142,7 +142,9 @@ void keepReserve() {
 
 } // namespace
 
-void outOfMemory() {
+// Out of memory ends the session as an error: the temporary file of a save
+// is removed, nothing is saved, and the message needs no memory.
+static void outOfMemory() {
     delete[] reserve;
     reserve = nullptr;
     removeTemporaryFile();
@@ -405,6 +407,13 @@ bool startSession(const SessionOptions &options) {
     // command line, as the host does with dialogs off (--set CMDDIA=1
     // brings the dialogs back, answered with "> tile" lines).
     if (options.interactive) setSysShortValue("CMDDIA", 0);
+    // A drawing kept for release 2000 is a host of that release (15.0),
+    // with what that release can make (solid hatches), unless ACADVER is
+    // set.
+    if (options.dxfRelease >= 2000) {
+        std::string error;
+        setSysVarText("ACADVER", "15.0", error);
+    }
     for (const auto &nv : options.setVars) {
         std::string error;
         if (!setSysVarText(nv.first, nv.second, error)) {
