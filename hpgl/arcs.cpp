@@ -135,7 +135,9 @@ short drawArc() {
 
     const bool limits = inLimitsPass();
     std::vector<PolyVertex> pts;
-    bool needPoints = s.inPolygonMode == 1 || (limits ? s.penDown == 1 : !userIsotropic());
+    // The limits pass needs only the ends and the axis points (the
+    // scale is along the axes, so an ellipse reaches furthest there).
+    bool needPoints = s.inPolygonMode == 1 || (!limits && !userIsotropic());
     if (needPoints && radius > 0.0) pts = chordPoints(c, radius, a0, sweep);
 
     if (s.inPolygonMode == 1) {
@@ -144,8 +146,12 @@ short drawArc() {
             polyAdd(p, s.penDown);
         }
     } else if (limits) {
-        widenWith(pts);
-        if (s.penDown == 1 && radius > 0.0) widenWith(axisPoints(c, radius, a0, sweep));
+        if (s.penDown == 1 && radius > 0.0) {
+            widenWith(axisPoints(c, radius, a0, sweep));
+            PlotPoint start = {s.penPos[X], s.penPos[Y], 0.0};
+            widenExtents(start);
+            widenExtents(end);
+        }
     } else if (s.penDown == 1 && radius > 0.0 && sweep != 0.0) {
         if (userIsotropic()) {
             if (writeRoundArc(c, radius, a0, sweep) != RTNORM) reportError("creating ARC");
@@ -219,13 +225,12 @@ short instrCI() {
     plotToUser(s.penPos, c);
     bool limits = inLimitsPass();
     std::vector<PolyVertex> pts;
-    if (limits || s.inPolygonMode == 1 || !userIsotropic()) pts = chordPoints(c, radius, 0.0, 2 * PI);
+    if (s.inPolygonMode == 1 || (!limits && !userIsotropic())) pts = chordPoints(c, radius, 0.0, 2 * PI);
     if (s.inPolygonMode == 1) {
         polyAddRing(pts);
         return 1;
     }
     if (limits) {
-        widenWith(pts);
         widenWith(axisPoints(c, radius, 0.0, 2 * PI));
         return 1;
     }

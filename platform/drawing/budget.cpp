@@ -13,6 +13,7 @@ namespace platform {
 namespace {
 
 uint64_t limit = 0;     // 0: no limit
+bool limitGiven = false;
 uint64_t used = 0;
 bool spent = false;
 char message[200] = "";
@@ -25,8 +26,9 @@ uint64_t defaultBudget(uint64_t inputBytes) {
     return kBudgetFloor + kBudgetPerByte * inputBytes;
 }
 
-void budgetStart(uint64_t n) {
+void budgetStart(uint64_t n, bool given) {
     limit = n;
+    limitGiven = given;
     used = 0;
     spent = false;
 }
@@ -39,10 +41,16 @@ bool budgetTake(uint64_t n) {
         return true;
     }
     spent = true;
-    std::snprintf(message, sizeof message,
-                  "Stopped: the conversion would make more than %llu entities, the limit for an "
-                  "input of this size (--max-entities N sets it, 0 for no limit); nothing was saved.",
-                  (unsigned long long)limit);
+    if (limitGiven)
+        std::snprintf(message, sizeof message,
+                      "Stopped: the conversion would make more than %llu entities, the limit that "
+                      "--max-entities sets (0 for no limit); nothing was saved.",
+                      (unsigned long long)limit);
+    else
+        std::snprintf(message, sizeof message,
+                      "Stopped: the conversion would make more than %llu entities, the limit for an "
+                      "input of this size (--max-entities N sets it, 0 for no limit); nothing was saved.",
+                      (unsigned long long)limit);
     hostError(std::string("\n") + message + "\n");
     abortSession(1, message);
     return false;

@@ -12,7 +12,9 @@
  *
  * By default the budget is generous for real work and grows with the
  * input: kBudgetFloor entities plus kBudgetPerByte for every byte of the
- * file to convert.  --max-entities N sets it (0: no limit).
+ * file to convert.  --max-entities N sets it (0: no limit).  A batch
+ * session (one file of the command line, a script) has one budget for all
+ * it does; an interactive one a new budget for each command a person runs.
  *
  * When a conversion would pass it, the session stops: the message names
  * the limit and the option, the exit status is 1, the rest of the input is
@@ -36,8 +38,9 @@ constexpr uint64_t kBudgetPerByte = 64;
 // The default budget of a conversion whose input holds inputBytes.
 uint64_t defaultBudget(uint64_t inputBytes);
 
-// Starts a conversion's budget: limit entities, 0 for no limit.
-void budgetStart(uint64_t limit);
+// Starts a conversion's budget: limit entities, 0 for no limit; given:
+// the user set it (--max-entities), which the message then says.
+void budgetStart(uint64_t limit, bool given = false);
 // Takes n units.  False when that would pass the limit: the budget is then
 // spent (the session is stopped and told why, once).
 bool budgetTake(uint64_t n);

@@ -14,6 +14,7 @@
 #include "platform/dxf/dxf.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -264,6 +265,16 @@ bool saveDxf(const Drawing &d, const std::string &path, int release, const Heade
         if (char *real = ::realpath(path.c_str(), nullptr)) {
             target = real;
             std::free(real);
+        } else {
+            // A link to a drawing not made yet: the link stays, and the
+            // drawing is made where it points (followed a few links deep).
+            for (int depth = 0; depth < 8 && ::lstat(target.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode); depth++) {
+                std::vector<char> to((size_t)PATH_MAX + 1);
+                ssize_t n = ::readlink(target.c_str(), to.data(), to.size() - 1);
+                if (n <= 0) break;
+                std::string next(to.data(), (size_t)n);
+                target = next[0] == '/' ? next : dirOf(target) + "/" + next;
+            }
         }
     }
     std::string dir = dirOf(target);

@@ -46,6 +46,9 @@ void loadHistory() {
     historyLoaded = true;
     const char *home = std::getenv("HOME");
     if (home && *home) historyFile = std::string(home) + "/.meravi_history";
+    // A pasted host script runs line by line, as typed (a bracketed paste
+    // would make it one line).
+    rl_variable_bind("enable-bracketed-paste", "off");
     using_history();
     stifle_history(1000);
     if (!historyFile.empty()) read_history(historyFile.c_str());

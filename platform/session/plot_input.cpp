@@ -85,6 +85,11 @@ int spool(int in, const std::string &file, std::string &programName, std::string
 int plotInputFor(const std::string &file, std::string &programName, std::string &error) {
     struct stat sb;
     if (file == "-") {
+        if (::isatty(0)) {
+            // Nobody types a plot: the file was meant to come through a pipe.
+            error = "standard input (-) is a terminal: pipe or redirect the plot file into meravi";
+            return 2;
+        }
         if (::fstat(0, &sb) == 0 && S_ISREG(sb.st_mode)) {
             programName = fdName(0);
             return 0;

@@ -24,7 +24,7 @@ extern uint64_t spoolLimit;
 
 // file: as the user named it ("-" for standard input).  On success
 // programName is what the program opens; otherwise error says why and
-// the status is 1.
+// the status is 1 (2 for "-" on a terminal).
 int plotInputFor(const std::string &file, std::string &programName, std::string &error);
 
 // A plot file name no longer than the host's prompts and edit boxes take.

@@ -142,7 +142,9 @@ void keepReserve() {
 
 } // namespace
 
-void outOfMemory() {
+// Out of memory ends the session as an error: the temporary file of a save
+// is removed, nothing is saved, and the message needs no memory.
+static void outOfMemory() {
     delete[] reserve;
     reserve = nullptr;
     removeTemporaryFile();
@@ -365,7 +367,7 @@ bool startSession(const SessionOptions &options) {
     resetSysVars();
     inputReset();
     undoReset();
-    budgetStart(sessionBudget());
+    budgetStart(sessionBudget(), opts.maxEntities >= 0);
     setAppPath(options.appPath);
 
     keepReserve();
@@ -405,6 +407,13 @@ bool startSession(const SessionOptions &options) {
     // command line, as the host does with dialogs off (--set CMDDIA=1
     // brings the dialogs back, answered with "> tile" lines).
     if (options.interactive) setSysShortValue("CMDDIA", 0);
+    // A drawing kept for release 2000 is a host of that release (15.0),
+    // with what that release can make (solid hatches), unless ACADVER is
+    // set.
+    if (options.dxfRelease >= 2000) {
+        std::string error;
+        setSysVarText("ACADVER", "15.0", error);
+    }
     for (const auto &nv : options.setVars) {
         std::string error;
         if (!setSysVarText(nv.first, nv.second, error)) {
@@ -481,7 +490,11 @@ bool runCommandWordNow(const std::string &word) {
     if (!w.empty() && w[0] == '\'') w.erase(0, 1);   // transparent prefix
     if (hasRegisteredCommand(w)) {
         takeInterrupt();   // a Ctrl+C pressed before the command is not a break of it
-        budgetStart(sessionBudget());   // each conversion has its own
+        // Each conversion a person runs has its own budget; the input of a
+        // batch session (the command line, a script) shares the one it
+        // started with, so that no script multiplies it by repeating a
+        // conversion.
+        if (opts.interactive) budgetStart(sessionBudget(), opts.maxEntities >= 0);
         undoBeginStep(w, true);
         undoFunctionRunning(true);
         runRegisteredCommand(w);

@@ -155,6 +155,13 @@ TEST_F(CommandLine, OutputsThatAreNotRegularFilesAreWrittenInPlace) {
     EXPECT_TRUE(fs::is_symlink(dir / "link.dxf"));
     EXPECT_EQ(readAll(dir / "real/target.dxf"), readAll(dir / "file.dxf"));
 
+    // A link to a drawing not made yet: made where the link points.
+    fs::create_symlink("real/new.dxf", dir / "ahead.dxf");
+    r = sh("$M -q a.plt -o ahead.dxf");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(dir / "ahead.dxf"));
+    EXPECT_EQ(readAll(dir / "real/new.dxf"), readAll(dir / "file.dxf"));
+
     EXPECT_EQ(sh("mkdir d.dxf && $M -q a.plt -o d.dxf").status, 1);
 }
 

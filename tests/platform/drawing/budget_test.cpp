@@ -74,25 +74,26 @@ std::string tempName() {
 
 } // namespace
 
-TEST(WorkBudget, EachConversionMayMakeItsBudgetAndNoMore) {
+TEST(WorkBudget, ASessionMayMakeItsBudgetAndNoMore) {
     std::string out = tempName();
-    // Within the budget, twice: each conversion starts with a full one.
+    // Within the budget: two conversions of a batch session share it.
     linesToMake = 10;
-    EXPECT_EQ(playDraw(10, 2, out), 0) << platform::transcript();
+    EXPECT_EQ(playDraw(20, 2, out), 0) << platform::transcript();
     EXPECT_EQ(linesMade, 10);
     EXPECT_NE(readFile(out), "old drawing");   // saved
 
-    // One past it: refused before it is stored, the session stops.
-    linesToMake = 11;
-    EXPECT_EQ(playDraw(10, 2, out), 1);
-    EXPECT_EQ(linesMade, 10);
+    // Past it: what passes is refused before it is stored, the session
+    // stops, the second conversion keeps only what fitted.
+    EXPECT_EQ(playDraw(15, 3, out), 1);
+    EXPECT_EQ(linesMade, 5);
     EXPECT_TRUE(platform::budgetSpent());
     EXPECT_EQ(ads_usrbrk(), 1);   // the program's read loops end at their next poll
     const std::string &t = platform::transcript();
-    EXPECT_NE(t.find("more than 10 entities"), std::string::npos) << t;
+    EXPECT_NE(t.find("more than 15 entities"), std::string::npos) << t;
     EXPECT_NE(t.find("--max-entities"), std::string::npos) << t;
-    EXPECT_EQ(t.find("Command: DRAW", t.find("Command: DRAW") + 1), std::string::npos)
-        << "the second conversion ran: " << t;
+    size_t first = t.find("DRAW"), second = t.find("DRAW", first + 1);
+    ASSERT_NE(second, std::string::npos) << t;
+    EXPECT_EQ(t.find("DRAW", second + 1), std::string::npos) << "the third conversion ran: " << t;
     EXPECT_EQ(readFile(out), "old drawing");
 
     // 0: no limit.
