@@ -261,6 +261,7 @@ short runConversion() {
     installDrawingSinks();
     printerState = printerDefaults;
     resetForPass();   // the drawing pass starts where the limits pass did
+    resetPlotCommands();
     unsigned long errorsBefore = errorsReported;
     runPass();
     flushPendingPolygon();   // the end of the file

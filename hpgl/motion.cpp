@@ -217,6 +217,7 @@ short decodePeNumber(double &out, short fractionBits, short base) {
     uint32_t value = 0, weight = 1;
     for (;;) {
         unsigned c = (unsigned char)*parsePtr;
+        if (c == 0 && moreEncodedData()) continue;   // a long run is read a chunk at a time
         if (c < 63) return 0;
         ++parsePtr;
         bool last = c >= terminal;
@@ -269,7 +270,10 @@ short instrPE() {
     };
     for (;;) {
         unsigned raw = (unsigned char)*parsePtr;
-        if (raw == 0) break;
+        if (raw == 0) {
+            if (moreEncodedData()) continue;
+            break;
+        }
         unsigned c = raw & 0x7Fu;
         if (c == 0 || c == ';' || raw == (unsigned char)ESC) break;
         if (c == '7') {

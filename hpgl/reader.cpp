@@ -40,13 +40,17 @@ const size_t SPLIT_LENGTH = 0x4000;   // long statements split after this
 const size_t STEP = 1024;
 // How far a label is followed over line ends to find its terminator.
 const size_t LABEL_LOOKAHEAD = 4096;
+// How much encoded data the statement takes at a time.
+const size_t ENCODED_CHUNK = 1 << 16;
 // The format test reads no further than this into the file.
 const long long DETECT_PREFIX = 1 << 20;
 const long long UNBOUNDED = std::numeric_limits<long long>::max();
 
 // The statement being read: its length, and how it ended.
 size_t stmtLen = 0;
-enum EndKind { END_TERMINATOR, END_LINEFEED, END_ESC, END_EOF, END_SPLIT };
+// END_MORE: encoded data that goes on; the reader takes it a chunk at a
+// time (moreEncodedData), so that a long run does not fill the memory.
+enum EndKind { END_TERMINATOR, END_LINEFEED, END_ESC, END_EOF, END_SPLIT, END_MORE };
 EndKind stmtEnd = END_TERMINATOR;
 int heldChar = NONE;   // character that begins the next statement
 int lastChar = NONE;   // character read last
@@ -222,7 +226,7 @@ enum CutMode {
     CUT_STATEMENT,   // a new statement: up to ";" or a line feed, both ignored while
                      // nothing is stored; a long one splits at a letter after a digit
     CUT_LINE,        // the rest of a line: up to ";" or a line feed
-    CUT_ENCODED,     // encoded data: up to ";", line feeds dropped
+    CUT_ENCODED,     // encoded data: up to ";", line feeds dropped, a chunk at a time
 };
 
 // The one statement reader: reads on into stmtBuf from stmtLen.  In every
@@ -232,10 +236,17 @@ enum CutMode {
 // takes the first test only.
 void cut(CutMode mode) {
     if (!stmtBuf) reserve(0);
-    const size_t fastLimit = mode == CUT_STATEMENT ? SPLIT_LENGTH : std::numeric_limits<size_t>::max();
+    const size_t fastLimit = mode == CUT_STATEMENT ? SPLIT_LENGTH
+                             : mode == CUT_ENCODED  ? stmtLen + ENCODED_CHUNK - 1
+                                                    : std::numeric_limits<size_t>::max();
     int prev = lastChar;
     int c;
     for (;; prev = c) {
+        if (mode == CUT_ENCODED && stmtLen > fastLimit) {
+            c = prev;
+            stmtEnd = END_MORE;
+            break;
+        }
         // The run of plain bytes that the first test below would store one
         // by one, copied at once.
         if (heldChar == NONE && blockPos < blockEnd && stmtLen <= fastLimit && stmtLen + 1 < stmtCap) {
@@ -243,10 +254,10 @@ void cut(CutMode mode) {
             if (fastLimit - stmtLen + 1 < room) room = fastLimit - stmtLen + 1;
             const unsigned char *from = block.get() + blockPos;
             size_t n = blockEnd - blockPos < room ? blockEnd - blockPos : room;
+            char *to = stmtBuf + stmtLen;
             size_t i = 0;
-            while (i < n && !specialBytes.table[from[i]]) ++i;
+            for (unsigned char b; i < n && !specialBytes.table[b = from[i]]; ++i) to[i] = (char)b;
             if (i > 0) {
-                std::memcpy(stmtBuf + stmtLen, from, i);
                 stmtLen += i;
                 blockPos += i;
                 prev = from[i - 1];
@@ -337,6 +348,20 @@ void followSyntax(InstructionSyntax syntax) {
 }
 
 }  // namespace
+
+short moreEncodedData() {
+    if (!plotFile || stmtEnd != END_MORE || !stmtBuf) return 0;
+    // What has been read of the statement goes; the rest moves to the front.
+    size_t from = parsePtr && parsePtr >= stmtBuf && parsePtr <= stmtBuf + stmtLen ? size_t(parsePtr - stmtBuf) : stmtLen;
+    std::memmove(stmtBuf, stmtBuf + from, stmtLen - from);
+    stmtLen -= from;
+    stmtBuf[stmtLen] = '\0';
+    parsePtr = stmtBuf;
+    size_t before = stmtLen;
+    cut(CUT_ENCODED);
+    parsePtr = stmtBuf;
+    return stmtLen > before;
+}
 
 void runPass() {
     ads_printf("\n");
@@ -609,7 +634,13 @@ short isHpglFile() {
                 at = last ? stmtLen : upto;
             }
         }
-        escape = endsAtEsc;
+        // The rest of a long run of encoded data is read past, a chunk at
+        // a time.
+        while (stmtEnd == END_MORE) {
+            parsePtr = stmtBuf + stmtLen;
+            moreEncodedData();
+        }
+        escape = stmtEnd == END_ESC;
         if (stmtEnd == END_EOF) break;
     }
     bytesLeft = UNBOUNDED;

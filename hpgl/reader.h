@@ -20,6 +20,11 @@ void runPass();
 short executeInstruction(char *p);
 short findInstruction(const char *mnemonic);
 
+// Encoded data (PE) that goes on beyond the statement read so far: drops
+// what has been read of the statement (up to parsePtr), reads the next
+// chunk and puts parsePtr at its start.  1 when data was added.
+short moreEncodedData();
+
 int readPlotChar();                        // 0..255 or EOF
 void unreadPlotChar(int c);                // pushes one byte back
 short readPlotBytes(unsigned char *buffer, long count);

@@ -3,6 +3,7 @@
  */
 #include "platform/drawing/extents.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "host/constants.h"
@@ -98,16 +99,37 @@ void ExtentsWalker::addEntity(uint32_t rec, const std::vector<Group> *groups, co
                 addPt(gs[i].v[0], gs[i].v[1], gs[i].v[2]);
         return;
     }
-    if (k == Kind::Polyline) return;
+    if (k == Kind::Polyline) {
+        polyline_ = PolylineWalk();
+        polyline_.closed = (d_.intOf(rec, 70, 0) & 1) != 0;
+        return;
+    }
     if (k == Kind::Vertex) {
         long f = 0;
-        for (const Group &g : gs)
-            if (g.code == 70) {
+        double bulge = 0;
+        for (const Group &g : gs) {
+            if (g.code == 70 && f == 0)
                 f = g.kind == GKind::Real ? (long)g.v[0] : g.kind == GKind::Str ? 0 : (long)g.i;
-                break;
-            }
+            if (g.code == 42 && g.kind == GKind::Real && std::isfinite(g.v[0])) bulge = g.v[0];
+        }
         if ((f & 128) && !(f & 64)) return;   // face record of a polyface mesh
-        if (pointOf(10, p)) addPt(p[0], p[1], p[2]);
+        if (!pointOf(10, p)) return;
+        addPt(p[0], p[1], p[2]);
+        PolylineWalk &w = polyline_;
+        if (!w.haveFirst) {
+            std::copy(p, p + 3, w.first);
+            w.haveFirst = true;
+        } else if (w.prevBulge != 0) {
+            addBulge(w.prev, p, w.prevBulge, x, box);
+        }
+        std::copy(p, p + 3, w.prev);
+        w.prevBulge = bulge;
+        return;
+    }
+    if (k == Kind::Seqend) {
+        PolylineWalk &w = polyline_;
+        if (w.closed && w.haveFirst && w.prevBulge != 0) addBulge(w.prev, w.first, w.prevBulge, x, box);
+        polyline_ = PolylineWalk();
         return;
     }
     if (k == Kind::Circle || k == Kind::Arc) {
@@ -156,7 +178,7 @@ void ExtentsWalker::addEntity(uint32_t rec, const std::vector<Group> *groups, co
         addInsert(rec, p, x, box, depth);
         return;
     }
-    if (k == Kind::Seqend || k == Kind::Block || k == Kind::Endblk) return;
+    if (k == Kind::Block || k == Kind::Endblk) return;
     {
         // Kept as the file had it: the 10/20/30 coordinates it names.  (11
         // of MTEXT and ELLIPSE is a direction, not a place.)
@@ -187,6 +209,27 @@ void ExtentsWalker::addEntity(uint32_t rec, const std::vector<Group> *groups, co
             }
         }
         if (have) addPt(cx, cy, cz);
+    }
+}
+
+// The arc from a to b with the bulge (tan of a quarter of its angle):
+// its points at the axes' extremes between its ends.
+void ExtentsWalker::addBulge(const double a[3], const double b[3], double bulge, const Xform &x, Extents &box) {
+    double dx = b[0] - a[0], dy = b[1] - a[1], chord = std::hypot(dx, dy);
+    if (!(chord > 0) || !std::isfinite(bulge)) return;
+    double theta = 4 * std::atan(bulge);
+    double r = chord / (2 * std::sin(std::fabs(theta) / 2));
+    double h = r * std::cos(theta / 2);   // centre's distance from the chord
+    double sgn = theta > 0 ? 1 : -1;
+    double cx = (a[0] + b[0]) / 2 - sgn * h * dy / chord, cy = (a[1] + b[1]) / 2 + sgn * h * dx / chord;
+    double a0 = std::atan2(a[1] - cy, a[0] - cx);
+    // Counter-clockwise from the start through theta (negative: clockwise).
+    double from = theta > 0 ? a0 : a0 + theta, to = theta > 0 ? a0 + theta : a0;
+    for (int q = -8; q <= 8; q++) {
+        double ang = q * PI / 2;
+        if (ang > from && ang < to)
+            box.add(x.a * (cx + r * std::cos(ang)) + x.b * (cy + r * std::sin(ang)) + x.tx,
+                    x.c * (cx + r * std::cos(ang)) + x.d * (cy + r * std::sin(ang)) + x.ty, x.sz * a[2] + x.tz);
     }
 }
 

@@ -262,7 +262,7 @@ bool hatchAsEntity(const HatchInfo &h) {
 //   100 AcDbHatch 10/20/30 0,0,elevation 210/220/230 0,0,1 2 name
 //   70 0 (pattern fill) 71 0 (not associative) 91 loops
 //   per loop: 92 2 (polyline) 72 0 (no bulges) 73 1 (closed) 93 n 10/20... 97 0
-//   75 0 (odd parity) 76 1 (a named pattern) 52 angle 41 scale
+//   75 0 (odd parity) 76 1 (a named pattern) [SOLID: 70 1, 98 0 follows] 52 angle 41 scale
 //   77 double 78 lines, per line: 53 angle 43/44 base 45/46 offset 79 dashes 49...
 //   98 0
 void Writer::writeHatch(const HatchInfo &h, uint32_t insertRec, uint64_t owner) {
@@ -284,8 +284,9 @@ void Writer::writeHatch(const HatchInfo &h, uint32_t insertRec, uint64_t owner) 
     // a grid of 50 units at scale 1.  The pattern lines below stay the
     // true ones, which the readers that draw from them use.
     std::string name = user ? std::string("SQUARE") : upperName(h.pattern);
+    bool solid = name == "SOLID";
     o_.str(2, name, true);
-    o_.integer(70, 0);
+    o_.integer(70, solid ? 1 : 0);
     o_.integer(71, 0);
     o_.integer(91, (int64_t)h.loops.size());
     for (const auto &loop : h.loops) {
@@ -298,6 +299,10 @@ void Writer::writeHatch(const HatchInfo &h, uint32_t insertRec, uint64_t owner) 
     }
     o_.integer(75, 0);
     o_.integer(76, 1);
+    if (solid) {   // a solid fill has no pattern lines
+        o_.integer(98, 0);
+        return;
+    }
     double deg = toDegrees(h.angle);
     if (!user) {
         o_.real(52, deg);

@@ -406,6 +406,13 @@ bool startSession(const SessionOptions &options) {
     // command line, as the host does with dialogs off (--set CMDDIA=1
     // brings the dialogs back, answered with "> tile" lines).
     if (options.interactive) setSysShortValue("CMDDIA", 0);
+    // A drawing kept for release 2000 is a host of that release (15.0),
+    // with what that release can make (solid hatches), unless ACADVER is
+    // set.
+    if (options.dxfRelease >= 2000) {
+        std::string error;
+        setSysVarText("ACADVER", "15.0", error);
+    }
     for (const auto &nv : options.setVars) {
         std::string error;
         if (!setSysVarText(nv.first, nv.second, error)) {
