@@ -143,7 +143,9 @@ void keepReserve() {
 
 } // namespace
 
-void outOfMemory() {
+// Out of memory ends the session as an error: the temporary file of a save
+// is removed, nothing is saved, and the message needs no memory.
+static void outOfMemory() {
     delete[] reserve;
     reserve = nullptr;
     removeTemporaryFile();
