@@ -179,7 +179,7 @@ void paperToPlot(const PaperPoint paper, PlotPoint plot, short rotation) {
 }
 
 double plotAngleOnPaper(double plotAngle) {
-    return plotAngle + hpglState.rotation * 3.141592653589793 / 180.0;
+    return plotAngle + hpglState.rotation * PI / 180.0;
 }
 
 short plotToDrawing(ads_point point) {

@@ -319,7 +319,12 @@ short runEscapeGroup(char groupChar, char paramChar) {
             ps.pclInJob = 1;
             // The cursor counts in the extents while the pen is down; the
             // HPGL pen itself does not move.
-            if (hpglState.penDown == 1) widenExtents(ps.cursor);
+            if (hpglState.penDown == 1) {
+                ads_point at;   // the cursor where it is drawn
+                ads_point_set(ps.cursor, at);
+                toDrawing(at);
+                widenExtents(at);
+            }
             if (paramChar == '1') {
                 ads_point_set(hpglState.drawPos, ps.cursor);
                 toPage(ps.cursor);

@@ -23,8 +23,13 @@ bool isMonospacedFont(std::string_view shxFont) {
 
 // The advance of a character of a TEXT or ATTRIB, by the font of its style
 // (7, STANDARD when it names none).
-double ExtentsWalker::charWidth(uint32_t rec) {
-    auto g = d_.find(rec, 7);
+double ExtentsWalker::charWidth(const std::vector<Group> &gs) {
+    const Group *g = nullptr;
+    for (const Group &x : gs)
+        if (x.code == 7) {
+            g = &x;
+            break;
+        }
     uint32_t id = g && g->kind == GKind::Str ? g->s : UINT32_MAX;
     auto it = charWidths_.find(id);
     if (it != charWidths_.end()) return it->second;
@@ -92,6 +97,30 @@ void ExtentsWalker::addEntity(uint32_t rec, const std::vector<Group> *groups, co
         p[2] = g->v[2];
         return true;
     };
+    // Values of the unpacked groups, as Drawing::realOf and intOf give them.
+    auto realIn = [&](int code, double dflt) {
+        for (const Group &x : gs)
+            if (x.code == code) {
+                if (x.kind == GKind::Real || x.kind == GKind::Point) return x.v[0];
+                if (x.kind == GKind::Short || x.kind == GKind::Long) return (double)x.i;
+                return dflt;
+            }
+        return dflt;
+    };
+    auto intIn = [&](int code, long dflt) {
+        for (const Group &x : gs)
+            if (x.code == code) {
+                if (x.kind == GKind::Short || x.kind == GKind::Long) return (long)x.i;
+                if (x.kind == GKind::Real) return (long)x.v[0];
+                return dflt;
+            }
+        return dflt;
+    };
+    auto textLength = [&]() -> size_t {
+        for (const Group &x : gs)
+            if (x.code == 1) return x.kind == GKind::Str ? d_.str(x.s).size() : 0;
+        return 0;
+    };
     double p[3];
     if (k == Kind::Points) {
         for (size_t i = 1; i < gs.size(); i++)
@@ -134,11 +163,11 @@ void ExtentsWalker::addEntity(uint32_t rec, const std::vector<Group> *groups, co
     }
     if (k == Kind::Circle || k == Kind::Arc) {
         if (!pointOf(10, p)) return;
-        double rad = std::fabs(d_.realOf(rec, 40, 0));
+        double rad = std::fabs(realIn(40, 0));
         double a0 = 0, a1 = 2 * PI;
         if (k == Kind::Arc) {
-            a0 = d_.realOf(rec, 50, 0);
-            a1 = d_.realOf(rec, 51, 0);
+            a0 = realIn(50, 0);
+            a1 = realIn(51, 0);
             if (!std::isfinite(a0) || !std::isfinite(a1)) return;
             a0 = std::fmod(a0, 2 * PI);
             if (a0 < 0) a0 += 2 * PI;
@@ -157,17 +186,17 @@ void ExtentsWalker::addEntity(uint32_t rec, const std::vector<Group> *groups, co
     if (k == Kind::Attdef) return;   // a definition inside a block, not drawn
     if (k == Kind::Text || k == Kind::Attrib || k == Kind::Shape) {
         if (!pointOf(10, p)) return;
-        double h = d_.realOf(rec, 40, 0);
-        double w = d_.realOf(rec, 41, 1);
-        double rot = d_.realOf(rec, 50, 0);
-        size_t n = k == Kind::Shape ? 1 : d_.stringOf(rec, 1).size();
-        double len = (double)n * h * w * (k == Kind::Shape ? kTextCharWidth : charWidth(rec));
+        double h = realIn(40, 0);
+        double w = realIn(41, 1);
+        double rot = realIn(50, 0);
+        size_t n = k == Kind::Shape ? 1 : textLength();
+        double len = (double)n * h * w * (k == Kind::Shape ? kTextCharWidth : charWidth(gs));
         double cs = std::cos(rot), sn = std::sin(rot);
         addPt(p[0], p[1], p[2]);
         addPt(p[0] + len * cs, p[1] + len * sn, p[2]);
         addPt(p[0] - h * sn, p[1] + h * cs, p[2]);
         addPt(p[0] + len * cs - h * sn, p[1] + len * sn + h * cs, p[2]);
-        if (d_.intOf(rec, 72, 0) != 0 || d_.intOf(rec, 73, 0) != 0) {
+        if (intIn(72, 0) != 0 || intIn(73, 0) != 0) {
             double q[3];
             if (pointOf(11, q)) addPt(q[0], q[1], q[2]);
         }

@@ -110,7 +110,7 @@ private:
     std::vector<char> blockBoxState_;   // 0 not yet, 1 in progress, 2 done
     std::unordered_map<uint32_t, Kind> kinds_;   // by string id of the type name
     std::unordered_map<uint32_t, double> charWidths_;   // by string id of the style name
-    double charWidth(uint32_t rec);
+    double charWidth(const std::vector<Group> &groups);
     uint32_t lastKindId_ = UINT32_MAX;
     Kind lastKind_ = Kind::Kept;
     std::deque<std::vector<Group>> groups_;   // unpacked records, one per depth
