@@ -137,6 +137,16 @@ TEST(HpglPens, WidthsAndKeptValues) {
     EXPECT_NEAR(platform::drawing().realOf(platform::drawing().modelSpace[0], 40), 0.6614, 5e-5);
 }
 
+TEST(HpglPens, RelativeWidthsFollowTheScalingPoints) {
+    // WU1 (plotutils): PW in percent of the P1-P2 diagonal; WU back to mm.
+    convert("IN;IP0,0,8128,8128;WU1;PW0.5;");
+    EXPECT_NEAR(hpglState.penWidth, 0.005 * 8128 * std::sqrt(2.0) / 1016, 1e-12);
+    convert("IN;IP0,0,8128,8128;WU1;WU;PW0.5;");
+    EXPECT_NEAR(hpglState.penWidth, 0.5 / 25.4, 1e-12);
+    convert("IN;WU1;IN;PW0.5;");
+    EXPECT_NEAR(hpglState.penWidth, 0.5 / 25.4, 1e-12);
+}
+
 TEST(HpglPolygons, OutlinesOnceAsThePlotterDrawsThem) {
     struct Case {
         const char *input;
