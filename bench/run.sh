@@ -4,7 +4,7 @@
 # /usr/bin/time -v, and prints input MB/s, entities/s and peak memory next
 # to the size of the DXF written.
 #
-#   bench/run.sh [hpgl|pe|fills|pcl|colour|text|preview]...   (default: all)
+#   bench/run.sh [hpgl|pe|fills|curves|pcl|colour|text|preview]...   (default: all)
 #
 # colour: the PostScript test page, 20 copies, printed to PCL by three
 # colour drivers of ghostscript (KCMY planes in mode 9, RGB planes in
@@ -58,6 +58,17 @@ fi
 if sel fills && [ -f "$top/bench/gen_fills.py" ]; then
   gen fills.plt python3 "$top/bench/gen_fills.py"
   measure fills "$data/fills.plt"
+fi
+if sel curves && [ -f "$top/bench/gen_curves.py" ]; then
+  # Dashed lines and Béziers: as LINEs each, then as joined polylines; and
+  # hp2xx, the independent renderer, on the same file (its vector output).
+  gen curves.plt python3 "$top/bench/gen_curves.py"
+  measure curves "$data/curves.plt"
+  measure joined "$data/curves.plt" --join-lines
+  if command -v hp2xx >/dev/null; then
+    /usr/bin/time -v hp2xx -q -m hpgl -f "$data/curves.hp2xx" "$data/curves.plt" > /dev/null 2> "$data/hp2xx.time" || true
+    awk -F': ' '/Elapsed \(wall clock\)/ {n=split($2,t,":"); s=0; for(i=1;i<=n;i++) s=s*60+t[i]; printf "hp2xx    the same file  %7.2f s (peer, vector output)\n", s}' "$data/hp2xx.time"
+  fi
 fi
 if sel pcl && [ -f "$top/bench/gen_pcl.py" ]; then
   gen raster.pcl python3 "$top/bench/gen_pcl.py"
