@@ -31,6 +31,7 @@ short instrPR();
 short instrPE();   // polyline encoded
 short instrSP();   // select pen
 short instrPW();   // pen width (also PT)
+short instrWU();   // pen width unit
 short instrNP();
 short instrPC();
 short instrEC();

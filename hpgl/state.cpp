@@ -55,6 +55,7 @@ const HpglState hpglDefaults = {
     0,                 // polygonPending
     {1e37, 1e37, 0},   // printExtMin
     {-1e37, -1e37, 0}, // printExtMax
+    0,                 // widthRelative
     {DEFAULT_P1[0], DEFAULT_P1[1]}, // frameLow
     {DEFAULT_P2[0], DEFAULT_P2[1]}, // frameHigh
 };

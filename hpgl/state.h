@@ -85,6 +85,7 @@ struct HpglState {
     // they hold, where they are drawn in the limits pass.
     WorldPoint printExtMin;   // lowest x, y (1e37: none yet)
     WorldPoint printExtMax;   // highest x, y (-1e37: none yet)
+    short widthRelative;      // WU: 1 PW in percent of the P1-P2 diagonal, 0 in mm
     double frameLow[2];       // paper frame: the default P1 of the sheet (PS changes it)
     double frameHigh[2];      // paper frame: the default P2 of the sheet
 };

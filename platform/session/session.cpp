@@ -20,6 +20,7 @@
 #include <stdexcept>
 
 #include "host/ads.h"
+#include "host/constants.h"
 #include "platform/commands/framework.h"
 #include "platform/commands/running.h"
 #include "platform/commands/undo_log.h"
@@ -268,7 +269,7 @@ void reportConversion(size_t made) {
             layers += (layers.empty() ? "" : ", ") + visibleText(kv.first) + " " + std::to_string(kv.second);
         text += "  layers: " + layers + "\n";
         if (ext) {
-            double perUnit = opts.plotScale > 0 ? 1016.0 / opts.plotScale : 1016.0;
+            double perUnit = opts.plotScale > 0 ? PLOTTER_UNITS_PER_INCH / opts.plotScale : PLOTTER_UNITS_PER_INCH;
             text += "  extents: " + shortNumber(mn[0]) + "," + shortNumber(mn[1]) + " to " + shortNumber(mx[0]) +
                     "," + shortNumber(mx[1]) + " " + unitsName() + " (" + shortNumber((mx[0] - mn[0]) * perUnit) +
                     " x " + shortNumber((mx[1] - mn[1]) * perUnit) + " plotter units)\n";
