@@ -8,7 +8,8 @@ Each area is one of:
     star-shaped ones of 6 to 60 vertices, concave combs, and polygons
     with an island (PM1 between the outer and the inner ring),
 under FT3 (single hatch) and FT4 (double hatch) with spacings of 0.02 to
-0.1 drawing units (1 unit is 1 inch at plot scale 1) and angles of 0 to
+0.1 drawing units (1 unit is 1 inch at plot scale 1; written in plotter
+units, which FT takes while scaling is off) and angles of 0 to
 165 degrees, and now and then FT1 (solid: a SOLID for small ones, a
 double hatch for the rest).  Every area is also edged (EP) on another
 pen, as plotting programs do.
@@ -36,7 +37,9 @@ def main():
         ft = rnd.choice((3, 3, 4, 4, 4, 1)) if kind > 0.3 else rnd.choice((3, 4))
         spacing = rnd.choice((0.02, 0.03, 0.05, 0.05, 0.08, 0.1))
         angle = rnd.choice((0, 15, 30, 45, 45, 60, 90, 120, 135, 165))
-        w("SP%d;FT%d,%g,%g;" % (i % 6 + 2, ft, spacing, angle))
+        # FT takes its spacing in the current units: plotter units here
+        # (scaling is off), 1016 to the drawing unit.
+        w("SP%d;FT%d,%g,%g;" % (i % 6 + 2, ft, spacing * 1016, angle))
         if kind < 0.3:
             # Rectangle from the pen position.
             w("PU%d,%d;" % (cx - r, cy - r))

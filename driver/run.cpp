@@ -261,6 +261,7 @@ short runConversion() {
     installDrawingSinks();
     printerState = printerDefaults;
     resetForPass();   // the drawing pass starts where the limits pass did
+    resetPlotCommands();
     unsigned long errorsBefore = errorsReported;
     runPass();
     flushPendingPolygon();   // the end of the file
@@ -310,15 +311,18 @@ short createTextStyle(const char *styleName, const char *fontFile, double widthF
 
 void measurePlot(double &height, double &width) {
     const HpglState &s = hpglState;
-    ads_point low = {s.extMin[X], s.extMin[Y], s.extMin[Z]};
-    ads_point high = {s.extMax[X], s.extMax[Y], s.extMax[Z]};
+    const bool printer = s.plainTextFile == 1;
+    const double *lowest = printer ? s.printExtMin : s.extMin;
+    const double *highest = printer ? s.printExtMax : s.extMax;
+    ads_point low = {lowest[X], lowest[Y], 0.0};
+    ads_point high = {highest[X], highest[Y], 0.0};
     if (low[X] >= 1e37) low[X] = 0.0;
     if (low[Y] >= 1e37) low[Y] = 0.0;
     if (high[X] <= -1e37) high[X] = 0.0;
     if (high[Y] <= -1e37) high[Y] = 0.0;
-    // The extents are paper-frame points (a printer file's are drawing
-    // units already): only the scale enters.
-    if (s.plainTextFile == 1 || s.drawingScale == 0.0) {
+    // A plot's extents are paper-frame points (only the scale enters), a
+    // printer file's are drawing units already.
+    if (printer || s.drawingScale == 0.0) {
         height = high[Y] - low[Y];
         width = high[X] - low[X];
         return;

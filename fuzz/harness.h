@@ -113,7 +113,10 @@ inline Outcome convertBytes(const uint8_t *data, size_t size) {
         out.problem = "exit status " + std::to_string(out.status);
         return out;
     }
-    checkDrawing(out, size);
+    // A session that was stopped (the work budget passed, out of memory)
+    // saves nothing, so there is nothing to check.
+    if (!platform::sessionAborted())
+        checkDrawing(out, size);
     return out;
 }
 
@@ -285,7 +288,10 @@ inline Outcome playScript(const uint8_t *data, size_t size) {
         out.problem = "exit status " + std::to_string(out.status);
         return out;
     }
-    checkDrawing(out, size);
+    // A session that was stopped (the work budget passed, out of memory)
+    // saves nothing, so there is nothing to check.
+    if (!platform::sessionAborted())
+        checkDrawing(out, size);
     return out;
 }
 

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "driver/run.h"
+#include "host/constants.h"
 #include "hpgl/output.h"
 #include "hpgl/parse.h"
 #include "hpgl/plotcmds.h"
@@ -151,7 +152,7 @@ bool clipArc(const ads_point centre, double radius, double startAngle, double en
     double low[2], high[2];
     if (!clipWindow(low, high)) return false;
     double sweep = endAngle - startAngle;
-    while (sweep <= 0.0) sweep += 2.0 * 3.141592653589793;
+    while (sweep <= 0.0) sweep += 2.0 * PI;
     PathPoint c = {centre[X], centre[Y]};
     PathPoint start = {c.x + radius * std::cos(startAngle), c.y + radius * std::sin(startAngle)};
     PointList points;

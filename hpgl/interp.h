@@ -31,6 +31,7 @@ short instrPR();
 short instrPE();   // polyline encoded
 short instrSP();   // select pen
 short instrPW();   // pen width (also PT)
+short instrWU();   // pen width unit
 short instrNP();
 short instrPC();
 short instrEC();
@@ -45,8 +46,9 @@ short instrFT();
 
 // ---- Shared helpers --------------------------------------------------
 
-// Widens extMin/extMax by a plot-frame point (measured on the page); in a
-// printer file by a printer position, or by a plot point where it is drawn.
+// Widens an HPGL plot's extMin/extMax by a plot-frame point (measured on
+// the paper); a printer file's printExtMin/Max by a printer position in
+// the drawing, or by a plot point where it is drawn.
 void widenExtents(const PlotPoint plotPoint);
 
 // atof of a number text made of numberChars, exact, with a fast path for

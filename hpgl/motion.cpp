@@ -65,17 +65,20 @@ short takePosition(const ads_point given, PlotPoint out) {
 void widenExtents(const ads_point point) {
     HpglState &s = hpglState;
     ads_point p = {point[X], point[Y], point[Z]};
-    // A printer file measures its pages in drawing units: the HP-GL/2
-    // sections it holds are measured where they are drawn.  A printer
-    // position is taken as it is.  A plot is measured on the paper.
+    // A printer file measures its pages in the drawing (printExtMin/Max):
+    // the HP-GL/2 sections it holds are measured where they are drawn, a
+    // printer position is taken as it is.  A plot is measured on the paper
+    // (extMin/Max).
     if (s.printerMode == 0) {
         if (s.plainTextFile == 1) plotToDrawing(p);
         else plotToPaper(point, p, s.rotation);
     }
-    if (p[X] < s.extMin[X]) s.extMin[X] = p[X];
-    if (p[Y] < s.extMin[Y]) s.extMin[Y] = p[Y];
-    if (p[X] > s.extMax[X]) s.extMax[X] = p[X];
-    if (p[Y] > s.extMax[Y]) s.extMax[Y] = p[Y];
+    double *low = s.plainTextFile == 1 ? s.printExtMin : s.extMin;
+    double *high = s.plainTextFile == 1 ? s.printExtMax : s.extMax;
+    if (p[X] < low[X]) low[X] = p[X];
+    if (p[Y] < low[Y]) low[Y] = p[Y];
+    if (p[X] > high[X]) high[X] = p[X];
+    if (p[Y] > high[Y]) high[Y] = p[Y];
 }
 
 short pointLimits(const ads_point point) {

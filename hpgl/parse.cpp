@@ -336,7 +336,7 @@ const InstructionEntry instructionTable[] = {
     {"VN", skipInstruction},
     {"VS", skipInstruction},  // velocity select
     {"WG", instrWG},          // filled wedge
-    {"WU", skipInstruction},  // pen width unit selection
+    {"WU", instrWU},          // pen width unit selection
     {"XT", instrXT},          // x tick
     {"YT", instrYT},          // y tick
     {nullptr, nullptr},

@@ -1,12 +1,15 @@
 /*
  * pens.cpp - pens and layers: SP puts every later entity on the layer
  * "PEN_<n>", made on first use with the pen's colour; PW/PT set the
- * polyline width; LT, NP, PC and EC are read and kept or dropped.
+ * polyline width (in millimetres, or after WU1 in percent of the P1-P2
+ * diagonal); LT, NP, PC and EC are read and kept or dropped.
  */
 #include <bitset>
+#include <cmath>
 #include <cstdio>
 
 #include "driver/run.h"
+#include "host/constants.h"
 #include "hpgl/interp.h"
 #include "hpgl/output.h"
 #include "hpgl/parse.h"
@@ -47,9 +50,25 @@ short instrSP() {
 
 // PW and PT: the width in plotted millimetres.
 short instrPW() {
+    HpglState &s = hpglState;
     double w;
     if (!readReal(parsePtr, w)) return 0;
-    hpglState.penWidth = userScale * w / 25.4;
+    if (s.widthRelative) {
+        // Percent of the P1-P2 diagonal (plotter units on the paper).
+        double diagonal = std::hypot(s.p2[X] - s.p1[X], s.p2[Y] - s.p1[Y]);
+        s.penWidth = userScale * (w / 100.0 * diagonal) / PLOTTER_UNITS_PER_INCH;
+    } else {
+        s.penWidth = userScale * w / 25.4;
+    }
+    return 1;
+}
+
+// WU 0 (or none): PW in millimetres; WU 1: in percent of the P1-P2
+// diagonal.
+short instrWU() {
+    short mode = 0;
+    if (!readInt(parsePtr, mode)) mode = 0;
+    hpglState.widthRelative = mode == 1 ? 1 : 0;
     return 1;
 }
 

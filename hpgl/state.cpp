@@ -53,6 +53,9 @@ const HpglState hpglDefaults = {
     {0.0, 0.0},        // plotAtUserZero
     1.0,               // plottedSize
     0,                 // polygonPending
+    {1e37, 1e37, 0},   // printExtMin
+    {-1e37, -1e37, 0}, // printExtMax
+    0,                 // widthRelative
     {DEFAULT_P1[0], DEFAULT_P1[1]}, // frameLow
     {DEFAULT_P2[0], DEFAULT_P2[1]}, // frameHigh
 };
@@ -70,6 +73,8 @@ void resetToPlotterDefaults() {
     s.plainTextFile = keep.plainTextFile;
     std::memcpy(s.extMin, keep.extMin, sizeof s.extMin);
     std::memcpy(s.extMax, keep.extMax, sizeof s.extMax);
+    std::memcpy(s.printExtMin, keep.printExtMin, sizeof s.printExtMin);
+    std::memcpy(s.printExtMax, keep.printExtMax, sizeof s.printExtMax);
     std::memcpy(s.drawPos, keep.drawPos, sizeof s.drawPos);
     std::memcpy(s.penPos, keep.penPos, sizeof s.penPos);
     s.havePosition = keep.havePosition;
@@ -96,6 +101,8 @@ void resetForPass() {
     s.printerMode = keep.plainTextFile;
     std::memcpy(s.extMin, keep.extMin, sizeof s.extMin);
     std::memcpy(s.extMax, keep.extMax, sizeof s.extMax);
+    std::memcpy(s.printExtMin, keep.printExtMin, sizeof s.printExtMin);
+    std::memcpy(s.printExtMax, keep.printExtMax, sizeof s.printExtMax);
     std::memcpy(s.insertionPoint, keep.insertionPoint, sizeof s.insertionPoint);
     s.drawingScale = keep.drawingScale;
     s.plotHeight = keep.plotHeight;

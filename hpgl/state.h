@@ -60,10 +60,8 @@ struct HpglState {
     short polygonModeArg;     // last PM parameter
     short inPolygonMode;      // 1 while polygon mode is open
     char layer[81];           // layer of every HPGL entity
-    // The extents: of an HPGL file in the paper frame; of a printer file
-    // (plainTextFile) in drawing units, pages and HP-GL/2 parts alike.
-    PaperPoint extMin;        // lowest x, y
-    PaperPoint extMax;        // highest x, y
+    PaperPoint extMin;        // an HPGL plot's lowest x, y (1e37: none yet)
+    PaperPoint extMax;        // an HPGL plot's highest x, y (-1e37: none yet)
     DrawingPoint drawPos;     // pen position (drawing pass): plotToDrawing of penPos
     short havePosition;       // 1 once a position may be drawn from
     PlotPoint penPos;         // pen position
@@ -83,6 +81,11 @@ struct HpglState {
                               // frame per true plotted size: 1, or what
                               // --user-units makes of them
     short polygonPending;     // 1: a polygon of PM is in the buffer, not yet edged or filled
+    // A printer file's extents (plainTextFile): its pages and the HP-GL/2
+    // they hold, where they are drawn in the limits pass.
+    WorldPoint printExtMin;   // lowest x, y (1e37: none yet)
+    WorldPoint printExtMax;   // highest x, y (-1e37: none yet)
+    short widthRelative;      // WU: 1 PW in percent of the P1-P2 diagonal, 0 in mm
     double frameLow[2];       // paper frame: the default P1 of the sheet (PS changes it)
     double frameHigh[2];      // paper frame: the default P2 of the sheet
 };

@@ -319,7 +319,12 @@ short runEscapeGroup(char groupChar, char paramChar) {
             ps.pclInJob = 1;
             // The cursor counts in the extents while the pen is down; the
             // HPGL pen itself does not move.
-            if (hpglState.penDown == 1) widenExtents(ps.cursor);
+            if (hpglState.penDown == 1) {
+                ads_point at;   // the cursor where it is drawn
+                ads_point_set(ps.cursor, at);
+                toDrawing(at);
+                widenExtents(at);
+            }
             if (paramChar == '1') {
                 ads_point_set(hpglState.drawPos, ps.cursor);
                 toPage(ps.cursor);
@@ -417,6 +422,25 @@ static bool groupCarriesData(char g, char p, char t) {
     }
 }
 
+// True when a job-control line of the run switches the printer to
+// HP-GL/2 ("@PJL ENTER LANGUAGE = HPGL2"), as plotter (RTL) jobs begin.
+static bool entersHpgl(const std::string &run) {
+    size_t start = 0;
+    while (start < run.size()) {
+        size_t end = run.find('\n', start);
+        if (end == std::string::npos) end = run.size();
+        std::string line;
+        for (size_t i = start; i < end; ++i)
+            if (run[i] != ' ' && run[i] != '\t' && run[i] != '\r')
+                line += (char)std::toupper((unsigned char)run[i]);
+        for (const char *language : {"@PJLENTERLANGUAGE=HPGL2", "@PJLENTERLANGUAGE=HPGL/2",
+                                     "@PJLENTERLANGUAGE=HP-GL/2"})
+            if (line == language) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 // Sets up the parser for a sequence held in `sequence` and runs its groups.
 static void executeSequence() {
     char g = sequence[1];
@@ -473,6 +497,13 @@ short readPrinterInput(FILE *file) {
     // PCL; otherwise the HPGL loop has just consumed the ESC that begins
     // the sequence, and it goes back into the input.
     bool passStart = lineMode && ftell(file) == 0;
+    // PrinterState is set back to its defaults for each pass: the raster
+    // decoder (seed rows, colours, palette) starts again with it, also when
+    // the PCL comes inside an HP-GL file.
+    if (!printerState.passBegun) {
+        resetRaster();
+        printerState.passBegun = 1;
+    }
     if (passStart) {
         hpglState.printerMode = 1;
         resetRaster();
@@ -507,6 +538,9 @@ short readPrinterInput(FILE *file) {
             }
         } else {
             printTextRun(withoutJobCommands(sequence));
+            // The job goes on in HP-GL/2: the pass loop reads it.
+            if (sequence.compare(0, 4, "@PJL") == 0 && entersHpgl(sequence))
+                hpglState.printerMode = 0;
         }
 
         if (progressCount++ % 10 == 0) {

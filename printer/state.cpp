@@ -36,6 +36,7 @@ const PrinterState printerDefaults = {
     0,            // stackDepth
     {},           // cursorStack
     0,            // pclInJob
+    0,            // passBegun
 };
 
 bool pageSizeInches(int code, int orientation, double &width, double &height) {

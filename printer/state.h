@@ -48,6 +48,7 @@ struct PrinterState {
     short stackDepth;          // cursor positions pushed with ESC&f0S
     ads_point cursorStack[20]; // page inches
     short pclInJob;            // 1 once HP-GL/2 handed the job to PCL (ESC%#A)
+    short passBegun;           // 1 once the reader has set up its raster decoder this pass
 };
 
 enum { CURSOR_STACK_SIZE = 20 };

@@ -12,6 +12,7 @@
 #include "platform/commands/hatch.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -66,6 +67,9 @@ std::string trim(const std::string &s) {
     while (e > b && std::isspace((unsigned char)s[e - 1])) e--;
     return s.substr(b, e - b);
 }
+
+// The host's release, as ACADVER names it ("12", "15.0").
+int hostRelease() { return std::atoi(sysString("ACADVER", "12").c_str()); }
 
 std::string distanceText(double v) {
     char buf[512];   // ads_rtos writes up to 127 characters and the terminator
@@ -255,6 +259,16 @@ Made makeHatchBlock(Drawing &d, const hatch::HatchResult &res, double z) {
         pointG[2].v[0] = p.x, pointG[2].v[1] = p.y;
         ents.push_back(d.addRecord(pointG, byBlock ? 4 : 3, Space::Block, idx));
     }
+    // A solid fill: SOLID 0/8/10/11/12/13/[62], corners 10 11 13 12 in
+    // outline order.
+    Group solidG[] = {strGroup(d, 0, "SOLID"),     strGroup(d, 8, "0"),         pointGroup(10, 0, 0, 0),
+                      pointGroup(11, 0, 0, 0),     pointGroup(12, 0, 0, 0),     pointGroup(13, 0, 0, 0),
+                      intGroup(62, 0)};
+    for (const std::array<hatch::Vec2, 4> &q : res.solids) {
+        const int slot[4] = {2, 3, 5, 4};   // 10, 11, 13, 12
+        for (int k = 0; k < 4; ++k) solidG[slot[k]].v[0] = q[k].x, solidG[slot[k]].v[1] = q[k].y;
+        ents.push_back(d.addRecord(solidG, byBlock ? 7 : 6, Space::Block, idx));
+    }
     Group end[] = {strGroup(d, 0, "ENDBLK"), strGroup(d, 8, "0")};
     uint32_t endRec = d.addRecord(end, 2, Space::Block, idx);
     BlockDef &b = d.blocks[(size_t)idx];
@@ -293,6 +307,14 @@ void makeExplodedHatch(Drawing &d, const hatch::HatchResult &res, double z) {
     for (const hatch::Vec2 &p : res.dots) {
         pointG[2].v[0] = p.x, pointG[2].v[1] = p.y;
         d.modelSpace.push_back(d.addRecord(pointG, withColor ? 4 : 3, Space::Model, -1));
+    }
+    Group solidG[] = {strGroup(d, 0, "SOLID"),     strGroup(d, 8, layer),       pointGroup(10, 0, 0, z),
+                      pointGroup(11, 0, 0, z),     pointGroup(12, 0, 0, z),     pointGroup(13, 0, 0, z),
+                      intGroup(62, color)};
+    for (const std::array<hatch::Vec2, 4> &q : res.solids) {
+        const int slot[4] = {2, 3, 5, 4};   // 10, 11, 13, 12
+        for (int k = 0; k < 4; ++k) solidG[slot[k]].v[0] = q[k].x, solidG[slot[k]].v[1] = q[k].y;
+        d.modelSpace.push_back(d.addRecord(solidG, withColor ? 7 : 6, Space::Model, -1));
     }
     setDrawingModified(true);
 }
@@ -345,6 +367,7 @@ struct PatternChoice {
     std::string name;                        // without style and "*"
     bool exploded = false;                   // "*name": lines, not a block
     bool user = false;                       // "U": user-defined
+    bool solid = false;                      // "SOLID": a solid fill (release 13 on)
     const hatch::Pattern *pattern = nullptr; // the predefined pattern
 };
 
@@ -384,7 +407,10 @@ bool askPattern(ArgSource &args, PatternChoice &pc, CmdResult &r) {
     pc.exploded = !name.empty() && name[0] == '*';
     if (pc.exploded) name.erase(0, 1);
     pc.user = name == "U";
-    if (!pc.user) {
+    // A release with solid fills (13 on) knows SOLID, which asks nothing
+    // more; release 12 knows only the pattern file's names.
+    pc.solid = name == "SOLID" && hostRelease() >= 13;
+    if (!pc.user && !pc.solid) {
         pc.pattern = hatch::findPattern(standardPatterns(), name);
         if (!pc.pattern) {
             hostError("\nPattern " + name + " not found.\n");
@@ -481,6 +507,30 @@ CmdResult makeHatch(Drawing &d, const PatternChoice &pc, const Remembered &next,
     const Ucs &ucs = currentUcs();
     hatch::Vec2 base{ucs.origin[0], ucs.origin[1]};
     std::vector<hatch::Family> families;
+    if (pc.solid) {
+        info.pattern = "SOLID";
+        hatch::HatchResult result;
+        result.solids = hatch::solidStrips(boundary, kCircleLoopVertices);
+        const uint64_t records = pc.exploded ? 0 : 3;
+        if (!budgetTake(result.solids.size() + records)) {
+            budgetTake(UINT64_MAX);   // says why, once, and stops the session
+            return CmdResult::Failed;
+        }
+        if (result.solids.empty()) {
+            hostWarning("Valid hatch boundary not found.", "\nValid hatch boundary not found.\n");
+            return CmdResult::Failed;
+        }
+        if (pc.exploded) {
+            makeExplodedHatch(d, result, z);
+            return CmdResult::Done;
+        }
+        Made m = makeHatchBlock(d, result, z);
+        info.insert = m.insert;
+        info.block = m.block;
+        info.elevation = z;
+        d.hatches.push_back(std::move(info));
+        return CmdResult::Done;
+    }
     if (pc.user) {
         info.pattern = "U";
         info.angle = next.userAngle * PI / 180 + ucs.angle;
@@ -535,7 +585,7 @@ CmdResult hatchCommand(ArgSource &args) {
     if (!askPattern(args, pc, r)) return r;
     Remembered next = remembered;
     next.pattern = pc.typed;
-    if (!askParameters(args, pc.user, next, r)) return r;
+    if (!pc.solid && !askParameters(args, pc.user, next, r)) return r;
     std::vector<uint32_t> selection;
     if (!askSelection(args, d, selection, r)) return r;
     remembered = next;

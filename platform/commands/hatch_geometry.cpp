@@ -598,5 +598,66 @@ Loop circleLoop(const Circle &c, int n) {
     return l;
 }
 
+namespace {
+
+struct StripEdge {
+    Vec2 low, high;   // low.y < high.y
+    double xAt(double y) const { return low.x + (high.x - low.x) * (y - low.y) / (high.y - low.y); }
+};
+
+} // namespace
+
+std::vector<std::array<Vec2, 4>> solidStrips(const Boundary &boundary, int circleVertices) {
+    std::vector<std::array<Vec2, 4>> strips;
+    std::vector<Loop> loops = boundary.loops;
+    for (const Circle &c : boundary.circles) loops.push_back(circleLoop(c, circleVertices));
+    std::vector<StripEdge> edges;
+    std::vector<double> levels;
+    for (const Loop &loop : loops) {
+        if (loop.size() < 3) continue;
+        for (size_t i = 0; i < loop.size(); ++i) {
+            const Vec2 &a = loop[i], &b = loop[(i + 1) % loop.size()];
+            if (!std::isfinite(a.x) || !std::isfinite(a.y)) return {};
+            levels.push_back(a.y);
+            if (a.y != b.y) edges.push_back(a.y < b.y ? StripEdge{a, b} : StripEdge{b, a});
+        }
+    }
+    std::sort(levels.begin(), levels.end());
+    levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
+    std::sort(edges.begin(), edges.end(), [](const StripEdge &a, const StripEdge &b) { return a.low.y < b.low.y; });
+    auto band = [&strips](std::vector<const StripEdge *> &in, double y0, double y1) {
+        double ym = (y0 + y1) / 2;
+        std::sort(in.begin(), in.end(), [ym](const StripEdge *a, const StripEdge *b) { return a->xAt(ym) < b->xAt(ym); });
+        for (size_t i = 0; i + 1 < in.size(); i += 2)
+            strips.push_back({Vec2{in[i]->xAt(y0), y0}, Vec2{in[i + 1]->xAt(y0), y0}, Vec2{in[i + 1]->xAt(y1), y1},
+                              Vec2{in[i]->xAt(y1), y1}});
+    };
+    std::vector<const StripEdge *> active;
+    size_t next = 0;
+    for (size_t k = 0; k + 1 < levels.size(); ++k) {
+        double y0 = levels[k], y1 = levels[k + 1];
+        active.erase(std::remove_if(active.begin(), active.end(), [y0](const StripEdge *e) { return e->high.y <= y0; }),
+                     active.end());
+        for (; next < edges.size() && edges[next].low.y <= y0; ++next)
+            if (edges[next].high.y > y0) active.push_back(&edges[next]);
+        // Edges that cross inside the band cut it at their crossings.
+        std::vector<double> cuts = {y0, y1};
+        for (size_t i = 0; i < active.size(); ++i)
+            for (size_t j = i + 1; j < active.size(); ++j) {
+                double d0 = active[i]->xAt(y0) - active[j]->xAt(y0), d1 = active[i]->xAt(y1) - active[j]->xAt(y1);
+                if ((d0 < 0) == (d1 < 0) || d0 == d1) continue;
+                double y = y0 + (y1 - y0) * d0 / (d0 - d1);
+                if (y > y0 && y < y1) cuts.push_back(y);
+            }
+        std::sort(cuts.begin(), cuts.end());
+        cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+        for (size_t c = 0; c + 1 < cuts.size(); ++c) {
+            std::vector<const StripEdge *> in(active);
+            band(in, cuts[c], cuts[c + 1]);
+        }
+    }
+    return strips;
+}
+
 } // namespace hatch
 } // namespace platform

@@ -17,6 +17,7 @@
 #ifndef MERAVI_PLATFORM_HATCH_GEOMETRY_H
 #define MERAVI_PLATFORM_HATCH_GEOMETRY_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -98,7 +99,13 @@ struct Segment {
 struct HatchResult {
     std::vector<Segment> lines;   // dashes and continuous pieces
     std::vector<Vec2> dots;       // dashes of length 0
+    std::vector<std::array<Vec2, 4>> solids;   // a solid fill: corners in outline order
 };
+
+// A solid fill of the boundary (even-odd): trapezoids between the y levels
+// of the vertices (and of edges crossing each other), each four corners in
+// outline order.  Circles are taken as loops of circleVertices.
+std::vector<std::array<Vec2, 4>> solidStrips(const Boundary &boundary, int circleVertices);
 
 // Bounds that keep one hatch from running away: the number of pattern
 // lines that cross the boundary's extent, the number of entities made, and

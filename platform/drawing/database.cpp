@@ -380,13 +380,20 @@ void ensureDefaultTables(Drawing &d) {
     }
 }
 
-static std::unique_ptr<Drawing> theDrawing;
+// Never destroyed at exit: freeing millions of strings and chunks one by
+// one only to end the process costs a tenth of a conversion; the system
+// takes the memory back at once.
+static Drawing *theDrawing = nullptr;
 
 Drawing &drawing() {
-    if (!theDrawing) theDrawing.reset(new Drawing());
+    if (!theDrawing) theDrawing = new Drawing();
     return *theDrawing;
 }
 
-void resetDrawing() { theDrawing.reset(new Drawing()); }
+void resetDrawing() {
+    Drawing *fresh = new Drawing();
+    delete theDrawing;
+    theDrawing = fresh;
+}
 
 } // namespace platform

@@ -282,8 +282,15 @@ struct EntState {
     bool modified = false;
     // The last string interned for a group 8: most lists name the layer of
     // the list before.
-    std::string lastLayerText;
-    uint32_t lastLayerId = UINT32_MAX;
+    // The last strings interned for groups 6, 7 and 8 (linetype, style,
+    // layer): most lists name those of the list before.
+    struct Recent {
+        std::string text;
+        uint32_t id = UINT32_MAX;
+    } recent[3];
+    void forgetRecent() {
+        for (Recent &r : recent) r.id = UINT32_MAX;
+    }
 };
 
 EntState st;
@@ -296,7 +303,7 @@ Drawing &currentDrawing() {
         st.layerKnown.clear();
         st.complex.clear();
         st.complexType = T_UNKNOWN;
-        st.lastLayerId = UINT32_MAX;
+        st.forgetRecent();
     }
     return d;
 }
@@ -369,13 +376,14 @@ bool listToGroups(Drawing &d, const resbuf *list, std::vector<Group> &out, int &
                 if (out.size() > 1) std::rotate(out.begin(), out.end() - 1, out.end());   // the type leads
                 continue;
             }
-            if (code == 8) {
-                if (st.lastLayerId != UINT32_MAX && st.lastLayerText == s) {
-                    g.s = st.lastLayerId;
+            if (code >= 6 && code <= 8) {
+                EntState::Recent &r = st.recent[code - 6];
+                if (r.id != UINT32_MAX && r.text == s) {
+                    g.s = r.id;
                 } else {
                     g.s = d.intern(s);
-                    st.lastLayerText = s;
-                    st.lastLayerId = g.s;
+                    r.text = s;
+                    r.id = g.s;
                 }
             } else {
                 g.s = d.intern(s);
@@ -673,7 +681,7 @@ void resetEntityState() {
     st.complexType = T_UNKNOWN;
     st.layerKnown.clear();
     st.drawingSerial = 0;
-    st.lastLayerId = UINT32_MAX;
+    st.forgetRecent();
 }
 
 void forgetLayerCache() { st.layerKnown.clear(); }

@@ -3,6 +3,7 @@
  */
 #include "platform/drawing/extents.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "host/constants.h"
@@ -22,8 +23,13 @@ bool isMonospacedFont(std::string_view shxFont) {
 
 // The advance of a character of a TEXT or ATTRIB, by the font of its style
 // (7, STANDARD when it names none).
-double ExtentsWalker::charWidth(uint32_t rec) {
-    auto g = d_.find(rec, 7);
+double ExtentsWalker::charWidth(const std::vector<Group> &gs) {
+    const Group *g = nullptr;
+    for (const Group &x : gs)
+        if (x.code == 7) {
+            g = &x;
+            break;
+        }
     uint32_t id = g && g->kind == GKind::Str ? g->s : UINT32_MAX;
     auto it = charWidths_.find(id);
     if (it != charWidths_.end()) return it->second;
@@ -91,6 +97,30 @@ void ExtentsWalker::addEntity(uint32_t rec, const std::vector<Group> *groups, co
         p[2] = g->v[2];
         return true;
     };
+    // Values of the unpacked groups, as Drawing::realOf and intOf give them.
+    auto realIn = [&](int code, double dflt) {
+        for (const Group &x : gs)
+            if (x.code == code) {
+                if (x.kind == GKind::Real || x.kind == GKind::Point) return x.v[0];
+                if (x.kind == GKind::Short || x.kind == GKind::Long) return (double)x.i;
+                return dflt;
+            }
+        return dflt;
+    };
+    auto intIn = [&](int code, long dflt) {
+        for (const Group &x : gs)
+            if (x.code == code) {
+                if (x.kind == GKind::Short || x.kind == GKind::Long) return (long)x.i;
+                if (x.kind == GKind::Real) return (long)x.v[0];
+                return dflt;
+            }
+        return dflt;
+    };
+    auto textLength = [&]() -> size_t {
+        for (const Group &x : gs)
+            if (x.code == 1) return x.kind == GKind::Str ? d_.str(x.s).size() : 0;
+        return 0;
+    };
     double p[3];
     if (k == Kind::Points) {
         for (size_t i = 1; i < gs.size(); i++)
@@ -98,25 +128,46 @@ void ExtentsWalker::addEntity(uint32_t rec, const std::vector<Group> *groups, co
                 addPt(gs[i].v[0], gs[i].v[1], gs[i].v[2]);
         return;
     }
-    if (k == Kind::Polyline) return;
+    if (k == Kind::Polyline) {
+        polyline_ = PolylineWalk();
+        polyline_.closed = (d_.intOf(rec, 70, 0) & 1) != 0;
+        return;
+    }
     if (k == Kind::Vertex) {
         long f = 0;
-        for (const Group &g : gs)
-            if (g.code == 70) {
+        double bulge = 0;
+        for (const Group &g : gs) {
+            if (g.code == 70 && f == 0)
                 f = g.kind == GKind::Real ? (long)g.v[0] : g.kind == GKind::Str ? 0 : (long)g.i;
-                break;
-            }
+            if (g.code == 42 && g.kind == GKind::Real && std::isfinite(g.v[0])) bulge = g.v[0];
+        }
         if ((f & 128) && !(f & 64)) return;   // face record of a polyface mesh
-        if (pointOf(10, p)) addPt(p[0], p[1], p[2]);
+        if (!pointOf(10, p)) return;
+        addPt(p[0], p[1], p[2]);
+        PolylineWalk &w = polyline_;
+        if (!w.haveFirst) {
+            std::copy(p, p + 3, w.first);
+            w.haveFirst = true;
+        } else if (w.prevBulge != 0) {
+            addBulge(w.prev, p, w.prevBulge, x, box);
+        }
+        std::copy(p, p + 3, w.prev);
+        w.prevBulge = bulge;
+        return;
+    }
+    if (k == Kind::Seqend) {
+        PolylineWalk &w = polyline_;
+        if (w.closed && w.haveFirst && w.prevBulge != 0) addBulge(w.prev, w.first, w.prevBulge, x, box);
+        polyline_ = PolylineWalk();
         return;
     }
     if (k == Kind::Circle || k == Kind::Arc) {
         if (!pointOf(10, p)) return;
-        double rad = std::fabs(d_.realOf(rec, 40, 0));
+        double rad = std::fabs(realIn(40, 0));
         double a0 = 0, a1 = 2 * PI;
         if (k == Kind::Arc) {
-            a0 = d_.realOf(rec, 50, 0);
-            a1 = d_.realOf(rec, 51, 0);
+            a0 = realIn(50, 0);
+            a1 = realIn(51, 0);
             if (!std::isfinite(a0) || !std::isfinite(a1)) return;
             a0 = std::fmod(a0, 2 * PI);
             if (a0 < 0) a0 += 2 * PI;
@@ -135,17 +186,17 @@ void ExtentsWalker::addEntity(uint32_t rec, const std::vector<Group> *groups, co
     if (k == Kind::Attdef) return;   // a definition inside a block, not drawn
     if (k == Kind::Text || k == Kind::Attrib || k == Kind::Shape) {
         if (!pointOf(10, p)) return;
-        double h = d_.realOf(rec, 40, 0);
-        double w = d_.realOf(rec, 41, 1);
-        double rot = d_.realOf(rec, 50, 0);
-        size_t n = k == Kind::Shape ? 1 : d_.stringOf(rec, 1).size();
-        double len = (double)n * h * w * (k == Kind::Shape ? kTextCharWidth : charWidth(rec));
+        double h = realIn(40, 0);
+        double w = realIn(41, 1);
+        double rot = realIn(50, 0);
+        size_t n = k == Kind::Shape ? 1 : textLength();
+        double len = (double)n * h * w * (k == Kind::Shape ? kTextCharWidth : charWidth(gs));
         double cs = std::cos(rot), sn = std::sin(rot);
         addPt(p[0], p[1], p[2]);
         addPt(p[0] + len * cs, p[1] + len * sn, p[2]);
         addPt(p[0] - h * sn, p[1] + h * cs, p[2]);
         addPt(p[0] + len * cs - h * sn, p[1] + len * sn + h * cs, p[2]);
-        if (d_.intOf(rec, 72, 0) != 0 || d_.intOf(rec, 73, 0) != 0) {
+        if (intIn(72, 0) != 0 || intIn(73, 0) != 0) {
             double q[3];
             if (pointOf(11, q)) addPt(q[0], q[1], q[2]);
         }
@@ -156,7 +207,7 @@ void ExtentsWalker::addEntity(uint32_t rec, const std::vector<Group> *groups, co
         addInsert(rec, p, x, box, depth);
         return;
     }
-    if (k == Kind::Seqend || k == Kind::Block || k == Kind::Endblk) return;
+    if (k == Kind::Block || k == Kind::Endblk) return;
     {
         // Kept as the file had it: the 10/20/30 coordinates it names.  (11
         // of MTEXT and ELLIPSE is a direction, not a place.)
@@ -187,6 +238,27 @@ void ExtentsWalker::addEntity(uint32_t rec, const std::vector<Group> *groups, co
             }
         }
         if (have) addPt(cx, cy, cz);
+    }
+}
+
+// The arc from a to b with the bulge (tan of a quarter of its angle):
+// its points at the axes' extremes between its ends.
+void ExtentsWalker::addBulge(const double a[3], const double b[3], double bulge, const Xform &x, Extents &box) {
+    double dx = b[0] - a[0], dy = b[1] - a[1], chord = std::hypot(dx, dy);
+    if (!(chord > 0) || !std::isfinite(bulge)) return;
+    double theta = 4 * std::atan(bulge);
+    double r = chord / (2 * std::sin(std::fabs(theta) / 2));
+    double h = r * std::cos(theta / 2);   // centre's distance from the chord
+    double sgn = theta > 0 ? 1 : -1;
+    double cx = (a[0] + b[0]) / 2 - sgn * h * dy / chord, cy = (a[1] + b[1]) / 2 + sgn * h * dx / chord;
+    double a0 = std::atan2(a[1] - cy, a[0] - cx);
+    // Counter-clockwise from the start through theta (negative: clockwise).
+    double from = theta > 0 ? a0 : a0 + theta, to = theta > 0 ? a0 + theta : a0;
+    for (int q = -8; q <= 8; q++) {
+        double ang = q * PI / 2;
+        if (ang > from && ang < to)
+            box.add(x.a * (cx + r * std::cos(ang)) + x.b * (cy + r * std::sin(ang)) + x.tx,
+                    x.c * (cx + r * std::cos(ang)) + x.d * (cy + r * std::sin(ang)) + x.ty, x.sz * a[2] + x.tz);
     }
 }
 

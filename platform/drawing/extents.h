@@ -93,12 +93,24 @@ private:
     const Extents &blockBox(int32_t block, int depth);
     Kind kindOfId(uint32_t typeId);
 
+    // The polyline whose vertices are being walked: a bulge bends the
+    // segment to the next vertex (to the first one from the last of a
+    // closed polyline) out into an arc.
+    struct PolylineWalk {
+        bool closed = false;
+        bool haveFirst = false;
+        double first[3] = {0, 0, 0}, prev[3] = {0, 0, 0};
+        double prevBulge = 0;
+    };
+    PolylineWalk polyline_;
+    void addBulge(const double a[3], const double b[3], double bulge, const Xform &x, Extents &box);
+
     const Drawing &d_;
     std::vector<Extents> blockBoxes_;
     std::vector<char> blockBoxState_;   // 0 not yet, 1 in progress, 2 done
     std::unordered_map<uint32_t, Kind> kinds_;   // by string id of the type name
     std::unordered_map<uint32_t, double> charWidths_;   // by string id of the style name
-    double charWidth(uint32_t rec);
+    double charWidth(const std::vector<Group> &groups);
     uint32_t lastKindId_ = UINT32_MAX;
     Kind lastKind_ = Kind::Kept;
     std::deque<std::vector<Group>> groups_;   // unpacked records, one per depth

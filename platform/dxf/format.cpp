@@ -9,6 +9,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -34,9 +35,15 @@ static_assert(sizeof(CachedNumber) == 32, "a slot is half a cache line");
 
 constexpr unsigned kCacheBits = 18;
 
+struct FreeTable {
+    void operator()(CachedNumber *p) const { std::free(p); }
+};
+
+// calloc: the system's zeroed pages, touched only where numbers land, so
+// a small drawing does not pay for clearing the whole table.
 CachedNumber *numberCache() {
-    thread_local std::unique_ptr<CachedNumber[]> table;
-    if (!table) table.reset(new (std::nothrow) CachedNumber[size_t(1) << kCacheBits]());
+    thread_local std::unique_ptr<CachedNumber, FreeTable> table;
+    if (!table) table.reset((CachedNumber *)std::calloc(size_t(1) << kCacheBits, sizeof(CachedNumber)));
     return table.get();
 }
 

@@ -465,6 +465,10 @@ bool Reader::readTables() {
         advance();
         if (atEnd() || cur().code != 2) return fail("a TABLE without its name (group 2)");
         std::string name = text(trim(cur().value));
+        // A table of another program is kept; a name with a control
+        // character is damage, which no reader takes back.
+        for (unsigned char ch : std::string(trim(cur().value)))
+            if (ch < 32) return fail("'" + shown(cur().value) + "' is no table name");
         advance();
         Table &t = d_.tableOrCreate(name);
         // The TABLE record's own groups (count, handle, markers).

@@ -262,7 +262,7 @@ bool hatchAsEntity(const HatchInfo &h) {
 //   100 AcDbHatch 10/20/30 0,0,elevation 210/220/230 0,0,1 2 name
 //   70 0 (pattern fill) 71 0 (not associative) 91 loops
 //   per loop: 92 2 (polyline) 72 0 (no bulges) 73 1 (closed) 93 n 10/20... 97 0
-//   75 0 (odd parity) 76 1 (a named pattern) 52 angle 41 scale
+//   75 0 (odd parity) 76 1 (a named pattern) [SOLID: 70 1, 98 0 follows] 52 angle 41 scale
 //   77 double 78 lines, per line: 53 angle 43/44 base 45/46 offset 79 dashes 49...
 //   98 0
 void Writer::writeHatch(const HatchInfo &h, uint32_t insertRec, uint64_t owner) {
@@ -284,8 +284,9 @@ void Writer::writeHatch(const HatchInfo &h, uint32_t insertRec, uint64_t owner) 
     // a grid of 50 units at scale 1.  The pattern lines below stay the
     // true ones, which the readers that draw from them use.
     std::string name = user ? std::string("SQUARE") : upperName(h.pattern);
+    bool solid = name == "SOLID";
     o_.str(2, name, true);
-    o_.integer(70, 0);
+    o_.integer(70, solid ? 1 : 0);
     o_.integer(71, 0);
     o_.integer(91, (int64_t)h.loops.size());
     for (const auto &loop : h.loops) {
@@ -298,7 +299,16 @@ void Writer::writeHatch(const HatchInfo &h, uint32_t insertRec, uint64_t owner) 
     }
     o_.integer(75, 0);
     o_.integer(76, 1);
-    double deg = toDegrees(h.angle);
+    if (solid) {   // a solid fill has no pattern lines
+        o_.integer(98, 0);
+        return;
+    }
+    // A square grid turned by a quarter turn is the same grid: it is
+    // written unturned, for LibreCAD draws a named pattern's angle wrongly
+    // (a grid at 90 or 180 degrees comes out askew), while every reader
+    // draws the unturned one right.
+    double angle = user ? 0.0 : h.angle;
+    double deg = toDegrees(angle);
     if (!user) {
         o_.real(52, deg);
         o_.real(41, h.scale);
@@ -316,8 +326,8 @@ void Writer::writeHatch(const HatchInfo &h, uint32_t insertRec, uint64_t owner) 
     };
     std::vector<Line> lines;
     if (user) {
-        lines.push_back({h.angle, h.spacing, {}});
-        if (h.doubleHatch) lines.push_back({h.angle + PI / 2, h.spacing, {}});
+        lines.push_back({angle, h.spacing, {}});
+        if (h.doubleHatch) lines.push_back({angle + PI / 2, h.spacing, {}});
     } else if (name == "DOTS") {
         // The DOTS pattern: 0, 0,0, 0,.03125, 0,-.0625
         lines.push_back({h.angle, 0.03125 * h.scale, {0.0, -0.0625 * h.scale}});
@@ -335,6 +345,83 @@ void Writer::writeHatch(const HatchInfo &h, uint32_t insertRec, uint64_t owner) 
         for (double dl : l.dashes) o_.real(49, dl);
     }
     o_.integer(98, 0);
+}
+
+// A POLYLINE of model space whose vertices are plain 2D points (no mesh,
+// no 3D, no fit curve, no vertex flags, markers or extended data) as the
+// LWPOLYLINE release 2000 has for it:
+//   0 LWPOLYLINE 5 h 330 owner 100 AcDbEntity [67] 8 layer [6 62 ...]
+//   100 AcDbPolyline 90 n 70 flags (1 closed, 128 linetype over vertices)
+//   [43 constant width] 38 elevation, per vertex 10/20 [40 41 widths] [42 bulge]
+size_t Writer::writePolylineAsLwpolyline(size_t i, uint64_t owner) {
+    const std::vector<uint32_t> &ms = d_.modelSpace;
+    uint32_t rec = ms[i];
+    std::vector<Group> head = d_.groupsOf(rec);
+    long flags = intIn(head, 70, 0);
+    if (flags & ~(1L | 128L)) return i;
+    for (const Group &g : head)
+        if (g.code == 100 || g.code >= 1000 || g.code == 39 || g.code == 210 || g.code == 71 || g.code == 72 ||
+            g.code == 73 || g.code == 74 || g.code == 75)
+            return i;
+    struct V {
+        double x, y, z, w0, w1, bulge;
+    };
+    std::vector<V> vs;
+    double defStart = 0, defEnd = 0;
+    if (const Group *g = groupIn(head, 40)) defStart = g->v[0];
+    if (const Group *g = groupIn(head, 41)) defEnd = g->v[0];
+    size_t j = i + 1;
+    for (; j < ms.size(); j++) {
+        uint32_t v = ms[j];
+        if (d_.records[v].erased) continue;
+        std::vector<Group> g = d_.groupsOf(v);
+        EKind k = !g.empty() && g[0].kind == GKind::Str ? kindOfId(g[0].s) : kindOfId(UINT32_MAX);
+        if (k == EKind::Seqend) break;
+        if (k != EKind::Vertex) return i;
+        V x = {0, 0, 0, defStart, defEnd, 0};
+        bool point = false;
+        for (size_t n = 1; n < g.size(); n++) {
+            const Group &e = g[n];
+            if (e.code == 10 && e.kind == GKind::Point) x.x = e.v[0], x.y = e.v[1], x.z = e.v[2], point = true;
+            else if (e.code == 40 && e.kind == GKind::Real) x.w0 = e.v[0];
+            else if (e.code == 41 && e.kind == GKind::Real) x.w1 = e.v[0];
+            else if (e.code == 42 && e.kind == GKind::Real) x.bulge = e.v[0];
+            else if (e.code == 70 && (e.kind == GKind::Short || e.kind == GKind::Long) && e.i == 0) continue;
+            else if (e.code == 8) continue;
+            else return i;
+        }
+        if (!point) return i;
+        vs.push_back(x);
+    }
+    if (j >= ms.size() || vs.empty()) return i;
+    for (const V &v : vs)
+        if (v.z != vs[0].z) return i;
+    const GroupStyle &st = *lastEntityStyle_;
+    (void)st;
+    o_.lit(0, "LWPOLYLINE");
+    o_.hex(5, d_.handleOf(rec));
+    o_.hex(330, owner);
+    o_.lit(100, "AcDbEntity");
+    const Group *layer = groupIn(head, 8);
+    o_.str(8, layer && layer->kind == GKind::Str ? std::string_view(d_.str(layer->s)) : std::string_view("0"), true);
+    for (size_t n = 1; n < head.size(); n++)
+        if (entityCommonCode(head[n].code) && head[n].code != 8) writeGroup(plain_, head[n]);
+    o_.lit(100, "AcDbPolyline");
+    o_.integer(90, (int64_t)vs.size());
+    o_.integer(70, flags);
+    bool constant = true;
+    for (const V &v : vs) constant = constant && v.w0 == vs[0].w0 && v.w1 == vs[0].w0;
+    if (constant) o_.real(43, vs[0].w0);
+    if (vs[0].z != 0) o_.real(38, vs[0].z);
+    for (const V &v : vs) {
+        o_.point(10, v.x, v.y, 0, true);
+        if (!constant) {
+            o_.real(40, v.w0);
+            o_.real(41, v.w1);
+        }
+        if (v.bulge != 0) o_.real(42, v.bulge);
+    }
+    return j;
 }
 
 // The owner of an entity in a sequence: a POLYLINE owns its VERTEX and
@@ -370,10 +457,20 @@ void Writer::writeEntities() {
     std::string_view parent;
     uint64_t sequenceOwner = 0;
     std::vector<Group> &gs = entityGroups_;
-    for (uint32_t rec : d_.modelSpace) {
+    for (size_t i = 0; i < d_.modelSpace.size(); i++) {
+        uint32_t rec = d_.modelSpace[i];
         if (d_.records[rec].erased) continue;
         d_.groupsOf(rec, gs);
         uint64_t owner = intIn(gs, 67, 0) == 1 ? psRecord_ : msRecord_;
+        if (r2000_ && kindOfId(!gs.empty() && gs[0].kind == GKind::Str ? gs[0].s : UINT32_MAX) == EKind::Polyline) {
+            size_t end = writePolylineAsLwpolyline(i, owner);
+            if (end != i) {
+                i = end;
+                sequenceOwner = 0;
+                continue;
+            }
+            d_.groupsOf(rec, gs);
+        }
         if (!hatchByInsert_.empty()) {
             auto it = hatchByInsert_.find(rec);
             if (it != hatchByInsert_.end() && it->second->block >= 0 &&

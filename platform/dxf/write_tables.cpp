@@ -78,6 +78,18 @@ void Writer::writeTableEntry(uint32_t rec, const std::string &type, uint64_t tab
         entryHead(type, handle, tableHandle);
     }
     bool active = type == "VPORT" && upperName(d_.stringOf(rec, 2)) == "*ACTIVE";
+    if (r2000_ && type == "LTYPE") {
+        // From release 13 each dash (49) is followed by its element type
+        // (74, 0 for a plain dash) which a release 12 entry lacks.
+        const std::vector<Group> gs = d_.groupsOf(rec);
+        const GroupStyle &st = styleOf(type);
+        for (size_t i = 1; i < gs.size(); i++) {
+            if (gs[i].code == 999) continue;
+            writeGroup(st, gs[i]);
+            if (gs[i].code == 49 && (i + 1 >= gs.size() || gs[i + 1].code != 74)) o_.integer(74, 0);
+        }
+        return;
+    }
     if (!active) {
         writeRecordGroups(rec, styleOf(type), 1, !r2000_ && markers);
         return;

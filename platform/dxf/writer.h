@@ -191,6 +191,9 @@ private:
         return dflt;
     }
     void writeHatch(const HatchInfo &h, uint32_t insertRec, uint64_t owner);
+    // Release 2000: a plain 2D POLYLINE of model space (at index i of it)
+    // as an LWPOLYLINE; the index of its SEQEND, or i when it is not one.
+    size_t writePolylineAsLwpolyline(size_t i, uint64_t owner);
     void writeLwpolylineAsPolyline(uint32_t rec, const std::vector<Group> &gs);
     uint64_t lwHandles_ = 0;   // release 12: handles for the vertices of LWPOLYLINEs
 

@@ -68,6 +68,7 @@ struct Ent {
     uint32_t text = kNoString;    // 1
     uint32_t name = kNoString;    // 2: block name, attribute tag
     uint32_t style = kNoString;   // 7
+    uint32_t ltype = kNoString;   // 6: linetype (absent: the layer's)
     int color = 256;              // 62
     bool invisible = false;       // 60
     bool paperSpace = false;      // 67: drawn on the paper-space layout, not in model space
@@ -97,6 +98,7 @@ struct Ent {
             case 1: if (x.kind == GKind::Str) text = x.s; break;
             case 2: if (x.kind == GKind::Str) name = x.s; break;
             case 7: if (x.kind == GKind::Str) style = x.s; break;
+            case 6: if (x.kind == GKind::Str) ltype = x.s; break;
             case 8: if (x.kind == GKind::Str) layer = x.s; break;
             case 60: invisible = integer(x) == 1; break;
             case 67: paperSpace = integer(x) == 1; break;
@@ -133,6 +135,7 @@ struct Ent {
 
 struct LayerInfo {
     int color = 7;
+    std::string ltype;     // 6: the layer's linetype
     bool hidden = false;   // off (negative colour) or frozen
     bool zero = false;     // layer "0", which takes the insert's layer inside blocks
 };
@@ -169,6 +172,12 @@ public:
 
     bool overLimit() const { return visits_ > limit_; }
 
+    // The dash pattern in force (sink units), and how far along it the
+    // entity's strokes have come.
+    std::vector<double> dash_;
+    double dashTotal_ = 0, dashPos_ = 0;
+    std::unordered_map<std::string, std::vector<double>> patterns_;
+
     void walk(const std::vector<uint32_t> &list, const Ctx &ctx) {
         for (size_t i = 0; i < list.size() && !overLimit(); i++) {
             uint32_t rec = list[i];
@@ -197,7 +206,9 @@ public:
                 }
                 if (li.hidden && !allLayers_) continue;
                 sink_.color(resolveColor(e.color, li, ctx));
+                beginDashes(e, li, ctx);
                 polyline(e, verts, ctx);
+                dash_.clear();
                 continue;
             }
             if (kind == kInsert) {
@@ -206,9 +217,10 @@ public:
             }
             if (li.hidden && !allLayers_) continue;
             sink_.color(resolveColor(e.color, li, ctx));
+            if (kind == kLine || kind == kArc || kind == kCircle || kind == kLwpolyline) beginDashes(e, li, ctx);
             switch (kind) {
             case kLine:
-                sink_.line(ctx.m.apply(e.p[0]), ctx.m.apply(e.p[1]));
+                stroke(ctx.m.apply(e.p[0]), ctx.m.apply(e.p[1]));
                 break;
             case kPoint:
                 sink_.dot(ctx.m.apply(e.p[0]));
@@ -255,10 +267,76 @@ public:
             default:
                 break;
             }
+            dash_.clear();
         }
     }
 
 private:
+    // ---- dashes: a linetype's pattern laid along the entity's strokes,
+    // its phase running on from one stroke to the next.
+
+    // The pattern of a linetype (drawing units: dash, -gap, 0 dot);
+    // empty for a continuous one.
+    const std::vector<double> &linetypePattern(const std::string &name) {
+        auto it = patterns_.find(name);
+        if (it != patterns_.end()) return it->second;
+        std::vector<double> p;
+        uint32_t rec = d_.tableEntry("LTYPE", name);
+        if (rec != UINT32_MAX)
+            for (const Group &g : d_.groupsOf(rec))
+                if (g.code == 49 && g.kind == GKind::Real && std::isfinite(g.v[0])) p.push_back(g.v[0]);
+        return patterns_.emplace(name, p).first->second;
+    }
+
+    void beginDashes(const Ent &e, const LayerInfo &li, const Ctx &ctx) {
+        dash_.clear();
+        dashPos_ = 0;
+        std::string name = e.ltype == kNoString ? std::string("BYLAYER") : d_.str(e.ltype);
+        std::string upper = upperName(name);
+        if (upper == "BYBLOCK") return;   // drawn continuous
+        if (upper == "BYLAYER") name = li.ltype;
+        const std::vector<double> &p = linetypePattern(name);
+        double scale = ctx.m.maxScale(), total = 0;
+        for (double v : p) total += std::fabs(v);
+        // A pattern finer than a few pixels shows as a continuous line.
+        if (p.size() < 2 || !(total * scale > 4 * std::max(sink_.pixel(), 1e-12))) return;
+        for (double v : p) dash_.push_back(v * scale);
+        dashTotal_ = total * scale;
+    }
+
+    // A stroke in sink units, dashed when a pattern is in force.
+    void stroke(const Pt &p, const Pt &q) {
+        if (dash_.empty()) {
+            sink_.line(p, q);
+            return;
+        }
+        double dx = q.x - p.x, dy = q.y - p.y, len = std::hypot(dx, dy);
+        if (!(len > 0) || len / dashTotal_ > 1e5) {   // a point, or more dashes than a picture shows
+            if (len > 0) sink_.line(p, q);
+            return;
+        }
+        double at = 0;   // distance along the stroke
+        double phase = std::fmod(dashPos_, dashTotal_);
+        size_t i = 0;
+        while (phase > 0 && phase >= std::fabs(dash_[i])) {   // the element the phase stands in
+            phase -= std::fabs(dash_[i]);
+            i = (i + 1) % dash_.size();
+        }
+        while (at < len) {
+            double d = dash_[i], rest = std::fabs(d) - phase;
+            double end = std::min(len, at + rest);
+            if (d > 0) {
+                sink_.line({p.x + dx * at / len, p.y + dy * at / len}, {p.x + dx * end / len, p.y + dy * end / len});
+            } else if (d == 0 && phase == 0) {
+                sink_.dot({p.x + dx * at / len, p.y + dy * at / len});
+            }
+            at = end;
+            phase = 0;
+            if (at < len) i = (i + 1) % dash_.size();
+        }
+        dashPos_ += len;
+    }
+
     Kind kindOf(uint32_t rec) {
         uint32_t id = d_.typeIdOf(rec);
         if (id == UINT32_MAX) return kUnknown;
@@ -286,6 +364,7 @@ private:
                 li.hidden = c < 0 || (d_.intOf(rec, 70, 0) & 1);
                 c = std::labs(c);
                 li.color = c >= 1 && c <= 255 ? (int)c : 7;
+                li.ltype = d_.stringOf(rec, 6, "CONTINUOUS");
             }
             it = layers_.emplace(layer, li).first;
         }
@@ -332,7 +411,7 @@ private:
         for (int k = 1; k <= n; k++) {
             double a = a0 + sweep * k / n;
             Pt next = ctx.m.apply(c.x + r * std::cos(a), c.y + r * std::sin(a));
-            sink_.line(prev, next);
+            stroke(prev, next);
             prev = next;
         }
     }
@@ -532,7 +611,7 @@ private:
         }
 
         if (!wide) {
-            for (const Piece &p : pieces) sink_.line(ctx.m.apply(p.p0), ctx.m.apply(p.p1));
+            for (const Piece &p : pieces) stroke(ctx.m.apply(p.p0), ctx.m.apply(p.p1));
             return;
         }
         widePieces(pieces, closed, ctx);

@@ -20,6 +20,7 @@
 #include <stdexcept>
 
 #include "host/ads.h"
+#include "host/constants.h"
 #include "platform/commands/framework.h"
 #include "platform/commands/running.h"
 #include "platform/commands/undo_log.h"
@@ -142,7 +143,9 @@ void keepReserve() {
 
 } // namespace
 
-void outOfMemory() {
+// Out of memory ends the session as an error: the temporary file of a save
+// is removed, nothing is saved, and the message needs no memory.
+static void outOfMemory() {
     delete[] reserve;
     reserve = nullptr;
     removeTemporaryFile();
@@ -266,7 +269,7 @@ void reportConversion(size_t made) {
             layers += (layers.empty() ? "" : ", ") + visibleText(kv.first) + " " + std::to_string(kv.second);
         text += "  layers: " + layers + "\n";
         if (ext) {
-            double perUnit = opts.plotScale > 0 ? 1016.0 / opts.plotScale : 1016.0;
+            double perUnit = opts.plotScale > 0 ? PLOTTER_UNITS_PER_INCH / opts.plotScale : PLOTTER_UNITS_PER_INCH;
             text += "  extents: " + shortNumber(mn[0]) + "," + shortNumber(mn[1]) + " to " + shortNumber(mx[0]) +
                     "," + shortNumber(mx[1]) + " " + unitsName() + " (" + shortNumber((mx[0] - mn[0]) * perUnit) +
                     " x " + shortNumber((mx[1] - mn[1]) * perUnit) + " plotter units)\n";
@@ -405,6 +408,13 @@ bool startSession(const SessionOptions &options) {
     // command line, as the host does with dialogs off (--set CMDDIA=1
     // brings the dialogs back, answered with "> tile" lines).
     if (options.interactive) setSysShortValue("CMDDIA", 0);
+    // A drawing kept for release 2000 is a host of that release (15.0),
+    // with what that release can make (solid hatches), unless ACADVER is
+    // set.
+    if (options.dxfRelease >= 2000) {
+        std::string error;
+        setSysVarText("ACADVER", "15.0", error);
+    }
     for (const auto &nv : options.setVars) {
         std::string error;
         if (!setSysVarText(nv.first, nv.second, error)) {

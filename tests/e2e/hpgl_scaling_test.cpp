@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "driver/run.h"
+#include "hpgl/state.h"
 #include "platform/drawing/database.h"
 #include "platform/session/session.h"
 #include "tests/harness/hpgl_harness.h"
@@ -242,4 +243,17 @@ TEST(HpglScaling, NoClosedOutlineTwiceOnAnyCorpusFile) {
             EXPECT_EQ(outline.second, 1) << f << ": a closed outline of " << outline.first.second.size()
                                          << " vertices";
     }
+}
+
+TEST(HpglScaling, APrinterFileIsMeasuredInTheDrawing) {
+    // A page of text with HP-GL/2 rules, placed at 0,0: everything of it
+    // lies below the page's top edge, in drawing units (inches at scale
+    // 1) - the printer's cursor at each return from HP-GL/2 too, not in
+    // page inches counted downwards.
+    hpgltest::convertFile(fixtures + "groff-grolj4-ms-table-doc.pcl");
+    Box b = lineGeometry();
+    EXPECT_LE(hpglState.printExtMax[Y], 1e-9);
+    EXPECT_LE(hpglState.printExtMin[Y] - 1e-9, b.minY);
+    EXPECT_GT(hpglState.plotHeight, 0.0);
+    EXPECT_LT(hpglState.plotHeight, 11.0);
 }

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "tests/harness/page_compare.h"
@@ -33,14 +34,9 @@ std::string tempPath(const std::string &name) {
         .string();
 }
 
-// Runs ghostscript on the test page with one device at one resolution.
-// Devices of one paper size and resolution take neither: the picture is
-// then made on ghostscript's default paper too.
-bool printPage(const std::string &device, int dpi, bool fixed, const std::string &out,
-               const char *options = "") {
+// Runs ghostscript on the test page with one device and its settings.
+bool printPage(const std::string &device, const std::string &options, const std::string &out) {
     std::string cmd = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=" + device + " " + options +
-                      (fixed ? std::string() : std::string(" -sPAPERSIZE=letter -dFIXEDMEDIA")) +
-                      (fixed && device != "ppmraw" ? std::string() : " -r" + std::to_string(dpi)) +
                       " -sOutputFile='" + out + "' '" + fixture("page.ps") + "' > /dev/null 2>&1";
     return std::system(cmd.c_str()) == 0 && fs::exists(out) && fs::file_size(out) > 0;
 }
@@ -51,15 +47,22 @@ struct Page {
     bool dithered;       // colour screened by error diffusion: compared by ink
     double leastIou;
     double farthest;     // inches the ink may stand from the picture's: the driver's margins
-    bool fixed = false;  // the device prints A4 at its own resolution only
-    const char *options = "";   // the driver's own settings
-    const char *name = nullptr; // the test's name when options make another printer
+    // The paper the driver prints on, as ghostscript's settings; empty:
+    // letter at the page's resolution.  The picture is drawn on the same.
+    const char *paper = "";
 };
+
+void PrintTo(const Page &p, std::ostream *os) { *os << p.device << " at " << p.dpi << " dpi"; }
+
+std::string paperOf(const Page &p) {
+    if (*p.paper) return std::string(p.paper) + " -r" + std::to_string(p.dpi);
+    return "-sPAPERSIZE=letter -dFIXEDMEDIA -r" + std::to_string(p.dpi);
+}
 
 // What the drivers print of the page, converted, against the picture.
 pagecompare::Comparison comparePrinted(const Page &p, const std::string &pcl) {
     std::string truth = tempPath(std::string(p.device) + ".ppm");
-    EXPECT_TRUE(printPage("ppmraw", p.dpi, p.fixed, truth));
+    EXPECT_TRUE(printPage("ppmraw", paperOf(p), truth));
     pagecompare::Ink picture;
     EXPECT_TRUE(pagecompare::readPnm(truth, picture));
     std::remove(truth.c_str());
@@ -87,7 +90,8 @@ TEST_P(PrinterPages, DriverPrintsThePageAsThePicture) {
     if (!haveGhostscript()) GTEST_SKIP() << "no ghostscript";
     const Page &p = GetParam();
     std::string pcl = tempPath(std::string(p.device) + ".pcl");
-    ASSERT_TRUE(printPage(p.device, p.dpi, p.fixed, pcl, p.options)) << p.device;
+    // A driver with paper of its own takes no settings.
+    ASSERT_TRUE(printPage(p.device, *p.paper ? "" : paperOf(p), pcl)) << p.device;
     expectLikeThePicture(p, comparePrinted(p, pcl));
     std::remove(pcl.c_str());
 }
@@ -107,14 +111,44 @@ const Page colour[] = {
     {"cdj550", 150, true, 0.8, 0.35},  {"cdeskjet", 150, true, 0.8, 0.35},
     {"pjxl300", 150, true, 0.8, 0.35}, {"paintjet", 180, true, 0.8, 0.35},
     {"dnj650c", 150, true, 0.8, 0.35}, {"cljet5c", 150, true, 0.8, 0.5},
+    // Letter paper across at 300 dpi, the only paper the driver takes.
+    {"cljet5", 300, true, 0.8, 0.55, "-dDEVICEWIDTHPOINTS=792 -dDEVICEHEIGHTPOINTS=612 -dFIXEDMEDIA"},
     {"pcl3", 150, true, 0.8, 0.35},    {"hpdj850c", 150, true, 0.8, 0.35},
 };
 
-std::string deviceName(const ::testing::TestParamInfo<Page> &info) {
-    return info.param.name ? info.param.name : info.param.device;
-}
+std::string deviceName(const ::testing::TestParamInfo<Page> &info) { return info.param.device; }
 
 INSTANTIATE_TEST_SUITE_P(Monochrome, PrinterPages, ::testing::ValuesIn(monochrome), deviceName);
 INSTANTIATE_TEST_SUITE_P(Colour, PrinterPages, ::testing::ValuesIn(colour), deviceName);
 
 } // namespace
+
+// netpbm prints a picture as it is: 24-bit direct colour (ppmtolj) and a
+// programmed palette of 4-bit indices by pixel (ppmtopjxl, PaintJet XL).
+TEST(PrinterPictures, NetpbmPrintsThePictureAsItIs) {
+    if (!haveGhostscript() || std::system("ppmtolj --version > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no ghostscript or netpbm";
+    std::string picture = tempPath("picture.ppm");
+    ASSERT_TRUE(printPage("ppmraw", "-sPAPERSIZE=letter -dFIXEDMEDIA -r150", picture));
+    pagecompare::Ink truth;
+    ASSERT_TRUE(pagecompare::readPnm(picture, truth));
+    struct Printer {
+        const char *command;
+        int dpi;   // the printer's dots per inch: a dot is one pixel of the picture
+    } printers[] = {{"ppmtolj -resolution 150", 150}, {"ppmtopjxl", 180}};
+    for (const Printer &p : printers) {
+        std::string pcl = tempPath("picture.pcl");
+        std::string cmd = std::string(p.command) + " '" + picture + "' > '" + pcl + "' 2> /dev/null";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << p.command;
+        convertFile(pcl);
+        pagecompare::Ink drawn = pagecompare::drawnInk(p.dpi, truth.width, truth.height);
+        pagecompare::Comparison c = pagecompare::comparePages(truth, drawn, p.dpi, 1);
+        std::printf("  %-24s IoU %.3f  shift %+d,%+d dots  mirrored %.3f\n", p.command, c.match.iou,
+                    c.match.dx, c.match.dy, c.mirroredIou);
+        EXPECT_GE(c.match.iou, 0.9) << p.command;
+        EXPECT_EQ(c.match.dx, 0) << p.command;
+        EXPECT_EQ(c.match.dy, 0) << p.command;
+        std::remove(pcl.c_str());
+    }
+    std::remove(picture.c_str());
+}

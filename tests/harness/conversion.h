@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -56,6 +57,10 @@ inline void startConversion(const std::string &path, const Options &o = Options(
     s.scriptLines.insert(s.scriptLines.end(), {"MERAVI", path, o.scale, o.insertion});
     s.scriptLines.insert(s.scriptLines.end(), o.after.begin(), o.after.end());
     s.quiet = true;
+    // The work budget grows with the input, as on the command line.
+    std::error_code sizeError;
+    uintmax_t bytes = std::filesystem::file_size(path, sizeError);
+    if (!sizeError) s.inputBytes = bytes;
     s.setVars = {{"ACADVER", "11"}, {"CMDDIA", "0"}};
     for (const auto &v : o.vars) s.setVars.push_back(v);
     ConversionSettings kept = settings;

@@ -247,12 +247,13 @@ struct Comparison {
     long truthInk = 0, drawnInk = 0;
 };
 
-inline Comparison comparePages(const Ink &truth, const Ink &drawn, double dpi, int grow) {
+inline Comparison comparePages(const Ink &truth, const Ink &drawn, double dpi, int grow,
+                               double maxShiftInches = 0.5) {
     Comparison c;
     Ink t = grown(truth, grow), d = grown(drawn, grow);
     c.truthInk = truth.count();
     c.drawnInk = drawn.count();
-    int maxShift = (int)std::lround(dpi / 2);   // half an inch
+    int maxShift = (int)std::lround(dpi * maxShiftInches);
     c.match = bestShift(t, d, maxShift);
     for (bool topToBottom : {true, false})
         c.mirroredIou = std::max(c.mirroredIou, bestShift(t, mirrored(d, topToBottom), maxShift).iou);

@@ -6,6 +6,7 @@
 #define MERAVI_TESTS_PRINTER_HARNESS_H
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "tests/harness/conversion.h"

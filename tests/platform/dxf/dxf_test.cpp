@@ -247,9 +247,13 @@ TEST(DxfWrite, EzdxfReadsAndAuditsBothReleases) {
     Drawing d;
     sampleDrawing(d);
     const std::string extra =
-        "pl = msp.query('POLYLINE')[0]\n"
-        "v = list(pl.vertices)\n"
-        "print('widths', v[0].dxf.start_width, v[0].dxf.end_width, v[1].dxf.start_width)\n"
+        "pl = msp.query('POLYLINE LWPOLYLINE')[0]\n"
+        "if pl.dxftype() == 'POLYLINE':\n"
+        "    v = list(pl.vertices)\n"
+        "    print('widths', v[0].dxf.start_width, v[0].dxf.end_width, v[1].dxf.start_width)\n"
+        "else:\n"
+        "    p = list(pl.get_points('se'))\n"
+        "    print('widths', p[0][0], p[0][1], p[1][0])\n"
         "t = msp.query('TEXT')[0]\n"
         "from ezdxf.tools.text import caret_decode\n"
         "print('text', repr(caret_decode(t.dxf.text)), t.dxf.oblique, t.dxf.rotation)\n"
@@ -286,7 +290,8 @@ TEST(DxfWrite, EzdxfReadsAndAuditsBothReleases) {
             // A user-defined grid is named after the grid pattern readers draw by name.
             EXPECT_NE(report.find("hatch SQUARE 1 1 1 2"), std::string::npos) << report;
             EXPECT_NE(report.find("hatch DOTS 1 0 1 1"), std::string::npos) << report;
-            EXPECT_NE(report.find("types ARC CIRCLE HATCH INSERT LINE POLYLINE SOLID TEXT\n"),
+            // A plain 2D polyline is the LWPOLYLINE of that release.
+            EXPECT_NE(report.find("types ARC CIRCLE HATCH INSERT LINE LWPOLYLINE SOLID TEXT\n"),
                       std::string::npos) << report;
         }
     }

@@ -14,6 +14,7 @@
 #include "hpgl/plotcmds.h"
 #include "hpgl/state.h"
 #include "platform/drawing/database.h"
+#include "platform/drawing/extents.h"
 #include "platform/session/session.h"
 #include "tests/harness/hpgl_harness.h"
 
@@ -273,6 +274,18 @@ TEST(HpglWedges, EdgesAreTheArcAndItsTwoRadii) {
         EXPECT_NEAR(v[1].bulge, c.bulge, 1e-9) << c.hpgl;
         EXPECT_EQ(v[0].bulge, 0) << c.hpgl;
     }
+    // The drawing's extents take the bulged arc in (ZOOM, $EXTMIN/$EXTMAX,
+    // the preview's frame): a half circle to the right of its radii, and a
+    // closing segment's bulge too.
+    for (const char *hpgl : {"IN;PA500,500;EW-100,90,180;", "IN;PA500,500;EW100,90,-180;"}) {
+        convertWith(hpgl);
+        platform::ExtentsWalker walker(platform::drawing());
+        platform::Extents box;
+        for (uint32_t rec : platform::drawing().modelSpace) walker.addEntity(rec, box);
+        EXPECT_NEAR(box.hi[0] - box.lo[0], 100, 1e-9) << hpgl;
+        EXPECT_NEAR(box.hi[1] - box.lo[1], 200, 1e-9) << hpgl;
+        EXPECT_NEAR(box.hi[0], at(600, 500)[0], 1e-9) << hpgl;
+    }
     // A full turn is a circle; the pen stays at the centre.
     convertWith("IN;PA500,500;EW100,0,360;PD600,500;");
     ASSERT_EQ(entities("CIRCLE").size(), 1u);
@@ -452,4 +465,31 @@ TEST(HpglJoinedPaths, OneRunOfOnePenLineTypeAndWidthIsOnePolyline) {
     convertWith(hpgl);
     EXPECT_EQ(hpgltest::count("LINE"), 7);
     EXPECT_EQ(hpgltest::count("POLYLINE"), 0);
+}
+
+// A host of a release with solid hatches (ACADVER 15.0, as with --dxf
+// 2000) gets a SOLID hatch for the solid fill types; release 11 and 12
+// hosts the user-defined hatch as before.
+TEST(HpglSolidFills, SolidHatchWhereTheHostHasOne) {
+    const char *hpgl = "IN;FT1;PA0,0;PM0;PD200,0,200,100,100,100,100,200,0,200;PM2;FP;FT3,10;FP;";
+    hpgltest::Options o = plotterUnits();
+    o.vars.push_back({"ACADVER", "15.0"});
+    EXPECT_EQ(convertWith(hpgl, false, false, o),
+              "HATCH PEN_1 SOLID angle=0 spacing=0 double=0\n"
+              "HATCH PEN_1 U angle=0 spacing=10 double=0\n");
+    // Its block holds the strips of the area (what release 12 readers see).
+    const platform::Drawing &d = platform::drawing();
+    ASSERT_EQ(d.hatches.size(), 2u);
+    double area = 0;
+    for (uint32_t rec : d.blocks[(size_t)d.hatches[0].block].entities) {
+        ASSERT_EQ(d.typeOf(rec), "SOLID");
+        std::vector<double> c[4] = {point(rec, 10), point(rec, 11), point(rec, 13), point(rec, 12)};
+        double a = 0;
+        for (int i = 0; i < 4; ++i) a += c[i][0] * c[(i + 1) % 4][1] - c[(i + 1) % 4][0] * c[i][1];
+        area += std::fabs(a) / 2;
+    }
+    EXPECT_NEAR(area, 30000, 1e-6);
+    // Release 12: SOLID is no pattern it knows; the program does not ask.
+    // (the spacing of FT1 is 1 % of the default P1-P2 diagonal)
+    EXPECT_EQ(convertWith(hpgl), "HATCH PEN_1 U angle=0 spacing=123.223 double=1\nHATCH PEN_1 U angle=0 spacing=10 double=0\n");
 }

@@ -51,6 +51,18 @@ TEST(HpglArcs, ArcsAroundAbsoluteAndRelativeCentres) {
     for (const Case &c : cases) EXPECT_EQ(convert(c.input, plotterUnits(c.insertion)), c.want) << c.input;
 }
 
+TEST(HpglArcs, NumbersTooBigForADoubleDrawNoArc) {
+    // 400 nines overflow to infinity: no arc, no endless chords, no NaN.
+    const std::string huge(400, '9');
+    EXPECT_EQ(convert("IN;PA0,0;PD10,0;AA0,0," + huge + ";", plotterUnits("0,0")), "LINE PEN_1 0,0 10,0\n");
+    EXPECT_EQ(platform::transcript().find("ERROR"), std::string::npos) << platform::transcript();
+    EXPECT_EQ(convert("IN;PA0,0;PD10,0;AA" + huge + ",0,90;", plotterUnits("0,0")), "LINE PEN_1 0,0 10,0\n");
+    EXPECT_EQ(platform::transcript().find("ERROR"), std::string::npos) << platform::transcript();
+    // An SC or IP of such numbers is ignored.
+    EXPECT_EQ(convert("IN;SC0," + huge + ",0,1;IP0,0," + huge + ",1;PA0,0;PD10,0;", plotterUnits("0,0")),
+              "LINE PEN_1 0,0 10,0\n");
+}
+
 TEST(HpglArcs, HalfCircleAtOneDrawingUnitPerInch) {
     hpgltest::Options o;
     o.insertion = "-0.5,0";
@@ -135,6 +147,16 @@ TEST(HpglPens, WidthsAndKeptValues) {
     EXPECT_EQ(hpglState.lineTypeMode, 1);
     EXPECT_EQ(hpgltest::count("POLYLINE"), 1);
     EXPECT_NEAR(platform::drawing().realOf(platform::drawing().modelSpace[0], 40), 0.6614, 5e-5);
+}
+
+TEST(HpglPens, RelativeWidthsFollowTheScalingPoints) {
+    // WU1 (plotutils): PW in percent of the P1-P2 diagonal; WU back to mm.
+    convert("IN;IP0,0,8128,8128;WU1;PW0.5;");
+    EXPECT_NEAR(hpglState.penWidth, 0.005 * 8128 * std::sqrt(2.0) / 1016, 1e-12);
+    convert("IN;IP0,0,8128,8128;WU1;WU;PW0.5;");
+    EXPECT_NEAR(hpglState.penWidth, 0.5 / 25.4, 1e-12);
+    convert("IN;WU1;IN;PW0.5;");
+    EXPECT_NEAR(hpglState.penWidth, 0.5 / 25.4, 1e-12);
 }
 
 TEST(HpglPolygons, OutlinesOnceAsThePlotterDrawsThem) {

@@ -126,6 +126,12 @@ TEST_F(PrinterJob, RtlJobHeaderIsHpgl) {
     EXPECT_EQ(texts(t), "");
     EXPECT_NE(t.find("LINE PEN_1 "), std::string::npos) << t;
     EXPECT_NE(t.find("INSERT 0"), std::string::npos) << t;
+    // A job that PJL alone puts into HP-GL/2.
+    t = convert(esc("~%-12345X@PJL JOB\r\n@PJL ENTER LANGUAGE = HPGL2\r\nIN;MG\"title\";SP1;PU0,0;PD1016,0;"
+                    "~%0A~*t10R~*r1A~*b1W\x80~*rB"s));
+    EXPECT_EQ(texts(t), "");
+    EXPECT_NE(t.find("LINE PEN_1 "), std::string::npos) << t;
+    EXPECT_NE(t.find("INSERT 0"), std::string::npos) << t;
 }
 
 TEST_F(PrinterJob, GnuplotUtf8LabelsAndWhiteHelperCopies) {
