@@ -86,6 +86,7 @@ run "label of 200,000 characters" /dev/null label.plt
 run "500 finest circles" /dev/null circles.plt
 run "/dev/zero as the file" /dev/null /dev/zero
 run "/dev/zero as the script" /dev/zero
+run "/dev/zero as standard input (-)" /dev/zero -
 run "an empty file" /dev/null empty.plt
 run "quotes in the name, CMDDIA 0" /dev/null 'q" 1000 5,5 ".plt' --set CMDDIA=0
 run "hp2xx's DXF as the drawing" /dev/null sample.plt --drawing hp2xx.dxf

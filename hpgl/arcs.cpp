@@ -129,6 +129,8 @@ short drawArc() {
     double radius = std::hypot(pen[0] - c[0], pen[1] - c[1]);
     double a0 = std::atan2(pen[1] - c[1], pen[0] - c[0]);
     double sweep = degreesToRadians(sweepDegrees);
+    // Numbers too big for a double: no arc, and the pen stays.
+    if (!std::isfinite(radius) || !std::isfinite(a0) || !std::isfinite(sweep)) return 0;
     PlotPoint end;
     userToPlot(c[0] + radius * std::cos(a0 + sweep), c[1] + radius * std::sin(a0 + sweep), end);
     end[Z] = 0.0;

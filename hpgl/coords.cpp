@@ -68,6 +68,9 @@ void defaultFrame(short rotation, double low[2], double high[2]) {
 // its place relative to P1, as the plotter does.
 void setScalingPoints(double x1, double y1, const double *p2) {
     HpglState &s = hpglState;
+    // Numbers too big for a double leave P1 and P2 as they are.
+    if (!std::isfinite(x1) || !std::isfinite(y1) || (p2 && !(std::isfinite(p2[0]) && std::isfinite(p2[1]))))
+        return;
     double dx = s.p2[X] - s.p1[X], dy = s.p2[Y] - s.p1[Y];
     s.p1[X] = x1;
     s.p1[Y] = y1;
@@ -88,12 +91,13 @@ void setScalingPoints(double x1, double y1, const double *p2) {
 bool scalingTable(short type, const double args[4], double left, double bottom, const double p1[2],
                   const double p2[2], bool userUnits, double plotPerUser[2], double plotAtZero[2],
                   double &plottedSize) {
-    plottedSize = 1.0;
     if (type < 0) {
         plotPerUser[0] = plotPerUser[1] = 1.0;
         plotAtZero[0] = plotAtZero[1] = 0.0;
+        plottedSize = 1.0;
         return true;
     }
+    double size = 1.0;
     double sx, sy, offX = 0.0, offY = 0.0;
     if (type == 2) {
         sx = args[1];
@@ -116,15 +120,18 @@ bool scalingTable(short type, const double args[4], double left, double bottom, 
         // One user unit is one plotted inch on both axes; the axes keep
         // the directions the plotter gives them.
         double trueSize = std::sqrt(std::fabs(sx * sy));
-        plottedSize = PLOTTER_UNITS_PER_INCH / trueSize;
+        size = PLOTTER_UNITS_PER_INCH / trueSize;
         sx = std::copysign(PLOTTER_UNITS_PER_INCH, sx);
         sy = std::copysign(PLOTTER_UNITS_PER_INCH, sy);
         offX = offY = 0.0;
     }
+    double zx = p1[0] + offX - args[0] * sx, zy = p1[1] + offY - args[2] * sy;
+    if (!(std::isfinite(zx) && std::isfinite(zy) && std::isfinite(size))) return false;
+    plottedSize = size;
     plotPerUser[0] = sx;
     plotPerUser[1] = sy;
-    plotAtZero[0] = p1[0] + offX - args[0] * sx;
-    plotAtZero[1] = p1[1] + offY - args[2] * sy;
+    plotAtZero[0] = zx;
+    plotAtZero[1] = zy;
     return true;
 }
 
@@ -336,8 +343,8 @@ short instrPS() {
     double v[2];
     int n = 0;
     while (n < 2 && readReal(parsePtr, v[n])) ++n;
-    if (n == 0 || !(v[0] > 0)) return 0;
-    double width = n == 2 && v[1] > 0 ? v[1] : s.frameHigh[1] - s.frameLow[1];
+    if (n == 0 || !(v[0] > 0) || !std::isfinite(v[0])) return 0;
+    double width = n == 2 && v[1] > 0 && std::isfinite(v[1]) ? v[1] : s.frameHigh[1] - s.frameLow[1];
     s.frameLow[0] = 0.0;
     s.frameLow[1] = 0.0;
     s.frameHigh[0] = v[0];

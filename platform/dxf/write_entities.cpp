@@ -303,7 +303,12 @@ void Writer::writeHatch(const HatchInfo &h, uint32_t insertRec, uint64_t owner) 
         o_.integer(98, 0);
         return;
     }
-    double deg = toDegrees(h.angle);
+    // A square grid turned by a quarter turn is the same grid: it is
+    // written unturned, for LibreCAD draws a named pattern's angle wrongly
+    // (a grid at 90 or 180 degrees comes out askew), while every reader
+    // draws the unturned one right.
+    double angle = user ? 0.0 : h.angle;
+    double deg = toDegrees(angle);
     if (!user) {
         o_.real(52, deg);
         o_.real(41, h.scale);
@@ -321,8 +326,8 @@ void Writer::writeHatch(const HatchInfo &h, uint32_t insertRec, uint64_t owner) 
     };
     std::vector<Line> lines;
     if (user) {
-        lines.push_back({h.angle, h.spacing, {}});
-        if (h.doubleHatch) lines.push_back({h.angle + PI / 2, h.spacing, {}});
+        lines.push_back({angle, h.spacing, {}});
+        if (h.doubleHatch) lines.push_back({angle + PI / 2, h.spacing, {}});
     } else if (name == "DOTS") {
         // The DOTS pattern: 0, 0,0, 0,.03125, 0,-.0625
         lines.push_back({h.angle, 0.03125 * h.scale, {0.0, -0.0625 * h.scale}});

@@ -303,19 +303,24 @@ TEST_F(CommandLine, VersionHelpUnitsAndDetails) {
 // in a form that readers drawing from a library of named patterns draw:
 // parallel lines as their block of lines, a square grid as SQUARE.
 TEST_F(CommandLine, Release2000UnitsAndUserHatchesOtherReadersDraw) {
-    writeFile(dir / "h.plt", "IN;SP1;PA0,0;FT3;RA4000,4000;PA5000,0;FT4;RA9000,4000;PU;");
+    // The second grid is turned half a turn: the same grid, which LibreCAD
+    // draws askew when the HATCH says 180 degrees.
+    writeFile(dir / "h.plt", "IN;SP1;PA0,0;FT3;RA4000,4000;PA5000,0;FT4;RA9000,4000;PA0,5000;FT4,100,180;RA4000,9000;PU;");
     Outcome r = sh("$M -q h.plt --dxf 2000 --units mm -o h.dxf && /usr/bin/python3 -c '"
                    "import ezdxf, sys\n"
                    "d = ezdxf.readfile(\"h.dxf\")\n"
                    "print(\"units\", d.header[\"$INSUNITS\"], d.header[\"$MEASUREMENT\"])\n"
                    "for e in d.modelspace():\n"
-                   "    if e.dxftype() == \"HATCH\": print(\"hatch\", e.dxf.pattern_name, e.dxf.pattern_scale)\n"
+                   "    if e.dxftype() == \"HATCH\": print(\"hatch\", e.dxf.pattern_name, e.dxf.pattern_scale, e.dxf.pattern_angle,"
+                   " sorted(round(l.angle) for l in e.pattern.lines))\n"
                    "    if e.dxftype() == \"INSERT\": print(\"insert\", len(d.blocks[e.dxf.name].query(\"LINE\")) > 10)\n"
                    "'");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("units 4 1"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("insert True"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("hatch SQUARE"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("180"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" 0.0 [0, 90]"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("_USER"), std::string::npos) << r.out;
 }
 

@@ -126,6 +126,7 @@ TEST_F(Hostile, EachEndsCleanlyWithItsStatusAndMessage) {
         {"delta rows repeating a 65,536-byte seed row", "delta.pcl", -1, "", false},
         {"an endless file", "/dev/zero", 1, "", false},
         {"an endless script on standard input", "", 1, "not a host script", false, "/dev/zero"},
+        {"an endless plot on standard input", "-", 1, "", false, "/dev/zero"},
         {"an empty file", "empty.plt", 1, "Nothing was converted", false},
         {"a label of 200,000 characters without its end", "label.plt", -1, "", false},
         {"500 circles of the finest chord angle", "circles.plt", -1, "", false},

@@ -122,3 +122,33 @@ INSTANTIATE_TEST_SUITE_P(Monochrome, PrinterPages, ::testing::ValuesIn(monochrom
 INSTANTIATE_TEST_SUITE_P(Colour, PrinterPages, ::testing::ValuesIn(colour), deviceName);
 
 } // namespace
+
+// netpbm prints a picture as it is: 24-bit direct colour (ppmtolj) and a
+// programmed palette of 4-bit indices by pixel (ppmtopjxl, PaintJet XL).
+TEST(PrinterPictures, NetpbmPrintsThePictureAsItIs) {
+    if (!haveGhostscript() || std::system("ppmtolj --version > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no ghostscript or netpbm";
+    std::string picture = tempPath("picture.ppm");
+    ASSERT_TRUE(printPage("ppmraw", "-sPAPERSIZE=letter -dFIXEDMEDIA -r150", picture));
+    pagecompare::Ink truth;
+    ASSERT_TRUE(pagecompare::readPnm(picture, truth));
+    struct Printer {
+        const char *command;
+        int dpi;   // the printer's dots per inch: a dot is one pixel of the picture
+    } printers[] = {{"ppmtolj -resolution 150", 150}, {"ppmtopjxl", 180}};
+    for (const Printer &p : printers) {
+        std::string pcl = tempPath("picture.pcl");
+        std::string cmd = std::string(p.command) + " '" + picture + "' > '" + pcl + "' 2> /dev/null";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << p.command;
+        convertFile(pcl);
+        pagecompare::Ink drawn = pagecompare::drawnInk(p.dpi, truth.width, truth.height);
+        pagecompare::Comparison c = pagecompare::comparePages(truth, drawn, p.dpi, 1);
+        std::printf("  %-24s IoU %.3f  shift %+d,%+d dots  mirrored %.3f\n", p.command, c.match.iou,
+                    c.match.dx, c.match.dy, c.mirroredIou);
+        EXPECT_GE(c.match.iou, 0.9) << p.command;
+        EXPECT_EQ(c.match.dx, 0) << p.command;
+        EXPECT_EQ(c.match.dy, 0) << p.command;
+        std::remove(pcl.c_str());
+    }
+    std::remove(picture.c_str());
+}

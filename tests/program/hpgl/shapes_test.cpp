@@ -51,6 +51,18 @@ TEST(HpglArcs, ArcsAroundAbsoluteAndRelativeCentres) {
     for (const Case &c : cases) EXPECT_EQ(convert(c.input, plotterUnits(c.insertion)), c.want) << c.input;
 }
 
+TEST(HpglArcs, NumbersTooBigForADoubleDrawNoArc) {
+    // 400 nines overflow to infinity: no arc, no endless chords, no NaN.
+    const std::string huge(400, '9');
+    EXPECT_EQ(convert("IN;PA0,0;PD10,0;AA0,0," + huge + ";", plotterUnits("0,0")), "LINE PEN_1 0,0 10,0\n");
+    EXPECT_EQ(platform::transcript().find("ERROR"), std::string::npos) << platform::transcript();
+    EXPECT_EQ(convert("IN;PA0,0;PD10,0;AA" + huge + ",0,90;", plotterUnits("0,0")), "LINE PEN_1 0,0 10,0\n");
+    EXPECT_EQ(platform::transcript().find("ERROR"), std::string::npos) << platform::transcript();
+    // An SC or IP of such numbers is ignored.
+    EXPECT_EQ(convert("IN;SC0," + huge + ",0,1;IP0,0," + huge + ",1;PA0,0;PD10,0;", plotterUnits("0,0")),
+              "LINE PEN_1 0,0 10,0\n");
+}
+
 TEST(HpglArcs, HalfCircleAtOneDrawingUnitPerInch) {
     hpgltest::Options o;
     o.insertion = "-0.5,0";
