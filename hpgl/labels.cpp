@@ -280,17 +280,21 @@ short instrDI() {
     return 1;
 }
 
-// DR run, rise: turns the direction relative to the current one; without
-// parameters the relative direction goes back to 0 degrees.
+// DR run, rise: the direction in percent of the P1-P2 rectangle's width
+// and height, so that it follows the scaling points; without parameters
+// along x.
 short instrDR() {
     beginLabelCall();
+    HpglState &hs = hpglState;
     double run = 0.0, rise = 0.0;
     if (!readReal(parsePtr, run)) {
-        hpglState.labelAngle = 0.0;
+        hs.labelAngle = 0.0;
         return 1;
     }
     if (!readReal(parsePtr, rise)) return 0;
-    hpglState.labelAngle += std::atan2(rise, run);
+    double x = run * (hs.p2[X] - hs.p1[X]), y = rise * (hs.p2[Y] - hs.p1[Y]);
+    if (x == 0.0 && y == 0.0) return 0;
+    hs.labelAngle = std::atan2(y, x);
     return 1;
 }
 

@@ -166,12 +166,12 @@ enum Form : uint8_t {
     FWide = 7,     // code outside 0..8191: int16 code, kind byte, then the value by kind
 };
 
-inline void putVarint(std::vector<uint8_t> &out, uint64_t v) {
+inline void putVarint(uint8_t *&p, uint64_t v) {
     while (v >= 0x80) {
-        out.push_back((uint8_t)(v | 0x80));
+        *p++ = (uint8_t)(v | 0x80);
         v >>= 7;
     }
-    out.push_back((uint8_t)v);
+    *p++ = (uint8_t)v;
 }
 
 inline uint64_t getVarint(const uint8_t *&p) {
@@ -188,9 +188,9 @@ inline uint64_t getVarint(const uint8_t *&p) {
 inline uint64_t zigzag(int64_t v) { return ((uint64_t)v << 1) ^ (uint64_t)(v >> 63); }
 inline int64_t unzigzag(uint64_t v) { return (int64_t)(v >> 1) ^ -(int64_t)(v & 1); }
 
-inline void putBytes(std::vector<uint8_t> &out, const void *p, size_t n) {
-    const uint8_t *b = (const uint8_t *)p;
-    out.insert(out.end(), b, b + n);
+inline void putBytes(uint8_t *&p, const void *from, size_t n) {
+    std::memcpy(p, from, n);
+    p += n;
 }
 
 inline uint64_t bitsOf(double v) {
@@ -199,20 +199,20 @@ inline uint64_t bitsOf(double v) {
     return b;
 }
 
-void putValue(std::vector<uint8_t> &out, const Group &g) {
+void putValue(uint8_t *&p, const Group &g) {
     switch (g.kind) {
-    case GKind::Str: putVarint(out, g.s); break;
-    case GKind::Real: putBytes(out, &g.v[0], 8); break;
-    case GKind::Point: putBytes(out, g.v, 24); break;
+    case GKind::Str: putVarint(p, g.s); break;
+    case GKind::Real: putBytes(p, &g.v[0], 8); break;
+    case GKind::Point: putBytes(p, g.v, 24); break;
     case GKind::Short:
-    case GKind::Long: putVarint(out, zigzag(g.i)); break;
+    case GKind::Long: putVarint(p, zigzag(g.i)); break;
     }
 }
 
-inline void putHead(std::vector<uint8_t> &out, Form f, int code) {
+inline void putHead(uint8_t *&p, Form f, int code) {
     uint16_t h = (uint16_t)(((unsigned)f << 13) | (unsigned)code);
-    out.push_back((uint8_t)h);
-    out.push_back((uint8_t)(h >> 8));
+    *p++ = (uint8_t)h;
+    *p++ = (uint8_t)(h >> 8);
 }
 
 inline void getValue(const uint8_t *&p, GKind kind, Group &g) {
@@ -270,30 +270,35 @@ inline void skipGroup(const uint8_t *&p) {
 } // namespace
 
 void record(const Group *groups, size_t n, int32_t ownerIndex, std::vector<uint8_t> &out) {
-    out.clear();
-    putVarint(out, n);
-    putVarint(out, (uint64_t)((int64_t)ownerIndex + 1));
+    // At most: two varints of ten bytes, and per group a head, a wide
+    // group's code and kind, and a point.
+    const size_t most = 20 + n * (2 + 3 + 24);
+    if (out.size() < most) out.resize(most);
+    uint8_t *begin = out.data(), *p = begin;
+    putVarint(p, n);
+    putVarint(p, (uint64_t)((int64_t)ownerIndex + 1));
     for (size_t i = 0; i < n; i++) {
         const Group &g = groups[i];
         if (g.code < 0 || g.code > 0x1FFF) {
-            putHead(out, FWide, 0);
-            putBytes(out, &g.code, 2);
-            out.push_back((uint8_t)g.kind);
-            putValue(out, g);
+            putHead(p, FWide, 0);
+            putBytes(p, &g.code, 2);
+            *p++ = (uint8_t)g.kind;
+            putValue(p, g);
             continue;
         }
         if (g.kind == GKind::Point && bitsOf(g.v[2]) == 0) {
-            putHead(out, FPoint2, g.code);
-            putBytes(out, g.v, 16);
+            putHead(p, FPoint2, g.code);
+            putBytes(p, g.v, 16);
             continue;
         }
         if (g.kind == GKind::Real && bitsOf(g.v[0]) == 0) {
-            putHead(out, FZero, g.code);
+            putHead(p, FZero, g.code);
             continue;
         }
-        putHead(out, (Form)g.kind, g.code);
-        putValue(out, g);
+        putHead(p, (Form)g.kind, g.code);
+        putValue(p, g);
     }
+    out.resize((size_t)(p - begin));
 }
 
 uint32_t count(const uint8_t *p) { return (uint32_t)getVarint(p); }
