@@ -362,6 +362,10 @@ TEST(HpglWindow, LinesArcsAndFillsAreCutToTheWindow) {
         EXPECT_POINT(point(lines[1], 10), at(c.x0, c.y0)[0], at(c.x0, c.y0)[1]);
         EXPECT_POINT(point(lines[1], 11), at(c.x1, c.y1)[0], at(c.x1, c.y1)[1]);
     }
+    // What the window cuts off is not in the plot's extents either.
+    convertWith("IN;IW0,0,100,100;PA0,0;PD50,50;PD5000,3000;PU6000,6000;PD7000,7000;");
+    EXPECT_EQ(hpglState.extMax[X], 100);
+    EXPECT_NEAR(hpglState.extMax[Y], 50 + 50 * 2950.0 / 4950, 1e-9);   // where the line leaves the window
     // IW without parameters clears the window.
     convertWith("IN;PA0,0;PD0,0;PU;IW0,0,100,100;IW;PA-50,50;PD150,50;");
     EXPECT_POINT(point(entities("LINE")[1], 10), at(-50, 50)[0], at(-50, 50)[1]);
