@@ -313,7 +313,7 @@ PointList bezierPoints(const PathPoint &p0, const PathPoint &p1, const PathPoint
     long n = 16;
     if (tolerance > 0.0) {
         double need = std::sqrt(0.75 * m / tolerance);
-        n = std::isfinite(need) ? (long)std::ceil(need) : MAX_CHORDS;
+        n = std::isfinite(need) && need < (double)MAX_CHORDS ? (long)std::ceil(need) : MAX_CHORDS;
     }
     n = std::max(1L, std::min(n, MAX_CHORDS));
     PointList out;

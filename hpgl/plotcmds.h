@@ -99,6 +99,13 @@ bool clipWindow(double low[2], double high[2]);
 // of it is inside; otherwise a and b are moved to the part inside.
 bool clipSegment(ads_point a, ads_point b);
 bool insideWindow(const ads_point p);
+// The same against any box (the frame of its corners).
+bool clipToBox(ads_point a, ads_point b, const double low[2], const double high[2]);
+// Either pass: a pen-down stroke in the plot frame cut to the window, for
+// the plot's extents (true, unchanged, without a window), and whether a
+// plot-frame point is inside it.
+bool clipPlotStroke(ads_point a, ads_point b);
+bool insidePlotWindow(const ads_point p);
 // The window in the plot frame; false when no window clips.
 bool clipWindowPlot(double low[2], double high[2]);
 // A point inside a window box, give or take rounding.

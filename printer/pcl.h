@@ -78,7 +78,6 @@ void setColourComponent(int which, double value);
 void assignColourIndex(int index);
 // ESC*r#A: where rows start across.
 void setRasterLeft(int startMode);
-void emitRasterBits(double cell, const unsigned char *bytes, size_t count);
 // One run of dots: a SOLID (solid 1) or a LINE; colourNumber 256 is BYLAYER.
 void writeRun(ads_point a, ads_point b, short solid, short colourNumber = 256);
 // The nearest colour of the host's palette to an RGB colour: 0 for white

@@ -4,10 +4,17 @@
  * (ESC*r#A, rows of ESC*b#W, ESC*r#B) become an anonymous block of one
  * SOLID or LINE per run of set dots, inserted where the picture stands.
  *
- * Rows are decoded (unencoded, run-length, TIFF PackBits, delta row) into
- * one reused row buffer, then cut into runs: zero bytes are passed over
- * eight dots at a time and nothing is allocated per dot or per row.  In
- * the limits pass the set dots of each row widen the extents.
+ * A row comes in planes (ESC*b#V ... ESC*b#W), each decoded (unencoded,
+ * run-length, TIFF PackBits, delta row, adaptive, replacement delta row)
+ * against its own seed row into reused buffers.  The planes give each dot
+ * its colour through the pixel encoding and palette in force (simple
+ * colour, configured image data, PCL3GUI raster configuration), and the
+ * row is cut into runs of one colour: black and white rows pass zero bytes
+ * over eight dots at a time.  Rows are clipped to the raster's width and
+ * height and to the page; a row that repeats the rows above joins their
+ * runs, which grow down with it and become entities once a different row
+ * comes or the picture ends.  In the limits pass the inked dots of each
+ * row widen the extents.
  */
 #include <algorithm>
 #include <cmath>
@@ -39,8 +46,6 @@ const CrossHatch crossHatches[6] = {
 };
 
 std::vector<unsigned char> rowData;   // the row's bytes as read from the file
-std::vector<unsigned char> seedRow;   // the previous decoded row (delta rows)
-std::vector<unsigned char> rowBits;   // the decoded row
 bool blockOpen = false;               // an anonymous raster block is being made
 ads_point blockBase = {0, 0, 0};      // its base point, drawing units
 
@@ -677,7 +682,6 @@ void decodeAdaptiveBlock(const unsigned char *data, size_t count) {
 } // namespace
 
 void resetRaster() {
-    seedRow.clear();
     for (auto &seed : planeSeeds) seed.clear();
     planesRead = 0;
     keptRows = 0;
@@ -800,7 +804,6 @@ short beginRasterBlock() {
     flushKeptRows();
     printerState.rasterActive = 1;
     printerState.rasterRow = 0;
-    seedRow.clear();
     for (auto &seed : planeSeeds) seed.clear();
     planesRead = 0;
     if (settings.rasterMode != 2 || !pageSelected() || inLimitsPass()) return 1;
@@ -869,7 +872,6 @@ void skipRasterRows(long rows) {
     flushKeptRows();
     long row = printerState.rasterRow + rows;
     printerState.rasterRow = (short)std::min<long>(row, 32767);
-    seedRow.clear();
     for (auto &seed : planeSeeds) seed.clear();
     planesRead = 0;
 }
@@ -921,23 +923,6 @@ short transferRasterRow(long count) {
     finishRow();
     planesRead = 0;
     return 1;
-}
-
-void emitRasterBits(double cell, const unsigned char *bytes, size_t count) {
-    ads_point &rowStart = printerState.rowStart;
-    short solid = settings.lineWidth < cell ? 1 : 0;
-    double top = rowStart[Y], bottom = rowStart[Y];
-    if (solid) {
-        top += cell / 2;
-        bottom -= cell / 2;
-    }
-    double x0 = rowStart[X];
-    forEachDotRun(bytes, count, [&](long start, long n) {
-        ads_point a = {x0 + start * cell, top, rowStart[Z]};
-        ads_point b = {x0 + (start + n) * cell, bottom, rowStart[Z]};
-        writeRun(a, b, solid);
-    });
-    rowStart[X] += (double)count * 8 * cell;
 }
 
 void writeRun(ads_point a, ads_point b, short solid, short colourNumber) {

@@ -278,7 +278,7 @@ void makeTypefaceStyles(short index) {
 std::string labelText(const std::string &bytes, short symbolSet) {
     // Roman-8 is HP-GL/2's default set, and what plotter files leave
     // unnamed: their bytes are taken as they always were, Windows Latin 1.
-    int set = symbolSet > 0 && symbolSet != SYMBOLS_ROMAN8 ? symbolSet : SYMBOLS_WIN_LATIN1;
+    int set = symbolSet > 0 && symbolSet != SYMBOLS_ROMAN8 ? (int)symbolSet : (int)SYMBOLS_WIN_LATIN1;
     return drawingTextOf(bytes.data(), bytes.size(), set,
                          printerState.textMethod == TEXT_METHOD_UTF8);
 }

@@ -296,6 +296,7 @@ TEST_F(CommandLine, VersionHelpUnitsAndDetails) {
     };
     EXPECT_NEAR(width("mm.dxf"), width("in.dxf") * 25.4, 1e-6) << r.err;
     EXPECT_NE(r.err.find("layers: PEN_1"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("pens used: 1, 2, 3, 4\n"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("plotter units"), std::string::npos) << r.err;
 }
 
