@@ -153,7 +153,8 @@ double curveTolerance();
 
 // Closed rings (an area with its holes) as trapezoids between the y levels
 // of their vertices (even-odd rule): each four corners in outline order,
-// for SOLID corners 10, 11, 13, 12.
+// for SOLID corners 10, 11, 13, 12.  Empty when it would take more than a
+// million strips.
 std::vector<std::array<PathPoint, 4>> solidStrips(const std::vector<PointList> &rings);
 
 #endif

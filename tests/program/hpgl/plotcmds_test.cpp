@@ -422,6 +422,17 @@ TEST(HpglLabelOrigins, JustificationAndAlignmentPoints) {
     }
 }
 
+// The plot's extents take a right-aligned label where it is drawn: left of
+// the pen by its four cells.
+TEST(HpglLabelOrigins, ExtentsFollowTheOrigin) {
+    const double cell = 11.5 / 72 * 1016;
+    convertWith("IN;PA1000,0;LO7;LBABCD\x03;");
+    EXPECT_NEAR(hpglState.extMin[X], 1000 - 4 * cell, 1e-6);
+    EXPECT_NEAR(hpglState.extMax[X], 1000, 1e-6);
+    convertWith("IN;PA1000,0;LO4;LBABCD\x03;");
+    EXPECT_NEAR(hpglState.extMin[X], 1000 - 2 * cell, 1e-6);
+}
+
 TEST(HpglSymbolsAndTicks, SymbolsAtEachPointAndTicksOfTheirLength) {
     convertWith("IN;PA0,0;SM*;PD100,0;PU200,0;SM;PD300,0;");
     std::vector<uint32_t> t = entities("TEXT");
