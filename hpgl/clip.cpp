@@ -81,10 +81,26 @@ bool insideWindow(const ads_point p) {
     return insideWindowBox({p[X], p[Y]}, low, high);
 }
 
-// Liang-Barsky: the parameter range of a + t (b - a) inside the window.
 bool clipSegment(ads_point a, ads_point b) {
     double low[2], high[2];
     if (!clipWindow(low, high)) return true;
+    return clipToBox(a, b, low, high);
+}
+
+bool clipPlotStroke(ads_point a, ads_point b) {
+    const PlotCommandState &c = plotCommands;
+    if (!c.windowOn) return true;
+    return clipToBox(a, b, c.windowLow, c.windowHigh);
+}
+
+bool insidePlotWindow(const ads_point p) {
+    const PlotCommandState &c = plotCommands;
+    if (!c.windowOn) return true;
+    return insideWindowBox({p[X], p[Y]}, c.windowLow, c.windowHigh);
+}
+
+// Liang-Barsky: the parameter range of a + t (b - a) inside the box.
+bool clipToBox(ads_point a, ads_point b, const double low[2], const double high[2]) {
     double dx = b[X] - a[X], dy = b[Y] - a[Y];
     double t0 = 0.0, t1 = 1.0;
     const double p[4] = {-dx, dx, -dy, dy};

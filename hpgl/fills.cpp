@@ -369,7 +369,11 @@ short fillPolygon() {
     }
     if (areas.empty()) return 0;
     if (areas.size() == 1 && s.fillType <= 2 && areas[0].size() <= 4) return writeSolid(areas[0]);
-    if (s.fillType <= 2 && settings.solidFills) return writeSolidStrips(areas);
+    if (s.fillType <= 2 && settings.solidFills) {
+        short made = writeSolidStrips(areas);
+        if (made || !plotFile) return made;
+        // No strips (too many): the hatch below fills it.
+    }
     // A host of a release with solid hatches fills the solid fill types so.
     bool solidHatch = s.fillType <= 2 && acadVersion >= 13;
 

@@ -84,9 +84,12 @@ short labelLimits(const char *text) {
     std::vector<std::string> lines = labelLines(text);
     for (size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].empty()) continue;
-        // The line's width: characters x charWidth plot inches.
+        // The line's width: characters x charWidth plot inches; the label
+        // origin puts its start left of the pen by half or all of it.
         double width = (double)lines[i].size() * hs.charWidth * perInch;
-        ads_point p = {start[X], start[Y] - (double)i * lineStep, start[Z]};
+        LabelPlacement place = labelPlacement(hs.labelOrigin, lines[i].size(), hs.charWidth * perInch,
+                                              hs.charHeight * perInch, 0.0);
+        ads_point p = {start[X] + place.startDx, start[Y] - (double)i * lineStep, start[Z]};
         widenExtents(p);
         p[X] += width;
         widenExtents(p);

@@ -88,9 +88,16 @@ short pointLimits(const ads_point point) {
     if (!takePosition(point, p)) return 0;
     if (s.penDown == 1) {
         // Both ends of a pen-down line are in the plot, the start reached
-        // with the pen up too.
-        if (!point && s.havePosition == 1) widenExtents(from);
-        widenExtents(p);
+        // with the pen up too - as far as the input window lets it draw.
+        if (!point && s.havePosition == 1) {
+            PlotPoint a = {from[X], from[Y], from[Z]}, b = {p[X], p[Y], p[Z]};
+            if (clipPlotStroke(a, b)) {
+                widenExtents(a);
+                widenExtents(b);
+            }
+        } else if (insidePlotWindow(p)) {
+            widenExtents(p);
+        }
     }
     if (!point) s.havePosition = 1;
     // The polygon buffer gathers plot-frame points in both passes: its

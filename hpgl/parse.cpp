@@ -257,9 +257,9 @@ short skipInstruction() {
     return 1;
 }
 
-// The accepted instructions, sorted by mnemonic in ascending byte order,
-// each with what it does and, where its parameters are not plain numbers,
-// their syntax.
+// The accepted instructions in mnemonic order (the reader finds a row by
+// its two letters, so the order is for the eye), each with what it does
+// and, where its parameters are not plain numbers, their syntax.
 const InstructionEntry instructionTable[] = {
     {"AA", instrAA},          // arc absolute
     {"AC", skipInstruction},  // anchor corner

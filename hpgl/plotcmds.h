@@ -99,6 +99,13 @@ bool clipWindow(double low[2], double high[2]);
 // of it is inside; otherwise a and b are moved to the part inside.
 bool clipSegment(ads_point a, ads_point b);
 bool insideWindow(const ads_point p);
+// The same against any box (the frame of its corners).
+bool clipToBox(ads_point a, ads_point b, const double low[2], const double high[2]);
+// Either pass: a pen-down stroke in the plot frame cut to the window, for
+// the plot's extents (true, unchanged, without a window), and whether a
+// plot-frame point is inside it.
+bool clipPlotStroke(ads_point a, ads_point b);
+bool insidePlotWindow(const ads_point p);
 // The window in the plot frame; false when no window clips.
 bool clipWindowPlot(double low[2], double high[2]);
 // A point inside a window box, give or take rounding.
@@ -146,7 +153,8 @@ double curveTolerance();
 
 // Closed rings (an area with its holes) as trapezoids between the y levels
 // of their vertices (even-odd rule): each four corners in outline order,
-// for SOLID corners 10, 11, 13, 12.
+// for SOLID corners 10, 11, 13, 12.  Empty when it would take more than a
+// million strips.
 std::vector<std::array<PathPoint, 4>> solidStrips(const std::vector<PointList> &rings);
 
 #endif

@@ -21,6 +21,8 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "driver/run.h"
 #include "host/constants.h"
@@ -572,13 +574,17 @@ void reportUnknown(const char *text, bool escape) {
 
 struct DetectionCount {
     int statements = 0, recognised = 0, unrecognised = 0, mnemonics = 0;
+    // The unknown statements, reported once the file is known to be HPGL:
+    // the words of a text file, or the bytes of a file of no known kind,
+    // are no unsupported instructions.
+    std::vector<std::pair<std::string, bool>> unknown;
     void add(StatementKind kind, const char *text, bool escape) {
         ++statements;
         if (kind == KIND_HPGL || kind == KIND_ESCAPE) {
             ++recognised;
             if (kind == KIND_HPGL) ++mnemonics;
         } else if (kind == KIND_UNKNOWN) {
-            reportUnknown(text, escape);
+            unknown.emplace_back(std::string(text, std::strlen(text) < 16 ? std::strlen(text) : 16), escape);
             ++unrecognised;
         }
     }
@@ -646,7 +652,10 @@ short isHpglFile() {
     bytesLeft = UNBOUNDED;
     // A file whose recognised statements are only escape sequences is a
     // printer file: its text would be lost on the HPGL path.
-    return count.recognised > count.unrecognised && count.mnemonics > 0;
+    bool hpgl = count.recognised > count.unrecognised && count.mnemonics > 0;
+    if (hpgl)
+        for (const auto &u : count.unknown) reportUnknown(u.first.c_str(), u.second);
+    return hpgl;
 }
 
 namespace {

@@ -366,7 +366,7 @@ const OptionSpec kOptions[] = {
      applyScript},
     {kHost, "-q", "--quiet", nullptr, "keep the host's command line and progress off the terminal "
      "(warnings and errors still go to standard error)", "shown", applyQuiet},
-    {kHost, "-v", "--verbose", nullptr, "the details of each conversion on standard error (layers, extents, time)",
+    {kHost, "-v", "--verbose", nullptr, "the details of each conversion on standard error (layers, pens used, extents, time)",
      "a summary line", applyVerbose},
     {kHost, "-h", "--help", nullptr, "this text", nullptr, applyHelp},
     {kHost, nullptr, "--version", nullptr, "the program's version", nullptr, applyVersion},

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <map>
+#include <set>
 
 #include <cctype>
 #include <cmath>
@@ -268,6 +269,17 @@ void reportConversion(size_t made) {
         for (const auto &kv : perLayer)
             layers += (layers.empty() ? "" : ", ") + visibleText(kv.first) + " " + std::to_string(kv.second);
         text += "  layers: " + layers + "\n";
+        // The program draws each pen on its own layer, PEN_1, PEN_2, ...
+        std::set<long> pens;
+        for (const auto &kv : perLayer) {
+            const std::string &n = kv.first;
+            if (n.size() > 4 && n.compare(0, 4, "PEN_") == 0 &&
+                n.find_first_not_of("0123456789", 4) == std::string::npos && n.size() < 14)
+                pens.insert(std::atol(n.c_str() + 4));
+        }
+        std::string penList;
+        for (long pen : pens) penList += (penList.empty() ? "" : ", ") + std::to_string(pen);
+        text += "  pens used: " + (penList.empty() ? std::string("none") : penList) + "\n";
         if (ext) {
             double perUnit = opts.plotScale > 0 ? PLOTTER_UNITS_PER_INCH / opts.plotScale : PLOTTER_UNITS_PER_INCH;
             text += "  extents: " + shortNumber(mn[0]) + "," + shortNumber(mn[1]) + " to " + shortNumber(mx[0]) +
@@ -604,7 +616,16 @@ int finishSessionNow() {
     bool save = !opts.drawingOut.empty() && !aborted && !quitting &&
                 (opts.generated ? made > 0 : (status == 0 || drawingModified()));
     if (!opts.drawingOut.empty() && !save && !aborted && !quitting) {
-        hostError("\nNothing was converted; " + outputLabel() + " was not written.\n");
+        // A conversion of the command line names its file (several run at
+        // once), and an empty one says so: the program has nothing to tell.
+        std::string from;
+        if (opts.generated && !opts.inputName.empty()) {
+            from = " from " + visibleText(opts.inputName == "-" ? std::string("standard input") : opts.inputName);
+            struct stat st;
+            const std::string &opened = opts.programInput.empty() ? opts.inputName : opts.programInput;
+            if (::stat(opened.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) from += " (it is empty)";
+        }
+        hostError("\nNothing was converted" + from + "; " + visibleText(outputLabel()) + " was not written.\n");
         setExitStatus(1);
     }
     bool saved = false;

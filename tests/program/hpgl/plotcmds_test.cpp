@@ -362,6 +362,10 @@ TEST(HpglWindow, LinesArcsAndFillsAreCutToTheWindow) {
         EXPECT_POINT(point(lines[1], 10), at(c.x0, c.y0)[0], at(c.x0, c.y0)[1]);
         EXPECT_POINT(point(lines[1], 11), at(c.x1, c.y1)[0], at(c.x1, c.y1)[1]);
     }
+    // What the window cuts off is not in the plot's extents either.
+    convertWith("IN;IW0,0,100,100;PA0,0;PD50,50;PD5000,3000;PU6000,6000;PD7000,7000;");
+    EXPECT_EQ(hpglState.extMax[X], 100);
+    EXPECT_NEAR(hpglState.extMax[Y], 50 + 50 * 2950.0 / 4950, 1e-9);   // where the line leaves the window
     // IW without parameters clears the window.
     convertWith("IN;PA0,0;PD0,0;PU;IW0,0,100,100;IW;PA-50,50;PD150,50;");
     EXPECT_POINT(point(entities("LINE")[1], 10), at(-50, 50)[0], at(-50, 50)[1]);
@@ -416,6 +420,17 @@ TEST(HpglLabelOrigins, JustificationAndAlignmentPoints) {
         std::vector<double> want = at(500 + c.dx, 500 + c.dy);
         EXPECT_POINT(point(t[0], c.h || c.v ? 11 : 10), want[0], want[1]);
     }
+}
+
+// The plot's extents take a right-aligned label where it is drawn: left of
+// the pen by its four cells.
+TEST(HpglLabelOrigins, ExtentsFollowTheOrigin) {
+    const double cell = 11.5 / 72 * 1016;
+    convertWith("IN;PA1000,0;LO7;LBABCD\x03;");
+    EXPECT_NEAR(hpglState.extMin[X], 1000 - 4 * cell, 1e-6);
+    EXPECT_NEAR(hpglState.extMax[X], 1000, 1e-6);
+    convertWith("IN;PA1000,0;LO4;LBABCD\x03;");
+    EXPECT_NEAR(hpglState.extMin[X], 1000 - 2 * cell, 1e-6);
 }
 
 TEST(HpglSymbolsAndTicks, SymbolsAtEachPointAndTicksOfTheirLength) {
