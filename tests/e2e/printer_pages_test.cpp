@@ -140,31 +140,40 @@ INSTANTIATE_TEST_SUITE_P(Colour, PrinterPages, ::testing::ValuesIn(colour), devi
 
 } // namespace
 
-// netpbm prints a picture as it is: 24-bit direct colour (ppmtolj) and a
-// programmed palette of 4-bit indices by pixel (ppmtopjxl, PaintJet XL).
-TEST(PrinterPictures, NetpbmPrintsThePictureAsItIs) {
-    if (!haveGhostscript() || std::system("ppmtolj --version > /dev/null 2>&1") != 0)
-        GTEST_SKIP() << "no ghostscript or netpbm";
+// netpbm and ImageMagick print a picture as it is: 24-bit direct colour
+// (ppmtolj; ImageMagick in delta rows) and a programmed palette of 4-bit
+// indices by pixel (ppmtopjxl, PaintJet XL).
+TEST(PrinterPictures, PicturePrintersPrintThePictureAsItIs) {
+    if (!haveGhostscript()) GTEST_SKIP() << "no ghostscript";
     std::string picture = tempPath("picture.ppm");
     ASSERT_TRUE(printPage("ppmraw", "-sPAPERSIZE=letter -dFIXEDMEDIA -r150", picture));
     pagecompare::Ink truth;
     ASSERT_TRUE(pagecompare::readPnm(picture, truth));
+    std::string pcl = tempPath("picture.pcl");
     struct Printer {
-        const char *command;
+        const char *program;
+        std::string command;
         int dpi;   // the printer's dots per inch: a dot is one pixel of the picture
-    } printers[] = {{"ppmtolj -resolution 150", 150}, {"ppmtopjxl", 180}};
+    } printers[] = {
+        {"ppmtolj", "ppmtolj -resolution 150 '" + picture + "' > '" + pcl + "'", 150},
+        {"ppmtopjxl", "ppmtopjxl '" + picture + "' > '" + pcl + "'", 180},
+        {"convert", "convert -density 150 -units PixelsPerInch '" + picture + "' 'pcl:" + pcl + "'", 150},
+    };
     for (const Printer &p : printers) {
-        std::string pcl = tempPath("picture.pcl");
-        std::string cmd = std::string(p.command) + " '" + picture + "' > '" + pcl + "' 2> /dev/null";
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << p.command;
+        std::string which = "command -v " + std::string(p.program) + " > /dev/null 2>&1";
+        if (std::system(which.c_str()) != 0) {
+            ADD_FAILURE() << p.program << " is missing (.ci/packages)";
+            continue;
+        }
+        ASSERT_EQ(std::system((p.command + " 2> /dev/null").c_str()), 0) << p.program;
         convertFile(pcl);
         pagecompare::Ink drawn = pagecompare::drawnInk(p.dpi, truth.width, truth.height);
         pagecompare::Comparison c = pagecompare::comparePages(truth, drawn, p.dpi, 1);
-        std::printf("  %-24s IoU %.3f  shift %+d,%+d dots  mirrored %.3f\n", p.command, c.match.iou,
+        std::printf("  %-10s IoU %.3f  shift %+d,%+d dots  mirrored %.3f\n", p.program, c.match.iou,
                     c.match.dx, c.match.dy, c.mirroredIou);
-        EXPECT_GE(c.match.iou, 0.9) << p.command;
-        EXPECT_EQ(c.match.dx, 0) << p.command;
-        EXPECT_EQ(c.match.dy, 0) << p.command;
+        EXPECT_GE(c.match.iou, 0.9) << p.program;
+        EXPECT_EQ(c.match.dx, 0) << p.program;
+        EXPECT_EQ(c.match.dy, 0) << p.program;
         std::remove(pcl.c_str());
     }
     std::remove(picture.c_str());
