@@ -80,7 +80,8 @@ TEST_F(CommandLine, SeveralFilesEachTheirOwnDrawingWorstStatusWins) {
         EXPECT_GT(entitiesSaid(r.err, "a.dxf"), 0) << r.err;
         EXPECT_EQ(entitiesSaid(r.err, "a.dxf"), entitiesSaid(r.err, "b.dxf"));
         EXPECT_NE(r.err.find("missing.plt"), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("Nothing was converted"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("Nothing was converted from empty.plt (it is empty); empty.dxf was not written"),
+                  std::string::npos) << r.err;
         fs::remove(dir / "a.dxf");
         fs::remove(dir / "b.dxf");
     }
@@ -255,7 +256,7 @@ TEST_F(CommandLine, WarningsGoToStandardErrorCountedAndEscaped) {
     r = sh("$M -q nothing.plt");
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(has("nothing.dxf"));
-    EXPECT_NE(r.err.find("Nothing was converted"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Nothing was converted from nothing.plt;"), std::string::npos) << r.err;
 }
 
 // Files of another kind say what they are when they are refused.

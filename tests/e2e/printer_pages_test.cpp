@@ -59,6 +59,21 @@ std::string paperOf(const Page &p) {
     return "-sPAPERSIZE=letter -dFIXEDMEDIA -r" + std::to_string(p.dpi);
 }
 
+// The colour bar of the test page: red, green and blue squares 60 by 40
+// points from 320, 120 points (PostScript: from the bottom of the page).
+void expectTheColourBar(const Page &p, const pagecompare::Ink &drawn, const pagecompare::Comparison &c,
+                        int pageHeight) {
+    const int expected[3] = {1, 3, 5};   // red, green, blue
+    for (int k = 0; k < 3; ++k) {
+        // The middle of each square, moved as the page matched the picture.
+        double x0 = (320 + 60 * k + 15) / 72.0 * p.dpi, x1 = (320 + 60 * k + 45) / 72.0 * p.dpi;
+        double y0 = pageHeight - 150 / 72.0 * p.dpi, y1 = pageHeight - 130 / 72.0 * p.dpi;
+        int colour = pagecompare::mostColour(drawn, (int)x0 - c.match.dx, (int)y0 - c.match.dy,
+                                             (int)x1 - c.match.dx, (int)y1 - c.match.dy);
+        EXPECT_EQ(colour, expected[k]) << p.device << ": square " << k;
+    }
+}
+
 // What the drivers print of the page, converted, against the picture.
 pagecompare::Comparison comparePrinted(const Page &p, const std::string &pcl) {
     std::string truth = tempPath(std::string(p.device) + ".ppm");
@@ -72,6 +87,7 @@ pagecompare::Comparison comparePrinted(const Page &p, const std::string &pcl) {
     // so that two screens of one grey are the same ink.
     int grow = std::max(1, (int)std::lround(p.dpi / (p.dithered ? 75.0 : 150.0)));
     pagecompare::Comparison c = pagecompare::comparePages(picture, drawn, p.dpi, grow);
+    if (p.dithered) expectTheColourBar(p, drawn, c, picture.height);
     std::printf("  %-9s %4d dpi  IoU %.3f  shift %+.3f,%+.3f in  mirrored %.3f  ink %ld of %ld\n",
                 p.device, p.dpi, c.match.iou, c.match.dx / (double)p.dpi,
                 c.match.dy / (double)p.dpi, c.mirroredIou, c.drawnInk, c.truthInk);
@@ -104,16 +120,17 @@ const Page monochrome[] = {
     {"ljet4pjl", 150, false, 0.9, 0.05}, {"lj4dith", 150, false, 0.9, 0.35},
     {"deskjet", 150, false, 0.9, 0.35},  {"djet500", 150, false, 0.9, 0.35},
     {"lp2563", 150, false, 0.9, 0.05},   {"cdjmono", 150, false, 0.9, 0.35},
-    {"hpdj500", 150, false, 0.9, 0.35},
+    {"hpdj500", 150, false, 0.9, 0.35},  {"pcl3", 150, false, 0.9, 0.35},
+    {"hpdj850c", 150, false, 0.9, 0.35},
 };
-// Colour: planes (CMY, KCMY, RGB), pixel depth, direct colour, mode 9.
+// Colour: planes (CMY, KCMY, RGB), pixel depth, direct colour, mode 9;
+// the colour bar comes out red, green and blue.
 const Page colour[] = {
     {"cdj550", 150, true, 0.8, 0.35},  {"cdeskjet", 150, true, 0.8, 0.35},
     {"pjxl300", 150, true, 0.8, 0.35}, {"paintjet", 180, true, 0.8, 0.35},
     {"dnj650c", 150, true, 0.8, 0.35}, {"cljet5c", 150, true, 0.8, 0.5},
     // Letter paper across at 300 dpi, the only paper the driver takes.
     {"cljet5", 300, true, 0.8, 0.55, "-dDEVICEWIDTHPOINTS=792 -dDEVICEHEIGHTPOINTS=612 -dFIXEDMEDIA"},
-    {"pcl3", 150, true, 0.8, 0.35},    {"hpdj850c", 150, true, 0.8, 0.35},
 };
 
 std::string deviceName(const ::testing::TestParamInfo<Page> &info) { return info.param.device; }
