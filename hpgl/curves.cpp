@@ -380,7 +380,7 @@ short instrEW() {
     double width = s.penWidth * s.plottedSize;
     double bulge = std::tan(w.sweep / 4.0);
     resbuf *header =
-        linetype ? ads_buildlist(RTDXF0, "POLYLINE", 40, width, 41, width, 66, 1, 70, 1 | 128, 8, s.layer, 6,
+        linetype ? ads_buildlist(RTDXF0, "POLYLINE", 40, width, 41, width, 66, 1, 70, lineTypeRunsOn() ? 1 | 128 : 1, 8, s.layer, 6,
                                  linetype, RTNONE)
                  : ads_buildlist(RTDXF0, "POLYLINE", 40, width, 41, width, 66, 1, 70, 1, 8, s.layer, RTNONE);
     if (!header) return 0;

@@ -138,7 +138,7 @@ bool edgeClipped(const std::vector<PolyVertex> &pts, short closed) {
 // VERTEX, the SEQEND (false when refused).
 bool polylineHeader(short closed, double width, const char *linetype) {
     HpglState &s = hpglState;
-    resbuf *header = linetype ? ads_buildlist(RTDXF0, "POLYLINE", 40, width, 41, width, 66, 1, 70, (int)closed | 128,
+    resbuf *header = linetype ? ads_buildlist(RTDXF0, "POLYLINE", 40, width, 41, width, 66, 1, 70, (int)closed | (lineTypeRunsOn() ? 128 : 0),
                                               8, s.layer, 6, linetype, RTNONE)
                               : ads_buildlist(RTDXF0, "POLYLINE", 40, width, 41, width, 66, 1, 70, (int)closed, 8,
                                               s.layer, RTNONE);

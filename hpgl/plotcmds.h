@@ -88,6 +88,9 @@ std::string lineTypeBaseName();
 // drawing through the host on first use; null for solid lines (they take
 // their layer's).
 const char *currentLinetype();
+// Whether a polyline's pattern runs on over its vertices (flag 128): not
+// for type 0, whose dot belongs at every point.
+bool lineTypeRunsOn();
 // Per-command reset of the made-linetype cache.
 void resetLinetypeCache();
 
