@@ -374,7 +374,8 @@ TEST_F(CommandLine, InteractiveSessionOnATerminal) {
     EXPECT_EQ(o.find("Unknown command \"FOO\"", unknown + 1), std::string::npos) << "reported twice:\n" << o;
     EXPECT_NE(o.find("HELP      this list"), std::string::npos) << o;
     EXPECT_NE(o.find("MERAVI    convert"), std::string::npos) << o;
-    // Ctrl-C ended the LAYER prompt: the next line was a new command.
+    // Ctrl-C ended the LAYER prompt, which says so: the next line was a new command.
+    EXPECT_NE(o.find("*Cancel*"), std::string::npos) << o;
     EXPECT_NE(o.find("Really want to discard all changes to drawing? <N> N"), std::string::npos) << o;
     EXPECT_NE(o.find("STATUS 0"), std::string::npos) << o;
     std::string history = readAll(dir / "home/.meravi_history");
