@@ -96,15 +96,21 @@ void widen(const PathPoint &plot) {
 
 // Chords of an arc around c from angle a0 over the sweep (radians): the
 // points after the start, the end last.
+// A chord count, held to 1 .. MAX_CHORDS before it is made a whole number.
+long chordCount(double wanted) {
+    if (!(wanted >= 1.0)) return 1;
+    if (!(wanted < (double)MAX_CHORDS)) return MAX_CHORDS;
+    return (long)std::ceil(wanted);
+}
+
 PointList arcPointsWithin(const PathPoint &c, double radius, double a0, double sweep, double tolerance) {
     long n = 1;
     if (radius > tolerance && tolerance > 0.0) {
         double step = 2.0 * std::acos(1.0 - tolerance / radius);
-        if (step > 0.0) n = (long)std::ceil(std::fabs(sweep) / step);
+        n = step > 0.0 ? chordCount(std::fabs(sweep) / step) : MAX_CHORDS;
     } else {
-        n = (long)std::ceil(std::fabs(sweep) / (PI / 4));
+        n = chordCount(std::fabs(sweep) / (PI / 4));
     }
-    n = std::max(1L, std::min(n, MAX_CHORDS));
     PointList out;
     for (long i = 1; i <= n; ++i) {
         double a = a0 + sweep * (double)i / (double)n;
@@ -267,8 +273,8 @@ bool readWedge(Wedge &w) {
     double plotRadius = std::max(std::fabs(step[0]), 1e-9);
     long n = 1;
     double angleStep = 2.0 * std::acos(std::max(-1.0, 1.0 - PLOT_TOLERANCE / plotRadius));
-    n = angleStep > 0.0 ? (long)std::ceil(std::fabs(sw) / angleStep) : MAX_CHORDS;
-    n = std::max(4L, std::min(n, MAX_CHORDS));
+    n = angleStep > 0.0 ? chordCount(std::fabs(sw) / angleStep) : MAX_CHORDS;
+    n = std::max(4L, n);
     if (!w.full) w.outline.push_back(c);
     for (long i = 0; i <= n; ++i) w.outline.push_back(at(a0 + sw * (double)i / (double)n));
     if (!w.full) w.outline.push_back(c);
@@ -374,7 +380,7 @@ short instrEW() {
     double width = s.penWidth * s.plottedSize;
     double bulge = std::tan(w.sweep / 4.0);
     resbuf *header =
-        linetype ? ads_buildlist(RTDXF0, "POLYLINE", 40, width, 41, width, 66, 1, 70, 1 | 128, 8, s.layer, 6,
+        linetype ? ads_buildlist(RTDXF0, "POLYLINE", 40, width, 41, width, 66, 1, 70, lineTypeRunsOn() ? 1 | 128 : 1, 8, s.layer, 6,
                                  linetype, RTNONE)
                  : ads_buildlist(RTDXF0, "POLYLINE", 40, width, 41, width, 66, 1, 70, 1, 8, s.layer, RTNONE);
     if (!header) return 0;

@@ -138,7 +138,7 @@ bool edgeClipped(const std::vector<PolyVertex> &pts, short closed) {
 // VERTEX, the SEQEND (false when refused).
 bool polylineHeader(short closed, double width, const char *linetype) {
     HpglState &s = hpglState;
-    resbuf *header = linetype ? ads_buildlist(RTDXF0, "POLYLINE", 40, width, 41, width, 66, 1, 70, (int)closed | 128,
+    resbuf *header = linetype ? ads_buildlist(RTDXF0, "POLYLINE", 40, width, 41, width, 66, 1, 70, (int)closed | (lineTypeRunsOn() ? 128 : 0),
                                               8, s.layer, 6, linetype, RTNONE)
                               : ads_buildlist(RTDXF0, "POLYLINE", 40, width, 41, width, 66, 1, 70, (int)closed, 8,
                                               s.layer, RTNONE);
@@ -369,7 +369,11 @@ short fillPolygon() {
     }
     if (areas.empty()) return 0;
     if (areas.size() == 1 && s.fillType <= 2 && areas[0].size() <= 4) return writeSolid(areas[0]);
-    if (s.fillType <= 2 && settings.solidFills) return writeSolidStrips(areas);
+    if (s.fillType <= 2 && settings.solidFills) {
+        short made = writeSolidStrips(areas);
+        if (made || !plotFile) return made;
+        // No strips (too many): the hatch below fills it.
+    }
     // A host of a release with solid hatches fills the solid fill types so.
     bool solidHatch = s.fillType <= 2 && acadVersion >= 13;
 

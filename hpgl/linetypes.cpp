@@ -148,6 +148,8 @@ std::string lineTypeBaseName() {
     return name;
 }
 
+bool lineTypeRunsOn() { return plotCommands.lineTypeOn && plotCommands.lineType != 0; }
+
 const char *currentLinetype() {
     if (!plotCommands.lineTypeOn || inLimitsPass()) return nullptr;
     std::vector<double> dashes = lineTypeDashes();

@@ -26,19 +26,21 @@ struct JoinedPath {
     PointList points;
     std::string layer;
     std::string linetype;
+    bool runsOn = false;   // the pattern runs on over the vertices (flag 128)
     double width = 0.0;
 };
 JoinedPath path;
 
 bool sameAttributes(const char *linetype) {
     const HpglState &s = hpglState;
-    return path.layer == s.layer && path.linetype == (linetype ? linetype : "") && path.width == s.penWidth;
+    return path.layer == s.layer && path.linetype == (linetype ? linetype : "") && path.width == s.penWidth &&
+           path.runsOn == lineTypeRunsOn();
 }
 
 void writePolyline(const PointList &points, const std::string &layer, const std::string &linetype,
-                   double width) {
+                   double width, bool runsOn) {
     if (points.size() < 2) return;
-    int flags = linetype.empty() ? 0 : 128;
+    int flags = linetype.empty() || !runsOn ? 0 : 128;
     resbuf *header =
         linetype.empty()
             ? ads_buildlist(RTDXF0, "POLYLINE", 40, width, 41, width, 66, 1, 70, flags, 8, layer.c_str(), RTNONE)
@@ -69,6 +71,7 @@ void joinPiece(const PointList &piece, const char *linetype) {
         path.layer = hpglState.layer;
         path.linetype = linetype ? linetype : "";
         path.width = hpglState.penWidth;
+        path.runsOn = lineTypeRunsOn();
         path.points.push_back(piece[0]);
     }
     path.points.insert(path.points.end(), piece.begin() + 1, piece.end());
@@ -113,7 +116,7 @@ void flushPath() {
     if (path.points.size() >= 2) {
         PointList points;
         points.swap(path.points);
-        writePolyline(points, path.layer, path.linetype, path.width);
+        writePolyline(points, path.layer, path.linetype, path.width, path.runsOn);
     }
     path.points.clear();
 }
@@ -121,7 +124,7 @@ void flushPath() {
 void writeOpenPolyline(const PointList &points) {
     flushPath();
     const char *linetype = currentLinetype();
-    writePolyline(points, hpglState.layer, linetype ? linetype : "", hpglState.penWidth);
+    writePolyline(points, hpglState.layer, linetype ? linetype : "", hpglState.penWidth, lineTypeRunsOn());
 }
 
 void strokeLine(ads_point a, ads_point b) {

@@ -88,6 +88,9 @@ std::string lineTypeBaseName();
 // drawing through the host on first use; null for solid lines (they take
 // their layer's).
 const char *currentLinetype();
+// Whether a polyline's pattern runs on over its vertices (flag 128): not
+// for type 0, whose dot belongs at every point.
+bool lineTypeRunsOn();
 // Per-command reset of the made-linetype cache.
 void resetLinetypeCache();
 
@@ -153,7 +156,8 @@ double curveTolerance();
 
 // Closed rings (an area with its holes) as trapezoids between the y levels
 // of their vertices (even-odd rule): each four corners in outline order,
-// for SOLID corners 10, 11, 13, 12.
+// for SOLID corners 10, 11, 13, 12.  Empty when it would take more than a
+// million strips.
 std::vector<std::array<PathPoint, 4>> solidStrips(const std::vector<PointList> &rings);
 
 #endif

@@ -16,6 +16,9 @@
 
 namespace {
 
+const size_t MAX_CROSSING_EDGES = 512;   // edges of one band searched for crossings
+const size_t MAX_STRIPS = 1000000;       // more: no strips (the caller hatches instead)
+
 struct Edge {
     PathPoint low, high;   // low.y < high.y
     double xAt(double y) const {
@@ -70,11 +73,14 @@ std::vector<std::array<PathPoint, 4>> solidStrips(const std::vector<PointList> &
         std::sort(inBand.begin(), inBand.end(), [ym](const Edge *a, const Edge *b) { return a->xAt(ym) < b->xAt(ym); });
         // Edges that cross inside the band (a polygon that runs over
         // itself) put their crossings in as further levels.
+        // (Past a few hundred edges in one band the pairs are not searched:
+        // the bands stay as they are rather than take quadratic time.)
         bool crossing = false;
-        for (size_t i = 1; i < inBand.size() && !crossing; ++i)
+        for (size_t i = 1; i < inBand.size() && inBand.size() <= MAX_CROSSING_EDGES && !crossing; ++i)
             crossing = inBand[i - 1]->xAt(y0) > inBand[i]->xAt(y0) || inBand[i - 1]->xAt(y1) > inBand[i]->xAt(y1);
         if (!crossing) {
             band(inBand, y0, y1);
+            if (strips.size() > MAX_STRIPS) return {};
             continue;
         }
         std::vector<double> cuts = {y0, y1};
@@ -89,6 +95,7 @@ std::vector<std::array<PathPoint, 4>> solidStrips(const std::vector<PointList> &
         std::sort(cuts.begin(), cuts.end());
         cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
         for (size_t c = 0; c + 1 < cuts.size(); ++c) band(inBand, cuts[c], cuts[c + 1]);
+        if (strips.size() > MAX_STRIPS) return {};
     }
     return strips;
 }

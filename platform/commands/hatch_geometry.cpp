@@ -640,9 +640,19 @@ std::vector<std::array<Vec2, 4>> solidStrips(const Boundary &boundary, int circl
                      active.end());
         for (; next < edges.size() && edges[next].low.y <= y0; ++next)
             if (edges[next].high.y > y0) active.push_back(&edges[next]);
-        // Edges that cross inside the band cut it at their crossings.
+        // Edges that cross inside the band cut it at their crossings (not
+        // searched past a few hundred edges in one band: quadratic).
         std::vector<double> cuts = {y0, y1};
-        for (size_t i = 0; i < active.size(); ++i)
+        bool crossing = false;
+        if (active.size() <= 512) {
+            std::vector<const StripEdge *> in(active);
+            double ym = (y0 + y1) / 2;
+            std::sort(in.begin(), in.end(),
+                      [ym](const StripEdge *a, const StripEdge *b) { return a->xAt(ym) < b->xAt(ym); });
+            for (size_t i = 1; i < in.size() && !crossing; ++i)
+                crossing = in[i - 1]->xAt(y0) > in[i]->xAt(y0) || in[i - 1]->xAt(y1) > in[i]->xAt(y1);
+        }
+        for (size_t i = 0; crossing && i < active.size(); ++i)
             for (size_t j = i + 1; j < active.size(); ++j) {
                 double d0 = active[i]->xAt(y0) - active[j]->xAt(y0), d1 = active[i]->xAt(y1) - active[j]->xAt(y1);
                 if ((d0 < 0) == (d1 < 0) || d0 == d1) continue;
@@ -655,6 +665,7 @@ std::vector<std::array<Vec2, 4>> solidStrips(const Boundary &boundary, int circl
             std::vector<const StripEdge *> in(active);
             band(in, cuts[c], cuts[c + 1]);
         }
+        if (strips.size() > 1000000) return {};   // the caller says there is no fill
     }
     return strips;
 }

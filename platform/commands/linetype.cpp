@@ -102,7 +102,10 @@ CmdResult linetypeCommand(ArgSource &args) {
                     commandOut("\nLinetype " + lt + " not found.");
                     continue;
                 }
-                setSysStringValue("CELTYPE", u == "BYLAYER" || u == "BYBLOCK" ? u : lt);
+                // Kept as the table spells it.
+                setSysStringValue("CELTYPE", u == "BYLAYER" || u == "BYBLOCK"
+                                                 ? u
+                                                 : d.stringOf(d.tableEntry("LTYPE", lt), 2));
                 break;
             }
             continue;

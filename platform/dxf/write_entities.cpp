@@ -244,14 +244,23 @@ void Writer::writeLwpolylineAsPolyline(uint32_t rec, const std::vector<Group> &g
     o_.str(8, layer, false);
 }
 
-// Whether a hatch is written as a HATCH entity in release 2000.  A
-// user-defined hatch is, only when it is a grid square to the axes:
+// Whether a hatch is written as a HATCH entity in release 2000.  A solid
+// one is, and one of a named pattern that readers keep in their library.
+// A user-defined hatch is, only when it is a grid square to the axes:
 // readers that draw hatches from a library of named patterns (LibreCAD)
 // have no pattern of single parallel lines, nor one that turns cleanly to
 // any angle, so the other user-defined hatches keep their block of lines
 // and its INSERT, as in release 12, which every reader draws.
 bool hatchAsEntity(const HatchInfo &h) {
-    if (upperName(h.pattern) != "U") return true;
+    std::string name = upperName(h.pattern);
+    if (name == "SOLID") return true;
+    // The patterns of the host's library that LibreCAD's has too; a HATCH
+    // of another (DOTS, the printer's shading, or NET) is not drawn there.
+    if (name != "U") {
+        for (const char *known : {"ANGLE", "ANSI31", "BRICK", "CROSS", "SQUARE"})
+            if (name == known) return true;
+        return false;
+    }
     if (!h.doubleHatch) return false;
     double quarter = h.angle / (PI / 2);
     return std::fabs(quarter - std::round(quarter)) < 1e-9;

@@ -167,7 +167,9 @@ bool applyOutput(ParseState &st, const std::string &name, const std::string &v, 
 bool applyOutputDir(ParseState &st, const std::string &name, const std::string &v, std::string &error) {
     struct stat sb;
     if (v.empty()) return (error = name + " needs a folder"), false;
-    if (stat(v.c_str(), &sb) != 0 || !S_ISDIR(sb.st_mode)) return (error = name + ": " + v + " is not a folder"), false;
+    if (stat(v.c_str(), &sb) != 0)
+        return (error = name + ": " + v + " does not exist (make it first: mkdir -p DIR)"), false;
+    if (!S_ISDIR(sb.st_mode)) return (error = name + ": " + v + " is not a folder"), false;
     st.cl.outputDir = v;
     return true;
 }

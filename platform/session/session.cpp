@@ -616,7 +616,16 @@ int finishSessionNow() {
     bool save = !opts.drawingOut.empty() && !aborted && !quitting &&
                 (opts.generated ? made > 0 : (status == 0 || drawingModified()));
     if (!opts.drawingOut.empty() && !save && !aborted && !quitting) {
-        hostError("\nNothing was converted; " + outputLabel() + " was not written.\n");
+        // A conversion of the command line names its file (several run at
+        // once), and an empty one says so: the program has nothing to tell.
+        std::string from;
+        if (opts.generated && !opts.inputName.empty()) {
+            from = " from " + visibleText(opts.inputName == "-" ? std::string("standard input") : opts.inputName);
+            struct stat st;
+            const std::string &opened = opts.programInput.empty() ? opts.inputName : opts.programInput;
+            if (::stat(opened.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) from += " (it is empty)";
+        }
+        hostError("\nNothing was converted" + from + "; " + visibleText(outputLabel()) + " was not written.\n");
         setExitStatus(1);
     }
     bool saved = false;

@@ -80,7 +80,8 @@ TEST_F(CommandLine, SeveralFilesEachTheirOwnDrawingWorstStatusWins) {
         EXPECT_GT(entitiesSaid(r.err, "a.dxf"), 0) << r.err;
         EXPECT_EQ(entitiesSaid(r.err, "a.dxf"), entitiesSaid(r.err, "b.dxf"));
         EXPECT_NE(r.err.find("missing.plt"), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("Nothing was converted"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("Nothing was converted from empty.plt (it is empty); empty.dxf was not written"),
+                  std::string::npos) << r.err;
         fs::remove(dir / "a.dxf");
         fs::remove(dir / "b.dxf");
     }
@@ -98,6 +99,9 @@ TEST_F(CommandLine, SeveralFilesEachTheirOwnDrawingWorstStatusWins) {
     EXPECT_EQ(sh("$M -q a.plt b.plt -o one.dxf").status, 2);
     EXPECT_FALSE(has("one.dxf"));
     EXPECT_EQ(sh("$M -q a.plt -j 0").status, 2);
+    r = sh("$M -q a.plt --output-dir missing/");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("missing/ does not exist"), std::string::npos) << r.err;
 }
 
 TEST_F(CommandLine, PipesFifosAndStandardStreamsConvertLikeTheFile) {
@@ -255,7 +259,7 @@ TEST_F(CommandLine, WarningsGoToStandardErrorCountedAndEscaped) {
     r = sh("$M -q nothing.plt");
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(has("nothing.dxf"));
-    EXPECT_NE(r.err.find("Nothing was converted"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Nothing was converted from nothing.plt;"), std::string::npos) << r.err;
 }
 
 // Files of another kind say what they are when they are refused.
@@ -370,7 +374,8 @@ TEST_F(CommandLine, InteractiveSessionOnATerminal) {
     EXPECT_EQ(o.find("Unknown command \"FOO\"", unknown + 1), std::string::npos) << "reported twice:\n" << o;
     EXPECT_NE(o.find("HELP      this list"), std::string::npos) << o;
     EXPECT_NE(o.find("MERAVI    convert"), std::string::npos) << o;
-    // Ctrl-C ended the LAYER prompt: the next line was a new command.
+    // Ctrl-C ended the LAYER prompt, which says so: the next line was a new command.
+    EXPECT_NE(o.find("*Cancel*"), std::string::npos) << o;
     EXPECT_NE(o.find("Really want to discard all changes to drawing? <N> N"), std::string::npos) << o;
     EXPECT_NE(o.find("STATUS 0"), std::string::npos) << o;
     std::string history = readAll(dir / "home/.meravi_history");

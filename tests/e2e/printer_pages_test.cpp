@@ -59,6 +59,21 @@ std::string paperOf(const Page &p) {
     return "-sPAPERSIZE=letter -dFIXEDMEDIA -r" + std::to_string(p.dpi);
 }
 
+// The colour bar of the test page: red, green and blue squares 60 by 40
+// points from 320, 120 points (PostScript: from the bottom of the page).
+void expectTheColourBar(const Page &p, const pagecompare::Ink &drawn, const pagecompare::Comparison &c,
+                        int pageHeight) {
+    const int expected[3] = {1, 3, 5};   // red, green, blue
+    for (int k = 0; k < 3; ++k) {
+        // The middle of each square, moved as the page matched the picture.
+        double x0 = (320 + 60 * k + 15) / 72.0 * p.dpi, x1 = (320 + 60 * k + 45) / 72.0 * p.dpi;
+        double y0 = pageHeight - 150 / 72.0 * p.dpi, y1 = pageHeight - 130 / 72.0 * p.dpi;
+        int colour = pagecompare::mostColour(drawn, (int)x0 - c.match.dx, (int)y0 - c.match.dy,
+                                             (int)x1 - c.match.dx, (int)y1 - c.match.dy);
+        EXPECT_EQ(colour, expected[k]) << p.device << ": square " << k;
+    }
+}
+
 // What the drivers print of the page, converted, against the picture.
 pagecompare::Comparison comparePrinted(const Page &p, const std::string &pcl) {
     std::string truth = tempPath(std::string(p.device) + ".ppm");
@@ -72,6 +87,7 @@ pagecompare::Comparison comparePrinted(const Page &p, const std::string &pcl) {
     // so that two screens of one grey are the same ink.
     int grow = std::max(1, (int)std::lround(p.dpi / (p.dithered ? 75.0 : 150.0)));
     pagecompare::Comparison c = pagecompare::comparePages(picture, drawn, p.dpi, grow);
+    if (p.dithered) expectTheColourBar(p, drawn, c, picture.height);
     std::printf("  %-9s %4d dpi  IoU %.3f  shift %+.3f,%+.3f in  mirrored %.3f  ink %ld of %ld\n",
                 p.device, p.dpi, c.match.iou, c.match.dx / (double)p.dpi,
                 c.match.dy / (double)p.dpi, c.mirroredIou, c.drawnInk, c.truthInk);
@@ -104,16 +120,17 @@ const Page monochrome[] = {
     {"ljet4pjl", 150, false, 0.9, 0.05}, {"lj4dith", 150, false, 0.9, 0.35},
     {"deskjet", 150, false, 0.9, 0.35},  {"djet500", 150, false, 0.9, 0.35},
     {"lp2563", 150, false, 0.9, 0.05},   {"cdjmono", 150, false, 0.9, 0.35},
-    {"hpdj500", 150, false, 0.9, 0.35},
+    {"hpdj500", 150, false, 0.9, 0.35},  {"pcl3", 150, false, 0.9, 0.35},
+    {"hpdj850c", 150, false, 0.9, 0.35},
 };
-// Colour: planes (CMY, KCMY, RGB), pixel depth, direct colour, mode 9.
+// Colour: planes (CMY, KCMY, RGB), pixel depth, direct colour, mode 9;
+// the colour bar comes out red, green and blue.
 const Page colour[] = {
     {"cdj550", 150, true, 0.8, 0.35},  {"cdeskjet", 150, true, 0.8, 0.35},
     {"pjxl300", 150, true, 0.8, 0.35}, {"paintjet", 180, true, 0.8, 0.35},
     {"dnj650c", 150, true, 0.8, 0.35}, {"cljet5c", 150, true, 0.8, 0.5},
     // Letter paper across at 300 dpi, the only paper the driver takes.
     {"cljet5", 300, true, 0.8, 0.55, "-dDEVICEWIDTHPOINTS=792 -dDEVICEHEIGHTPOINTS=612 -dFIXEDMEDIA"},
-    {"pcl3", 150, true, 0.8, 0.35},    {"hpdj850c", 150, true, 0.8, 0.35},
 };
 
 std::string deviceName(const ::testing::TestParamInfo<Page> &info) { return info.param.device; }
@@ -123,31 +140,40 @@ INSTANTIATE_TEST_SUITE_P(Colour, PrinterPages, ::testing::ValuesIn(colour), devi
 
 } // namespace
 
-// netpbm prints a picture as it is: 24-bit direct colour (ppmtolj) and a
-// programmed palette of 4-bit indices by pixel (ppmtopjxl, PaintJet XL).
-TEST(PrinterPictures, NetpbmPrintsThePictureAsItIs) {
-    if (!haveGhostscript() || std::system("ppmtolj --version > /dev/null 2>&1") != 0)
-        GTEST_SKIP() << "no ghostscript or netpbm";
+// netpbm and ImageMagick print a picture as it is: 24-bit direct colour
+// (ppmtolj; ImageMagick in delta rows) and a programmed palette of 4-bit
+// indices by pixel (ppmtopjxl, PaintJet XL).
+TEST(PrinterPictures, PicturePrintersPrintThePictureAsItIs) {
+    if (!haveGhostscript()) GTEST_SKIP() << "no ghostscript";
     std::string picture = tempPath("picture.ppm");
     ASSERT_TRUE(printPage("ppmraw", "-sPAPERSIZE=letter -dFIXEDMEDIA -r150", picture));
     pagecompare::Ink truth;
     ASSERT_TRUE(pagecompare::readPnm(picture, truth));
+    std::string pcl = tempPath("picture.pcl");
     struct Printer {
-        const char *command;
+        const char *program;
+        std::string command;
         int dpi;   // the printer's dots per inch: a dot is one pixel of the picture
-    } printers[] = {{"ppmtolj -resolution 150", 150}, {"ppmtopjxl", 180}};
+    } printers[] = {
+        {"ppmtolj", "ppmtolj -resolution 150 '" + picture + "' > '" + pcl + "'", 150},
+        {"ppmtopjxl", "ppmtopjxl '" + picture + "' > '" + pcl + "'", 180},
+        {"convert", "convert -density 150 -units PixelsPerInch '" + picture + "' 'pcl:" + pcl + "'", 150},
+    };
     for (const Printer &p : printers) {
-        std::string pcl = tempPath("picture.pcl");
-        std::string cmd = std::string(p.command) + " '" + picture + "' > '" + pcl + "' 2> /dev/null";
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << p.command;
+        std::string which = "command -v " + std::string(p.program) + " > /dev/null 2>&1";
+        if (std::system(which.c_str()) != 0) {
+            ADD_FAILURE() << p.program << " is missing (.ci/packages)";
+            continue;
+        }
+        ASSERT_EQ(std::system((p.command + " 2> /dev/null").c_str()), 0) << p.program;
         convertFile(pcl);
         pagecompare::Ink drawn = pagecompare::drawnInk(p.dpi, truth.width, truth.height);
         pagecompare::Comparison c = pagecompare::comparePages(truth, drawn, p.dpi, 1);
-        std::printf("  %-24s IoU %.3f  shift %+d,%+d dots  mirrored %.3f\n", p.command, c.match.iou,
+        std::printf("  %-10s IoU %.3f  shift %+d,%+d dots  mirrored %.3f\n", p.program, c.match.iou,
                     c.match.dx, c.match.dy, c.mirroredIou);
-        EXPECT_GE(c.match.iou, 0.9) << p.command;
-        EXPECT_EQ(c.match.dx, 0) << p.command;
-        EXPECT_EQ(c.match.dy, 0) << p.command;
+        EXPECT_GE(c.match.iou, 0.9) << p.program;
+        EXPECT_EQ(c.match.dx, 0) << p.program;
+        EXPECT_EQ(c.match.dy, 0) << p.program;
         std::remove(pcl.c_str());
     }
     std::remove(picture.c_str());

@@ -28,11 +28,17 @@ namespace pagecompare {
 struct Ink {
     int width = 0, height = 0;
     std::vector<uint8_t> dot;   // 1 where there is ink, row by row
+    std::vector<uint16_t> colour;   // drawn pages: the colour number of each dot (256 BYLAYER)
     uint8_t at(int x, int y) const {
         return x >= 0 && y >= 0 && x < width && y < height ? dot[(size_t)y * width + x] : 0;
     }
     void set(int x, int y) {
         if (x >= 0 && y >= 0 && x < width && y < height) dot[(size_t)y * width + x] = 1;
+    }
+    void set(int x, int y, uint16_t c) {
+        if (x < 0 || y < 0 || x >= width || y >= height) return;
+        dot[(size_t)y * width + x] = 1;
+        if (!colour.empty()) colour[(size_t)y * width + x] = c;
     }
     long count() const {
         long n = 0;
@@ -53,6 +59,7 @@ inline Ink blank(int width, int height) {
 inline void paintEntity(const platform::Drawing &d, uint32_t e, double dx, double dy, double dpi,
                         Ink &ink) {
     std::string type = d.typeOf(e);
+    uint16_t c = d.find(e, 62) ? (uint16_t)d.intOf(e, 62) : 256;
     auto point = [&](int code, double &x, double &y) {
         auto g = d.find(e, code);
         if (!g) return false;
@@ -70,7 +77,7 @@ inline void paintEntity(const platform::Drawing &d, uint32_t e, double dx, doubl
         }
         // Dots whose centres lie inside.
         for (int y = (int)std::ceil(y0 - 0.5); y + 0.5 < y1; ++y)
-            for (int x = (int)std::ceil(x0 - 0.5); x + 0.5 < x1; ++x) ink.set(x, y);
+            for (int x = (int)std::ceil(x0 - 0.5); x + 0.5 < x1; ++x) ink.set(x, y, c);
     } else if (type == "LINE") {
         double ax, ay, bx, by;
         if (!point(10, ax, ay) || !point(11, bx, by)) return;
@@ -78,7 +85,7 @@ inline void paintEntity(const platform::Drawing &d, uint32_t e, double dx, doubl
         int steps = std::max(1, (int)std::ceil(len * 2));
         for (int i = 0; i < steps; ++i) {   // the end point is not painted
             double t = (i + 0.5) / steps;
-            ink.set((int)std::floor(ax + t * (bx - ax)), (int)std::floor(ay + t * (by - ay) - 0.5 + 1e-9));
+            ink.set((int)std::floor(ax + t * (bx - ax)), (int)std::floor(ay + t * (by - ay) - 0.5 + 1e-9), c);
         }
     }
 }
@@ -86,6 +93,7 @@ inline void paintEntity(const platform::Drawing &d, uint32_t e, double dx, doubl
 inline Ink drawnInk(double dpi, int width, int height) {
     const platform::Drawing &d = platform::drawing();
     Ink ink = blank(width, height);
+    ink.colour.assign(ink.dot.size(), 0);
     for (uint32_t rec : d.modelSpace) {
         if (d.records[rec].erased) continue;
         std::string type = d.typeOf(rec);
@@ -103,6 +111,19 @@ inline Ink drawnInk(double dpi, int width, int height) {
                 paintEntity(d, e, at->v[0] - base->v[0], at->v[1] - base->v[1], dpi, ink);
     }
     return ink;
+}
+
+// The colour most of the drawn dots of a rectangle (dots, right and down
+// from x0, y0) have, 0 when none has ink.
+inline int mostColour(const Ink &drawn, int x0, int y0, int x1, int y1) {
+    std::vector<long> n(257, 0);
+    for (int y = std::max(0, y0); y < std::min(drawn.height, y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(drawn.width, x1); ++x)
+            if (drawn.at(x, y) && !drawn.colour.empty()) ++n[std::min<int>(drawn.colour[(size_t)y * drawn.width + x], 256)];
+    int best = 0;
+    for (int c = 1; c <= 256; ++c)
+        if (n[c] > n[best]) best = c;
+    return n[best] > 0 ? best : 0;
 }
 
 // Reads a binary PBM, PGM or PPM; a dot is ink when it is darker than

@@ -289,7 +289,10 @@ TEST(DxfWrite, EzdxfReadsAndAuditsBothReleases) {
             EXPECT_EQ(report.find("block *U2"), std::string::npos) << report;
             // A user-defined grid is named after the grid pattern readers draw by name.
             EXPECT_NE(report.find("hatch SQUARE 1 1 1 2"), std::string::npos) << report;
-            EXPECT_NE(report.find("hatch DOTS 1 0 1 1"), std::string::npos) << report;
+            // The printer's DOTS shading is in no reader's library of named
+            // patterns (LibreCAD draws no HATCH of it): its block of points stays.
+            EXPECT_EQ(report.find("hatch DOTS"), std::string::npos) << report;
+            EXPECT_NE(report.find("block *U3 1"), std::string::npos) << report;
             // A plain 2D polyline is the LWPOLYLINE of that release.
             EXPECT_NE(report.find("types ARC CIRCLE HATCH INSERT LINE LWPOLYLINE SOLID TEXT\n"),
                       std::string::npos) << report;

@@ -476,6 +476,11 @@ TEST(HpglJoinedPaths, OneRunOfOnePenLineTypeAndWidthIsOnePolyline) {
               "POLYLINE PEN_2 closed=128 w=0 [300,0 400,0]\n"
               "POLYLINE PEN_2 closed=128 w=40 [400,0 500,0]\n"
               "POLYLINE PEN_2 closed=128 w=40 [0,-100 0,-50]\n");
+    // Type 0 is a dot at every point: its pattern starts again at each
+    // vertex (no flag 128).
+    EXPECT_EQ(convertWith("IN;PA0,0;LT0;PD100,0,100,100;", true),
+              "POLYLINE PEN_1 closed=0 w=0 [0,-100 100,-100 100,0]\n");
+    EXPECT_EQ(platform::drawing().stringOf(entities("POLYLINE")[0], 6), "HPGL_LT0_4");
     // Off by default: a LINE each.
     convertWith(hpgl);
     EXPECT_EQ(hpgltest::count("LINE"), 7);
