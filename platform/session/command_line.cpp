@@ -298,6 +298,10 @@ bool applyPages(ParseState &st, const std::string &name, const std::string &v, s
     if ((first.empty() && last.empty()) || (!first.empty() && !isInteger(first, f)) ||
         (!last.empty() && !isInteger(last, l)))
         return (error = "--pages needs FIRST-LAST, FIRST-, -LAST or one page number"), false;
+    // Each page number is the settings dialog's to check; that the first
+    // is not after the last, it does not see (the range would convert nothing).
+    if (!first.empty() && !last.empty() && f > l)
+        return (error = "--pages: the first page comes after the last (" + v + ")"), false;
     if (!first.empty()) setting(st, name, "starting_page", first);
     if (!last.empty()) setting(st, name, "ending_page", last);
     return true;

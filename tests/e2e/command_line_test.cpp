@@ -99,6 +99,9 @@ TEST_F(CommandLine, SeveralFilesEachTheirOwnDrawingWorstStatusWins) {
     EXPECT_EQ(sh("$M -q a.plt b.plt -o one.dxf").status, 2);
     EXPECT_FALSE(has("one.dxf"));
     EXPECT_EQ(sh("$M -q a.plt -j 0").status, 2);
+    r = sh("$M -q a.plt --pages 3-2");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("the first page comes after the last (3-2)"), std::string::npos) << r.err;
     r = sh("$M -q a.plt --output-dir missing/");
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("missing/ does not exist"), std::string::npos) << r.err;
