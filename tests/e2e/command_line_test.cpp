@@ -99,6 +99,12 @@ TEST_F(CommandLine, SeveralFilesEachTheirOwnDrawingWorstStatusWins) {
     EXPECT_EQ(sh("$M -q a.plt b.plt -o one.dxf").status, 2);
     EXPECT_FALSE(has("one.dxf"));
     EXPECT_EQ(sh("$M -q a.plt -j 0").status, 2);
+    r = sh("$M -q a.plt --pages 3-2");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("the first page comes after the last (3-2)"), std::string::npos) << r.err;
+    r = sh("$M -q a.plt --output-dir missing/");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("missing/ does not exist"), std::string::npos) << r.err;
 }
 
 TEST_F(CommandLine, PipesFifosAndStandardStreamsConvertLikeTheFile) {
@@ -371,7 +377,8 @@ TEST_F(CommandLine, InteractiveSessionOnATerminal) {
     EXPECT_EQ(o.find("Unknown command \"FOO\"", unknown + 1), std::string::npos) << "reported twice:\n" << o;
     EXPECT_NE(o.find("HELP      this list"), std::string::npos) << o;
     EXPECT_NE(o.find("MERAVI    convert"), std::string::npos) << o;
-    // Ctrl-C ended the LAYER prompt: the next line was a new command.
+    // Ctrl-C ended the LAYER prompt, which says so: the next line was a new command.
+    EXPECT_NE(o.find("*Cancel*"), std::string::npos) << o;
     EXPECT_NE(o.find("Really want to discard all changes to drawing? <N> N"), std::string::npos) << o;
     EXPECT_NE(o.find("STATUS 0"), std::string::npos) << o;
     std::string history = readAll(dir / "home/.meravi_history");

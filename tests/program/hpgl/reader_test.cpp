@@ -220,7 +220,9 @@ TEST(HpglDetection, CountsRecognisedAgainstUnrecognisedStatements) {
         ASSERT_NE(plotFile, nullptr);
         EXPECT_EQ(isHpglFile(), c.hpgl) << c.what;
         // The words of a file that is not HPGL are no unsupported instructions.
-        if (!c.hpgl) EXPECT_EQ(platform::transcript().find("Unsupported Opcode"), std::string::npos) << c.what;
+        if (!c.hpgl) {
+            EXPECT_EQ(platform::transcript().find("Unsupported Opcode"), std::string::npos) << c.what;
+        }
         std::fclose(plotFile);
         plotFile = nullptr;
         std::remove(path.c_str());
