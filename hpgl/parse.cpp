@@ -13,9 +13,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "hpgl/clip.h"
+#include "hpgl/curves.h"
 #include "hpgl/interp.h"
 #include "hpgl/labels.h"
-#include "hpgl/plotcmds.h"
+#include "hpgl/linetypes.h"
+#include "hpgl/marks.h"
 #include "hpgl/reader.h"
 
 const char numberChars[] = "+-.0123456789\"";
@@ -257,6 +260,16 @@ short skipInstruction() {
     return 1;
 }
 
+// CO "text": a comment.  Its text, to the closing quote (or the end of the
+// statement), is skipped: none of it is read as instructions.
+static short instrCO() {
+    char *p = parsePtr;
+    while (*p == ' ' || *p == ',') ++p;
+    char *close = *p == '"' ? std::strchr(p + 1, '"') : nullptr;
+    parsePtr = close ? close + 1 : p + std::strlen(p);
+    return 1;
+}
+
 // The accepted instructions in mnemonic order (the reader finds a row by
 // its two letters, so the order is for the eye), each with what it does
 // and, where its parameters are not plain numbers, their syntax.
@@ -273,6 +286,7 @@ const InstructionEntry instructionTable[] = {
     {"BZ", instrBZ},          // Bézier, absolute
     {"CA", instrCA},          // character set: integer consumed
     {"CI", instrCI},          // circle
+    {"CO", instrCO, SYNTAX_TEXT},      // comment
     {"CP", instrCP},          // character plot
     {"CR", skipInstruction},
     {"CS", skipInstruction},  // character set

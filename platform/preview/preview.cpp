@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/drawing/budget.h"
 #include "platform/drawing/extents.h"
 #include "platform/preview/cairo_lib.h"
 #include "platform/preview/painter.h"
@@ -32,9 +33,24 @@ namespace {
 
 // ---- the picture's frame and size
 
-std::string tooComplex(const PreviewOptions &o) {
-    return "drawing too complex to preview (its inserts make more than " + std::to_string(o.entityLimit) +
-           " entities)";
+// The entities a picture may draw: what options allow, and within the
+// conversion's work budget (budget.h) no more than the drawing's own
+// records (twice: a block's box is measured before it is drawn) plus that
+// budget, so inserts of blocks that insert each other
+// many times over (or a MINSERT of a million copies) cost no more than
+// the conversion could have made itself.
+uint64_t drawLimit(const Drawing &d, const PreviewOptions &o) {
+    uint64_t budget = budgetLimit();
+    if (budget == 0) return o.entityLimit;
+    // Each record once for the picture, once more for the box of its block.
+    uint64_t records = 2 * (uint64_t)d.records.size();
+    uint64_t most = budget > UINT64_MAX - records ? UINT64_MAX : budget + records;
+    return std::min(o.entityLimit, most);
+}
+
+std::string tooComplex(uint64_t limit) {
+    return "drawing too complex to preview (its inserts make more than " + std::to_string(limit) +
+           " entities; --max-entities N raises the limit, 0 for none)";
 }
 
 bool computeFrame(const Drawing &d, const PreviewOptions &o, PreviewFrameBox &f, std::string &error) {
@@ -153,14 +169,16 @@ bool writePreview(const Drawing &d, const std::string &path, const PreviewOption
     bool complete = true;
     if (status == CAIRO_STATUS_SUCCESS) {
         cairo_t *cr = cairo_create(surface);
-        complete = draw(d, cr, ext == ".png" ? surface : nullptr, f, options);
+        PreviewOptions bounded = options;
+        bounded.entityLimit = drawLimit(d, options);
+        complete = draw(d, cr, ext == ".png" ? surface : nullptr, f, bounded);
         status = cairo_status(cr);
         cairo_destroy(cr);
     }
     if (!complete) {
         cairo_surface_destroy(surface);
         std::remove(tmp.c_str());
-        error = tooComplex(options);
+        error = tooComplex(drawLimit(d, options));
         return false;
     }
     if (status == CAIRO_STATUS_SUCCESS) {

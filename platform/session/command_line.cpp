@@ -167,7 +167,9 @@ bool applyOutput(ParseState &st, const std::string &name, const std::string &v, 
 bool applyOutputDir(ParseState &st, const std::string &name, const std::string &v, std::string &error) {
     struct stat sb;
     if (v.empty()) return (error = name + " needs a folder"), false;
-    if (stat(v.c_str(), &sb) != 0 || !S_ISDIR(sb.st_mode)) return (error = name + ": " + v + " is not a folder"), false;
+    if (stat(v.c_str(), &sb) != 0)
+        return (error = name + ": " + v + " does not exist (make it first: mkdir -p DIR)"), false;
+    if (!S_ISDIR(sb.st_mode)) return (error = name + ": " + v + " is not a folder"), false;
     st.cl.outputDir = v;
     return true;
 }
@@ -296,6 +298,10 @@ bool applyPages(ParseState &st, const std::string &name, const std::string &v, s
     if ((first.empty() && last.empty()) || (!first.empty() && !isInteger(first, f)) ||
         (!last.empty() && !isInteger(last, l)))
         return (error = "--pages needs FIRST-LAST, FIRST-, -LAST or one page number"), false;
+    // Each page number is the settings dialog's to check; that the first
+    // is not after the last, it does not see (the range would convert nothing).
+    if (!first.empty() && !last.empty() && f > l)
+        return (error = "--pages: the first page comes after the last (" + v + ")"), false;
     if (!first.empty()) setting(st, name, "starting_page", first);
     if (!last.empty()) setting(st, name, "ending_page", last);
     return true;

@@ -80,8 +80,9 @@ KeyboardLine readKeyboardLine(const std::string &prompt, std::string &line) {
     char *text = readline(prompt.c_str());
     sigaction(SIGINT, &before, nullptr);
     if (cancelled) {
+        // As the host shows a cancelled prompt.
         std::free(text);
-        std::fputs("\n", stdout);
+        std::fputs("*Cancel*\n", stdout);
         std::fflush(stdout);
         return KeyboardLine::Cancelled;
     }

@@ -99,6 +99,12 @@ TEST_F(CommandLine, SeveralFilesEachTheirOwnDrawingWorstStatusWins) {
     EXPECT_EQ(sh("$M -q a.plt b.plt -o one.dxf").status, 2);
     EXPECT_FALSE(has("one.dxf"));
     EXPECT_EQ(sh("$M -q a.plt -j 0").status, 2);
+    r = sh("$M -q a.plt --pages 3-2");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("the first page comes after the last (3-2)"), std::string::npos) << r.err;
+    r = sh("$M -q a.plt --output-dir missing/");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("missing/ does not exist"), std::string::npos) << r.err;
 }
 
 TEST_F(CommandLine, PipesFifosAndStandardStreamsConvertLikeTheFile) {
@@ -268,6 +274,12 @@ TEST_F(CommandLine, RefusedFormatsAreNamed) {
         {std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0", 18), "PNG pictures are not supported"},
         {std::string("\x1f\x8b\x08\0\0\0\0\0\0\x03\xff\xfe\0\x01", 14), "gzip-compressed files"},
         {std::string("\x01\x02\x03\xfe\xff\0\0\x10", 8), "Not HPGL or ASCII format"},
+        // Kinds that read as text, which would become a page of their source.
+        {"%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\n", "PDF is not supported"},
+        {"%!PS-Adobe-3.0\n%%Pages: 1\n/Times-Roman findfont 12 scalefont setfont\nshowpage\n",
+         "PostScript is not supported"},
+        {"999\nmade by hand\n  0\r\nSECTION\r\n  2\r\nHEADER\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n",
+         "DXF drawings are not supported"},
     };
     for (const Case &c : cases) {
         writeFile(dir / "f.plt", c.bytes);
@@ -371,7 +383,8 @@ TEST_F(CommandLine, InteractiveSessionOnATerminal) {
     EXPECT_EQ(o.find("Unknown command \"FOO\"", unknown + 1), std::string::npos) << "reported twice:\n" << o;
     EXPECT_NE(o.find("HELP      this list"), std::string::npos) << o;
     EXPECT_NE(o.find("MERAVI    convert"), std::string::npos) << o;
-    // Ctrl-C ended the LAYER prompt: the next line was a new command.
+    // Ctrl-C ended the LAYER prompt, which says so: the next line was a new command.
+    EXPECT_NE(o.find("*Cancel*"), std::string::npos) << o;
     EXPECT_NE(o.find("Really want to discard all changes to drawing? <N> N"), std::string::npos) << o;
     EXPECT_NE(o.find("STATUS 0"), std::string::npos) << o;
     std::string history = readAll(dir / "home/.meravi_history");

@@ -98,9 +98,7 @@ TEST_P(Corpus, ConvertsOrIsRefusedCleanly) {
         EXPECT_FALSE(fs::exists(out));
         return;
     }
-    if (status == 1 && !fs::exists(out) && readFile(dir / "log").find("Nothing was converted") != std::string::npos)
-        GTEST_SKIP() << f.name << " makes no entity yet (instructions not supported)";
-    EXPECT_EQ(status, 0) << f.name << " was not converted";
+    EXPECT_EQ(status, 0) << f.name << " was not converted:\n" << readFile(dir / "log");
     if (!fs::exists(out)) return;
     std::string audit = "/usr/bin/python3 -c " +
                         shellQuote("import sys, ezdxf\n"

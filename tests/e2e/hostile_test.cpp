@@ -274,3 +274,28 @@ TEST_F(Hostile, OutOfMemoryIsAnErrorNotAnAbort) {
     EXPECT_TRUE(leftovers().empty());
 #endif
 }
+
+// A drawing of another program may insert a block millions of times over
+// (a MINSERT array, blocks inserting each other): its picture is bounded
+// by the work budget as the conversion is, refused with a message naming
+// the option, and drawn when the limit is lifted.
+TEST_F(Hostile, APictureOfInsertsBeyondTheBudgetIsRefused) {
+    writeFile(dir / "array.dxf",
+              "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\nM\n70\n0\n10\n0\n20\n0\n30\n0\n"
+              "0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n0\nENDBLK\n8\n0\n0\nENDSEC\n"
+              "0\nSECTION\n2\nENTITIES\n0\nINSERT\n8\n0\n2\nM\n10\n0\n20\n0\n30\n0\n"
+              "70\n2000\n71\n2000\n44\n1\n45\n1\n0\nENDSEC\n0\nEOF\n");
+    for (const char *kind : {"png", "svg"}) {
+        SCOPED_TRACE(kind);
+        std::string picture = std::string("array.") + kind;
+        Outcome r = sh("$M -q sample.plt --drawing array.dxf -o out.dxf --preview " + picture);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("too complex"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("--max-entities"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir / picture));
+        EXPECT_TRUE(leftovers().empty());
+    }
+    Outcome r = sh("$M -q sample.plt --drawing array.dxf -o out.dxf --preview array.png --max-entities 0");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(dir / "array.png"));
+}

@@ -62,6 +62,13 @@ TEST(HpglStatements, RelativeContinuationPairsKeepTheirSigns) {
     EXPECT_EQ(got, "LINE PEN_1 0,0 10,0\nLINE PEN_1 10,0 0,5\n");
 }
 
+TEST(HpglStatements, ACommentsTextIsNotRead) {
+    // "1ST" would split before "ST", and "PD" inside it would draw.
+    std::string got = convert("IN;PA0,0;CO\"1ST PD10,10 QUADRANT\";PD10,0;CO;PD10,5;", unitScale("0,0"));
+    EXPECT_EQ(got, "LINE PEN_1 0,-5 10,-5\nLINE PEN_1 10,-5 10,0\n");
+    EXPECT_EQ(platform::transcript().find("Unsupported Opcode"), std::string::npos) << platform::transcript();
+}
+
 TEST(HpglStatements, LongStatementsSplitAtALetterAfterADigit) {
     // 20000 characters without a terminator: a run of pen-up moves, then a
     // PD that follows a digit after the 16384th character.
@@ -213,7 +220,9 @@ TEST(HpglDetection, CountsRecognisedAgainstUnrecognisedStatements) {
         ASSERT_NE(plotFile, nullptr);
         EXPECT_EQ(isHpglFile(), c.hpgl) << c.what;
         // The words of a file that is not HPGL are no unsupported instructions.
-        if (!c.hpgl) EXPECT_EQ(platform::transcript().find("Unsupported Opcode"), std::string::npos) << c.what;
+        if (!c.hpgl) {
+            EXPECT_EQ(platform::transcript().find("Unsupported Opcode"), std::string::npos) << c.what;
+        }
         std::fclose(plotFile);
         plotFile = nullptr;
         std::remove(path.c_str());
