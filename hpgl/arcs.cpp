@@ -19,10 +19,12 @@
 #include "dialogf/convert.h"
 #include "driver/run.h"
 #include "host/constants.h"
+#include "hpgl/clip.h"
 #include "hpgl/interp.h"
+#include "hpgl/linetypes.h"
 #include "hpgl/output.h"
 #include "hpgl/parse.h"
-#include "hpgl/plotcmds.h"
+#include "hpgl/paths.h"
 #include "hpgl/reader.h"
 #include "hpgl/state.h"
 

@@ -25,7 +25,7 @@
 #include "hpgl/interp.h"
 #include "hpgl/output.h"
 #include "hpgl/parse.h"
-#include "hpgl/plotcmds.h"
+#include "hpgl/plot_settings.h"
 #include "hpgl/reader.h"
 #include "hpgl/state.h"
 

@@ -28,10 +28,14 @@
 
 #include "driver/run.h"
 #include "host/constants.h"
+#include "hpgl/clip.h"
+#include "hpgl/curves.h"
 #include "hpgl/interp.h"
+#include "hpgl/linetypes.h"
 #include "hpgl/output.h"
 #include "hpgl/parse.h"
-#include "hpgl/plotcmds.h"
+#include "hpgl/paths.h"
+#include "hpgl/plot_settings.h"
 #include "hpgl/reader.h"
 #include "hpgl/state.h"
 

@@ -20,11 +20,15 @@
 #include <string>
 
 #include "driver/run.h"
+#include "hpgl/clip.h"
 #include "hpgl/interp.h"
+#include "hpgl/linetypes.h"
 #include "hpgl/output.h"
 #include "hpgl/parse.h"
-#include "hpgl/plotcmds.h"
+#include "hpgl/paths.h"
+#include "hpgl/plot_settings.h"
 #include "hpgl/reader.h"
+#include "hpgl/solidfill.h"
 #include "hpgl/state.h"
 
 namespace {

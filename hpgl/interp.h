@@ -68,7 +68,12 @@ int writeArc(const DrawingPoint centre, double radius, double startAngle, double
              const char *layerName);
 int writeCircle(const DrawingPoint centre, double radius, const char *layerName);
 
-// Decoding of one PE number at parsePtr (see motion.cpp).
+// Takes the next position: the given point, or the pair at parsePtr, in
+// user units; applies the coordinate mode, maps it to the plot frame and
+// moves penPos there (motion.cpp).
+short takePosition(const ads_point given, PlotPoint out);
+
+// Decoding of one PE number at parsePtr (see polyline_encoded.cpp).
 short decodePeNumber(double &out, short fractionBits, short base);
 short decodePeInt(short &out, short base);
 

@@ -21,8 +21,9 @@
 
 #include "driver/run.h"
 #include "hpgl/interp.h"
+#include "hpgl/linetypes.h"
 #include "hpgl/parse.h"
-#include "hpgl/plotcmds.h"
+#include "hpgl/plot_settings.h"
 #include "hpgl/reader.h"
 #include "hpgl/state.h"
 

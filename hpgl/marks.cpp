@@ -13,9 +13,11 @@
 #include "driver/run.h"
 #include "hpgl/interp.h"
 #include "hpgl/labels.h"
+#include "hpgl/marks.h"
 #include "hpgl/output.h"
 #include "hpgl/parse.h"
-#include "hpgl/plotcmds.h"
+#include "hpgl/paths.h"
+#include "hpgl/plot_settings.h"
 #include "hpgl/reader.h"
 #include "hpgl/state.h"
 

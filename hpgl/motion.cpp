@@ -1,7 +1,6 @@
 /*
  * motion.cpp - pen motion: PU, PD, PA, PR, the two pointSink
- * implementations, the LINE writer with its rough-line variant, and the
- * polyline-encoded instruction PE with its number decoder.
+ * implementations and the LINE writer with its rough-line variant.
  *
  * Coordinates read are user units; penPos is the plot frame, drawPos the
  * drawing frame (state.h).
@@ -14,11 +13,14 @@
 
 #include "driver/run.h"
 #include "host/constants.h"
+#include "hpgl/clip.h"
 #include "hpgl/interp.h"
 #include "hpgl/labels.h"
+#include "hpgl/linetypes.h"
 #include "hpgl/output.h"
 #include "hpgl/parse.h"
-#include "hpgl/plotcmds.h"
+#include "hpgl/paths.h"
+#include "hpgl/plot_settings.h"
 #include "hpgl/reader.h"
 #include "hpgl/state.h"
 
@@ -31,6 +33,8 @@ namespace {
 resbuf *lineList = nullptr;
 std::string lineLayer;
 std::string lineLinetype;   // "" for none
+
+}  // namespace
 
 // Takes the next position: a copy of the given point, or the pair at
 // parsePtr, in user units; applies the coordinate mode, maps it to the
@@ -59,8 +63,6 @@ short takePosition(const ads_point given, PlotPoint out) {
     s.penPos[Z] = out[Z];
     return 1;
 }
-
-}  // namespace
 
 void widenExtents(const ads_point point) {
     HpglState &s = hpglState;
@@ -216,120 +218,6 @@ short instrPA() {
 short instrPR() {
     hpglState.relative = 1;
     pointSink(nullptr);
-    return 1;
-}
-
-// One encoded number at parsePtr: digits least significant first, the
-// last one from the terminal range; bit 0 of the value is the sign.  The
-// value wraps at 32 bits as the plotter's arithmetic does.
-short decodePeNumber(double &out, short fractionBits, short base) {
-    const unsigned terminal = base == 32 ? 95u : 191u;
-    uint32_t value = 0, weight = 1;
-    for (;;) {
-        unsigned c = (unsigned char)*parsePtr;
-        if (c == 0 && moreEncodedData()) continue;   // a long run is read a chunk at a time
-        if (c < 63) return 0;
-        ++parsePtr;
-        bool last = c >= terminal;
-        uint32_t digit = last ? c - terminal : c - 63u;
-        value += digit * weight;
-        weight *= (uint32_t)base;
-        if (last) break;
-    }
-    // The 32-bit value as a signed number, then an arithmetic shift.
-    int64_t signedValue = value >= 0x80000000u ? (int64_t)value - 0x100000000LL : (int64_t)value;
-    bool negative = (value & 1u) != 0;
-    int64_t magnitude = (signedValue - (signedValue & 1)) / 2;
-    double v = negative ? -(double)magnitude : (double)magnitude;
-    if (fractionBits > 0) v /= std::ldexp(1.0, fractionBits);
-    out = v;
-    return 1;
-}
-
-short decodePeInt(short &out, short base) {
-    double v;
-    if (!decodePeNumber(v, 0, base)) return 0;
-    out = (short)(uint16_t)(uint32_t)(int64_t)std::trunc(v);
-    return 1;
-}
-
-// PE: runs of encoded pairs become open polylines through the polygon
-// hook; coordinates are relative unless "=" precedes them.  The data may
-// run over line feeds up to its ";": the statement reader has carried the
-// statement on that far (its row in the instruction table says so).
-short instrPE() {
-    HpglState &s = hpglState;
-    short keepRelative = s.relative, keepPenDown = s.penDown;
-    s.relative = 1;
-    s.penDown = 1;
-    short base = 64, fractionBits = 0;
-    flushPendingPolygon();
-    polyClear();
-    const bool limits = inLimitsPass();
-    // The drawing pass makes each run's POLYLINE as its points arrive
-    // (they are not gathered in the polygon buffer, a node per point).
-    bool moved = false;   // a point was taken: drawPos follows the last one
-    PlotPoint plot = {0.0, 0.0, 0.0};
-    auto endRun = [&]() {
-        if (limits) {
-            polygonSink(0);
-            polyClear();
-        } else {
-            encodedRunEnd();
-        }
-    };
-    for (;;) {
-        unsigned raw = (unsigned char)*parsePtr;
-        if (raw == 0) {
-            if (moreEncodedData()) continue;
-            break;
-        }
-        unsigned c = raw & 0x7Fu;
-        if (c == 0 || c == ';' || raw == (unsigned char)ESC) break;
-        if (c == '7') {
-            base = 32;
-            ++parsePtr;
-        } else if (c == ':') {
-            ++parsePtr;
-            decodePeInt(s.pen, base);
-        } else if (c == '<') {
-            s.penDown = 0;
-            ++parsePtr;
-            endRun();
-        } else if (c == '=') {
-            s.relative = 0;
-            ++parsePtr;
-        } else if (c == '>') {
-            ++parsePtr;
-            decodePeInt(fractionBits, base);
-        } else {
-            ads_point p = {0.0, 0.0, 0.0};
-            if (!decodePeNumber(p[X], fractionBits, base) || !decodePeNumber(p[Y], fractionBits, base)) {
-                reportError("PE - decoding point");
-                break;
-            }
-            if (limits) {
-                pointLimits(p);
-                // Every encoded point is a polyline vertex, the first one
-                // of a run (after "<") too.
-                widenExtents(s.penPos);
-            } else {
-                takePosition(p, plot);
-                encodedRunPoint({plot[X], plot[Y], plot[Z]});
-                moved = true;
-            }
-            s.havePosition = 1;
-            s.penDown = 1;
-            s.relative = 1;
-        }
-    }
-    endRun();
-    if (moved) {
-        ads_point_set(plot, s.drawPos);
-        plotToDrawing(s.drawPos);
-    }
-    s.relative = keepRelative;
-    s.penDown = keepPenDown;
     return 1;
 }
 

@@ -13,9 +13,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "hpgl/clip.h"
+#include "hpgl/curves.h"
 #include "hpgl/interp.h"
 #include "hpgl/labels.h"
-#include "hpgl/plotcmds.h"
+#include "hpgl/linetypes.h"
+#include "hpgl/marks.h"
 #include "hpgl/reader.h"
 
 const char numberChars[] = "+-.0123456789\"";

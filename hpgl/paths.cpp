@@ -14,9 +14,12 @@
 #include <string>
 
 #include "driver/run.h"
+#include "hpgl/clip.h"
 #include "hpgl/interp.h"
+#include "hpgl/linetypes.h"
 #include "hpgl/output.h"
-#include "hpgl/plotcmds.h"
+#include "hpgl/paths.h"
+#include "hpgl/plot_settings.h"
 #include "hpgl/state.h"
 
 namespace {

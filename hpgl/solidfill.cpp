@@ -12,7 +12,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "hpgl/plotcmds.h"
+#include "hpgl/plot_settings.h"
+#include "hpgl/solidfill.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// Pen motion, LINE output with its roughness, and polyline-encoded data.
+// Pen motion and LINE output with its roughness.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -25,17 +25,6 @@ hpgltest::Options plotterUnits(const std::string &insertion) {
     o.scale = "1016";
     o.insertion = insertion;
     return o;
-}
-
-// Decodes one number of the text at parsePtr.
-bool decode(const std::string &text, double &out, short bits, short base, size_t *used = nullptr) {
-    static std::vector<char> buf;
-    buf.assign(text.begin(), text.end());
-    buf.push_back('\0');
-    parsePtr = buf.data();
-    bool ok = decodePeNumber(out, bits, base) == 1;
-    if (used) *used = size_t(parsePtr - buf.data());
-    return ok;
 }
 
 }  // namespace
@@ -86,99 +75,4 @@ TEST(HpglLines, JigglePiecesAndOneSidedSlop) {
     EXPECT_GE(x, -1.0);
     EXPECT_LE(y, -100.0);
     EXPECT_GE(y, -101.0);
-}
-
-TEST(HpglPe, DecodesTheSevenAndEightBitForms) {
-    hpgltest::startEmpty();
-    struct Case {
-        std::string text;
-        short bits, base;
-        double want;
-    } cases[] = {
-        {"Wq", 0, 32, 300}, {"i", 0, 32, 5}, {"j", 0, 32, -5}, {"_", 0, 32, 0},
-        {"Wq", 2, 32, 75.0}, {"\xc9", 0, 64, 5}, {std::string("W\xc8"), 0, 64, 300},
-    };
-    for (const Case &c : cases) {
-        double v = 99;
-        ASSERT_TRUE(decode(c.text, v, c.bits, c.base)) << c.text;
-        EXPECT_EQ(v, c.want) << c.text;
-    }
-    double v = 99;
-    EXPECT_FALSE(decode("W", v, 0, 32));     // ends inside the number
-    EXPECT_FALSE(decode("\x1f", v, 0, 64));  // not a digit: nothing consumed
-    EXPECT_EQ(v, 99);
-}
-
-TEST(HpglPe, EncodedNumbersRoundTrip) {
-    hpgltest::startEmpty();
-    std::mt19937 rnd(5);
-    std::uniform_int_distribution<long long> any(-1000000000LL, 1000000000LL);
-    for (int i = 0; i < 5000; ++i) {
-        long long n = i < 100 ? i - 50 : any(rnd);
-        for (short base : {32, 64}) {
-            std::string text = peEncode(n, base);
-            double v;
-            size_t used = 0;
-            ASSERT_TRUE(decode(text, v, 0, base, &used)) << n;
-            EXPECT_EQ(v, (double)n) << n << " base " << base;
-            EXPECT_EQ(used, text.size());
-        }
-    }
-}
-
-TEST(HpglPe, ThirtyTwoBitValuesWrapWithoutOverflow) {
-    hpgltest::startEmpty();
-    // Six base-64 digits of 63: the value 64^6 - 1 wraps to 0xFFFFFFFF,
-    // odd, with the arithmetic half -1: the number 1.
-    std::string text(5, (char)(63 + 63));
-    text.push_back((char)(191 + 63));
-    double v = 0;
-    ASSERT_TRUE(decode(text, v, 0, 64));
-    EXPECT_EQ(v, 1.0);
-    // 2^31 + 2: even, as a signed value -2^31 + 2, halved.
-    long long big = (1LL << 31) + 2;
-    std::string t2 = peEncode(big >> 1, 64);   // encodes (big >> 1) << 1 = big
-    ASSERT_TRUE(decode(t2, v, 0, 64));
-    EXPECT_EQ(v, -1073741823.0);
-}
-
-TEST(HpglPe, RunsBecomeOpenPolylines) {
-    std::string e = "IN;SP1;PA0,0;PE<=" + peEncode(0) + peEncode(0) + peEncode(100) + peEncode(0) + "<" +
-                    peEncode(0) + peEncode(50) + peEncode(0) + peEncode(50) + ";PA0,0;PD0,0;";
-    std::string got = convert(e, plotterUnits("0,100"));
-    EXPECT_EQ(got,
-              "POLYLINE PEN_1 closed=0 w=0 [0,0 100,0]\n"
-              "POLYLINE PEN_1 closed=0 w=0 [100,50 100,100]\n"
-              "LINE PEN_1 0,0 0,0\n");
-    // PE left the mode and pen state as they were (absolute, pen down).
-}
-
-TEST(HpglPe, PenNumberSevenBitAndFractions) {
-    std::string e = "IN;SP2;PE7:" + peEncode(3, 32) + ">" + peEncode(2, 32) + "=" + peEncode(0, 32) +
-                    peEncode(0, 32) + peEncode(20, 32) + peEncode(20, 32) + ";";
-    std::string got = convert(e, plotterUnits("0,5"));
-    // The pen changes, the layer does not; two fraction bits halve twice.
-    EXPECT_EQ(got, "POLYLINE PEN_2 closed=0 w=0 [0,0 5,5]\n");
-    EXPECT_EQ(hpglState.pen, 3);
-}
-
-TEST(HpglPe, BrokenDataIsReported) {
-    std::string e = "IN;PE<=" + peEncode(0) + peEncode(0) + peEncode(100) + "\x41;PD;";
-    convert(e, plotterUnits("0,0"));
-    EXPECT_NE(platform::transcript().find("ERROR: PE - decoding point\n"), std::string::npos);
-    EXPECT_EQ(platform::transcript().find("Done!"), std::string::npos);
-}
-
-TEST(HpglPe, AnEncodedPlotIsMeasuredWithAllItsPoints) {
-    // The first point of each run is a pen-up move: it is still a vertex.
-    std::string e = "IN;PE<=" + peEncode(1000) + peEncode(2000) + peEncode(500) + peEncode(0) + "<=" +
-                    peEncode(3000) + peEncode(500) + peEncode(0) + peEncode(-500) + ";";
-    std::string got = convert(e, plotterUnits("0,0"));
-    EXPECT_EQ(hpglState.extMin[X], 1000);
-    EXPECT_EQ(hpglState.extMin[Y], 0);
-    EXPECT_EQ(hpglState.extMax[X], 3000);
-    EXPECT_EQ(hpglState.extMax[Y], 2000);
-    EXPECT_EQ(got,
-              "POLYLINE PEN_1 closed=0 w=0 [0,0 500,0]\n"
-              "POLYLINE PEN_1 closed=0 w=0 [2000,-1500 2000,-2000]\n");
 }

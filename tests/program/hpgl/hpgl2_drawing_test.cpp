@@ -11,7 +11,7 @@
 
 #include "driver/run.h"
 #include "hpgl/output.h"
-#include "hpgl/plotcmds.h"
+#include "hpgl/plot_settings.h"
 #include "hpgl/state.h"
 #include "platform/drawing/database.h"
 #include "platform/drawing/extents.h"

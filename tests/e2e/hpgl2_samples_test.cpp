@@ -57,7 +57,7 @@ std::string shellQuote(const std::string &s) {
 
 }  // namespace
 
-TEST(PlotCommandSamples, LineTypesArcsCurvesWedgesAndLabelsAsTheReferenceDrawsThem) {
+TEST(Hpgl2Samples, LineTypesArcsCurvesWedgesAndLabelsAsTheReferenceDrawsThem) {
     if (!exists(samples + "lt.hp")) GTEST_SKIP() << "no sample files";
     // Each conversion starts a session with a drawing of its own.
     auto drawing = [] () -> const platform::Drawing & { return platform::drawing(); };
@@ -118,10 +118,10 @@ TEST(PlotCommandSamples, LineTypesArcsCurvesWedgesAndLabelsAsTheReferenceDrawsTh
     EXPECT_EQ(drawing().hatches.size(), 4u);
 }
 
-TEST(PlotCommandSamples, ReadBackByAnIndependentReader) {
+TEST(Hpgl2Samples, ReadBackByAnIndependentReader) {
     if (!exists(samples + "lt.hp")) GTEST_SKIP() << "no sample files";
     if (std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ezdxf";
-    std::string dir = ::testing::TempDir() + "meravi-plotcmds-" + std::to_string(getpid());
+    std::string dir = ::testing::TempDir() + "meravi-hpgl2-samples-" + std::to_string(getpid());
     ASSERT_EQ(std::system(("mkdir -p " + shellQuote(dir)).c_str()), 0);
     int serial = 0;
     auto convert = [&](const std::string &name, const std::string &options) {

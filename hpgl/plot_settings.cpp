@@ -1,8 +1,9 @@
 /*
- * plotcmds.cpp - the settings record of the line type, curve, window,
+ * plot_settings.cpp - the settings record of the line type, curve, window,
  * symbol and tick instructions, with its default image.
  */
-#include "hpgl/plotcmds.h"
+#include "hpgl/plot_settings.h"
+#include "hpgl/linetypes.h"
 
 const PlotCommandState plotCommandDefaults = {
     0,             // lineTypeOn: solid
