@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "driver/dialogs.h"
@@ -74,7 +75,41 @@ const KnownFormat knownFormats[] = {
     {"PK\x03\x04", 4, "ZIP archives are not supported (unpack it first)"},
     {"AutoCAD Binary DXF", 18, "binary DXF drawings are not supported"},
     {"AC10", 4, "DWG drawings are not supported"},
+    {"%!", 2, "PostScript is not supported (ghostscript prints it as PCL: gs -sDEVICE=ljet4)"},
 };
+
+// A DXF drawing in text form: its first group is 0 SECTION (after any 999
+// comments).  It reads as text, but it is no page of text.
+bool isTextDxf(const unsigned char *head, size_t n) {
+    std::string text(reinterpret_cast<const char *>(head), n);
+    size_t at = 0;
+    auto line = [&]() {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string l = text.substr(at, end - at);
+        at = end < text.size() ? end + 1 : end;
+        size_t b = l.find_first_not_of(" \t"), e = l.find_last_not_of(" \t\r");
+        return b == std::string::npos ? std::string() : l.substr(b, e - b + 1);
+    };
+    for (int groups = 0; groups < 8 && at < text.size(); groups++) {
+        std::string code = line(), value = line();
+        if (code == "999") continue;
+        return code == "0" && value == "SECTION";
+    }
+    return false;
+}
+
+// The refusal of a file of another kind that reads as text, or null.
+const char *textFormatRefusal(std::FILE *f) {
+    unsigned char head[512] = {0};
+    std::rewind(f);
+    size_t n = std::fread(head, 1, sizeof head, f);
+    std::rewind(f);
+    for (const KnownFormat &k : knownFormats)
+        if (n >= k.length && std::memcmp(head, k.signature, k.length) == 0) return k.refusal;
+    if (isTextDxf(head, n)) return "DXF drawings are not supported as plots";
+    return nullptr;
+}
 
 // The refusal of a file that is neither HPGL nor text.
 const char *refusalOf(std::FILE *f) {
@@ -191,6 +226,11 @@ short runConversion() {
     if (!plotFile) return RTERROR;
     if (!hpgl) {
         ads_printf("\nNot HPGL format...");
+        if (const char *refused = textFormatRefusal(plotFile)) {
+            ads_alert(refused);
+            closePlotFile();
+            return RTNORM;
+        }
         short text = isTextFile();
         if (!plotFile) return RTERROR;
         if (!text) {

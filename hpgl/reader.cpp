@@ -24,6 +24,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "driver/run.h"
 #include "host/constants.h"
 #include "hpgl/interp.h"
@@ -176,6 +180,29 @@ bool reserve(size_t needed) {
     return true;
 }
 
+// Copies the bytes at from to `to` up to the first special byte or n bytes,
+// whichever comes first; the count copied.  Sixteen bytes at a time where
+// sixteen are there to read and room for sixteen is there to write: bytes
+// past the special one may be written too (within the n of room), they lie
+// beyond the statement's end.
+inline size_t plainRun(const unsigned char *from, char *to, size_t n) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i esc = _mm_set1_epi8((char)ESC);
+    const __m128i semi = _mm_set1_epi8(';');
+    while (i + 16 <= n) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + i), v);
+        __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, esc), v);   // bytes 0..ESC
+        unsigned mask = (unsigned)_mm_movemask_epi8(_mm_or_si128(low, _mm_cmpeq_epi8(v, semi)));
+        if (mask) return i + (size_t)__builtin_ctz(mask);
+        i += 16;
+    }
+#endif
+    for (unsigned char b; i < n && !specialBytes.table[b = from[i]]; ++i) to[i] = (char)b;
+    return i;
+}
+
 inline void store(int c) {
     if (stmtLen + 1 >= stmtCap && !reserve(stmtLen + 1)) return;   // no memory: dropped
     stmtBuf[stmtLen++] = (char)c;
@@ -257,8 +284,7 @@ void cut(CutMode mode) {
             const unsigned char *from = block.get() + blockPos;
             size_t n = blockEnd - blockPos < room ? blockEnd - blockPos : room;
             char *to = stmtBuf + stmtLen;
-            size_t i = 0;
-            for (unsigned char b; i < n && !specialBytes.table[b = from[i]]; ++i) to[i] = (char)b;
+            size_t i = plainRun(from, to, n);
             if (i > 0) {
                 stmtLen += i;
                 blockPos += i;

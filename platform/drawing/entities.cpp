@@ -204,6 +204,17 @@ const char *const typeNames[T_COUNT] = {
     "ATTDEF", "ATTRIB", "POLYLINE", "VERTEX", "SEQEND", "3DFACE", "BLOCK", "ENDBLK",
 };
 
+// strcasecmp(s, name) == 0 for an upper-case name, in the C locale the
+// program runs in (ASCII letters fold), inline.
+inline bool sameNameFolded(const char *s, const char *name) {
+    for (;; ++s, ++name) {
+        unsigned char a = (unsigned char)*s;
+        if (a >= 'a' && a <= 'z') a = (unsigned char)(a - ('a' - 'A'));
+        if (a != (unsigned char)*name) return false;
+        if (!a) return true;
+    }
+}
+
 int typeOfName(const char *s) {
     if (!s || !*s) return T_UNKNOWN;
     // By the first letter: at most three names share one.
@@ -217,11 +228,11 @@ int typeOfName(const char *s) {
     };
     int c = (unsigned char)s[0];
     if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
-    if (c == '3') return strcasecmp(s, "3DFACE") == 0 ? T_3DFACE : T_UNKNOWN;
+    if (c == '3') return sameNameFolded(s, "3DFACE") ? T_3DFACE : T_UNKNOWN;
     if (c < 'A' || c > 'Z') return T_UNKNOWN;
     for (int8_t t : byLetter[c - 'A']) {
         if (t < 0) break;
-        if (strcasecmp(s, typeNames[t]) == 0) return t;
+        if (sameNameFolded(s, typeNames[t])) return t;
     }
     return T_UNKNOWN;
 }

@@ -80,6 +80,11 @@ public:
         buf_[len_++] = '\n';
         maybeFlush();
     }
+    // True when str() writes s as it is: nothing to escape or encode.
+    bool plainText(std::string_view s, bool r2000) const {
+        if ((codePage || utf8) && needsUtf8(s)) return false;
+        return utf8 || !needsEscape(s, r2000);
+    }
     // A value kept as a file had it; only a control character (which
     // would end the line for some readers) is escaped.
     void kept(int c, std::string_view s) {

@@ -111,7 +111,7 @@ void Writer::writeEntity(uint32_t rec, const std::vector<Group> &gs, uint64_t ow
         writeLwpolylineAsPolyline(rec, gs);
         return;
     }
-    o_.str(0, type, r2000_);
+    strGroup(0, gs[0].s);
     o_.hex(5, d_.handleOf(rec));
     if (!r2000_) {
         if (!hasLayer) o_.str(8, layer, false);

@@ -87,11 +87,20 @@ void Writer::write() {
 
 // One group as a value line (or three for a point).  Angles of modelled
 // records go out in degrees.
+void Writer::strGroup(int code, uint32_t id) {
+    const std::string &s = d_.str(id);
+    if (id >= plainStrings_.size()) plainStrings_.resize((size_t)id + 1024, 0);
+    uint8_t &plain = plainStrings_[id];
+    if (!plain) plain = o_.plainText(s, r2000_) ? 1 : 2;
+    if (plain == 1) o_.lit(code, s);
+    else o_.str(code, s, r2000_);
+}
+
 void Writer::writeGroup(const GroupStyle &st, const Group &g) {
     int c = g.code;
     switch (g.kind) {
     case GKind::Str:
-        o_.str(c, d_.str(g.s), r2000_);
+        strGroup(c, g.s);
         break;
     case GKind::Real:
         o_.real(c, (c == 50 && st.angle50) || (c == 51 && st.angle51) ? toDegrees(g.v[0]) : g.v[0]);

@@ -170,6 +170,10 @@ private:
     }
     const GroupStyle plain_;
     void writeGroup(const GroupStyle &st, const Group &g);
+    // A string group by the drawing's string id: whether the text needs
+    // escaping is decided once per string.
+    void strGroup(int code, uint32_t id);
+    std::vector<uint8_t> plainStrings_;   // by string id: 0 not yet seen, 1 as it is, 2 escaped
     void writeRecordGroups(uint32_t rec, const GroupStyle &st, size_t from, bool filter);
     void writeRecordGroups(const std::vector<Group> &gs, const GroupStyle &st, size_t from, bool filter);
     void writeEntity(uint32_t rec, uint64_t owner, std::string_view parentLayer);

@@ -274,6 +274,12 @@ TEST_F(CommandLine, RefusedFormatsAreNamed) {
         {std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0", 18), "PNG pictures are not supported"},
         {std::string("\x1f\x8b\x08\0\0\0\0\0\0\x03\xff\xfe\0\x01", 14), "gzip-compressed files"},
         {std::string("\x01\x02\x03\xfe\xff\0\0\x10", 8), "Not HPGL or ASCII format"},
+        // Kinds that read as text, which would become a page of their source.
+        {"%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\n", "PDF is not supported"},
+        {"%!PS-Adobe-3.0\n%%Pages: 1\n/Times-Roman findfont 12 scalefont setfont\nshowpage\n",
+         "PostScript is not supported"},
+        {"999\nmade by hand\n  0\r\nSECTION\r\n  2\r\nHEADER\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n",
+         "DXF drawings are not supported"},
     };
     for (const Case &c : cases) {
         writeFile(dir / "f.plt", c.bytes);

@@ -131,6 +131,9 @@ TEST_F(Hostile, EachEndsCleanlyWithItsStatusAndMessage) {
         {"a label of 200,000 characters without its end", "label.plt", -1, "", false},
         {"500 circles of the finest chord angle", "circles.plt", -1, "", false},
         {"hp2xx's own DXF as the drawing", "sample.plt --drawing hp2xx.dxf", 0, "", true},
+        {"an endless drawing", "sample.plt --drawing /dev/zero", 1, "not a DXF drawing", false},
+        {"an endless drawing on standard input", "sample.plt --drawing /dev/stdin", 1, "not a DXF drawing", false,
+         "/dev/zero"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -298,4 +301,20 @@ TEST_F(Hostile, APictureOfInsertsBeyondTheBudgetIsRefused) {
     Outcome r = sh("$M -q sample.plt --drawing array.dxf -o out.dxf --preview array.png --max-entities 0");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::exists(dir / "array.png"));
+}
+
+// A text of many megabytes in a drawing of another program is drawn in
+// its picture without a stroke for every character of it: the picture is
+// written within a memory limit the text's strokes would pass many times.
+TEST_F(Hostile, APictureOfAHugeTextStaysWithinMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "address space limits and AddressSanitizer do not mix";
+#else
+    writeFile(dir / "text.dxf", "0\nSECTION\n2\nENTITIES\n0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n1\n1\n" +
+                                    std::string(20000000, 'x') + "\n0\nENDSEC\n0\nEOF\n");
+    Outcome r = sh("ulimit -v 400000; $M -q sample.plt --drawing text.dxf -o out.dxf --preview text.png");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(dir / "text.png"));
+    EXPECT_TRUE(leftovers().empty());
+#endif
 }
