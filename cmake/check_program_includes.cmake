@@ -1,9 +1,8 @@
 # Checks the fence round the program: with the program's include path
 # (INCLUDE) a file includes host/ads.h, host/constants.h and
 # host/palette.h, and a file that includes anything of platform/ does not
-# compile; and no program
-# source climbs out of its folder with "../" (which a file's own folder
-# would resolve past the fence).
+# compile; and no program source climbs out of its folder with "../"
+# (which a file's own folder would resolve past the fence).
 #   cmake -DCXX=c++ -DINCLUDE=build/program-include -DSOURCE=. -DWORK=dir
 #         -P check_program_includes.cmake
 file(MAKE_DIRECTORY ${WORK})
