@@ -3,6 +3,7 @@
  * symbol and tick instructions, with its default image.
  */
 #include "hpgl/plot_settings.h"
+#include "hpgl/labels.h"
 #include "hpgl/linetypes.h"
 
 const PlotCommandState plotCommandDefaults = {
@@ -22,4 +23,5 @@ PlotCommandState plotCommands = plotCommandDefaults;
 void resetPlotCommands() {
     plotCommands = plotCommandDefaults;
     resetLinetypeCache();
+    resetLabelCarriage();
 }
