@@ -42,6 +42,16 @@ put("circles.plt", b"IN;SP1;PU0,0;" + b"CI10000,0.0001;" * 500)
 put("fills.plt", b"IN;SP1;PM0;PD0,0,10000,0,10000,10000,0,10000;PM2;FT3,1;" + b"FP;" * 3000)
 put("empty.plt", b"")
 put("q\" 1000 5,5 \".plt", b"IN;SP1;PU0,0;PD1016,0,1016,1016;")
+array = (b"0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\nM\n70\n0\n10\n0\n20\n0\n30\n0\n"
+         b"0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n0\nENDBLK\n8\n0\n0\nENDSEC\n"
+         b"0\nSECTION\n2\nENTITIES\n0\nINSERT\n8\n0\n2\nM\n10\n0\n20\n0\n30\n0\n"
+         b"70\n30000\n71\n30000\n44\n1\n45\n1\n0\nENDSEC\n0\nEOF\n")
+put("array.dxf", array)
+put("text.dxf", b"0\nSECTION\n2\nENTITIES\n0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n1\n1\n" + b"x" * 50000000 +
+    b"\n0\nENDSEC\n0\nEOF\n")
+row2 = esc + b"*b10W" + b"\x81\xaa" * 5
+row3 = esc + b"*b10W" + b"\x81\x55" * 5
+put("checker.pcl", esc + b"E" + esc + b"*t300R" + esc + b"*r1A" + esc + b"*b2M" + (row2 + row3) * 50000)
 EOF
 cp "$top/tests/fixtures/dxf/hp2xx_sample.dxf" hp2xx.dxf
 cp "$top/samples/sample.plt" sample.plt
@@ -90,4 +100,8 @@ run "/dev/zero as standard input (-)" /dev/zero -
 run "an empty file" /dev/null empty.plt
 run "quotes in the name, CMDDIA 0" /dev/null 'q" 1000 5,5 ".plt' --set CMDDIA=0
 run "hp2xx's DXF as the drawing" /dev/null sample.plt --drawing hp2xx.dxf
+run "/dev/zero as the drawing" /dev/null sample.plt --drawing /dev/zero
+run "picture of a 900 M-copy MINSERT" /dev/null sample.plt --drawing array.dxf --preview array.png
+run "picture of a 50 MB text" /dev/null sample.plt --drawing text.dxf --preview text.png
+run "checkered raster page (PackBits)" /dev/null checker.pcl
 run "sample.plt (a plain plot)" /dev/null sample.plt

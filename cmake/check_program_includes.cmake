@@ -1,12 +1,12 @@
 # Checks the fence round the program: with the program's include path
-# (INCLUDE) a file includes host/ads.h and host/constants.h, and a file
-# that includes anything of platform/ does not compile; and no program
-# source climbs out of its folder with "../" (which a file's own folder
-# would resolve past the fence).
+# (INCLUDE) a file includes host/ads.h, host/constants.h and
+# host/palette.h, and a file that includes anything of platform/ does not
+# compile; and no program source climbs out of its folder with "../"
+# (which a file's own folder would resolve past the fence).
 #   cmake -DCXX=c++ -DINCLUDE=build/program-include -DSOURCE=. -DWORK=dir
 #         -P check_program_includes.cmake
 file(MAKE_DIRECTORY ${WORK})
-file(WRITE ${WORK}/allowed.cpp "#include \"host/ads.h\"\n#include \"host/constants.h\"\nint main() { return 0; }\n")
+file(WRITE ${WORK}/allowed.cpp "#include \"host/ads.h\"\n#include \"host/constants.h\"\n#include \"host/palette.h\"\nint main() { return 0; }\n")
 file(WRITE ${WORK}/fenced.cpp "#include \"host/ads.h\"\n#include \"platform/drawing/database.h\"\nint main() { return 0; }\n")
 execute_process(COMMAND ${CXX} -std=c++17 -fsyntax-only -I${INCLUDE} ${WORK}/allowed.cpp
   RESULT_VARIABLE allowed ERROR_VARIABLE allowedErr)

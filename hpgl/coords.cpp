@@ -22,6 +22,7 @@
 #include "dialogf/convert.h"
 #include "driver/run.h"
 #include "host/constants.h"
+#include "hpgl/clip.h"
 #include "hpgl/interp.h"
 #include "hpgl/output.h"
 #include "hpgl/parse.h"
@@ -238,28 +239,56 @@ short instrIN() {
     resetToPlotterDefaults();
     hpglState.penDown = 0;
     hpglState.havePosition = 0;
+    short sheet = plotCommands.sheetOn;   // IN keeps the sheet PS chose
     resetPlotCommands();
+    plotCommands.sheetOn = sheet;
+    return 1;
+}
+
+// The sheet's hard-clip limits: its long side along x (a sheet given
+// narrower than high lies across, as the plotter lays it), turned by RO,
+// with the lower-left corner at the origin, where the plotter puts it.
+void sheetBox(double low[2], double high[2]) {
+    const HpglState &s = hpglState;
+    double a = std::fabs(s.frameHigh[0] - s.frameLow[0]), b = std::fabs(s.frameHigh[1] - s.frameLow[1]);
+    double longSide = std::fmax(a, b), shortSide = std::fmin(a, b);
+    bool across = s.rotation == 90 || s.rotation == 270;
+    low[0] = low[1] = 0.0;
+    high[0] = across ? shortSide : longSide;
+    high[1] = across ? longSide : shortSide;
+}
+
+// P1 from the first two of n numbers, P2 from the next two, each pair
+// placed by `at`; no numbers: the default frame; one number: ignored.
+template <class At>
+static short setP1P2(int n, const double *v, At at) {
+    if (n == 0) {
+        double low[2], high[2];
+        defaultFrame(hpglState.rotation, low, high);
+        setScalingPoints(low[0], low[1], high);
+        return 1;
+    }
+    if (n == 1) return 0;
+    double p1[2], p2[2];
+    at(v[0], v[1], p1);
+    if (n >= 4) {
+        at(v[2], v[3], p2);
+        setScalingPoints(p1[0], p1[1], p2);
+    } else {
+        setScalingPoints(p1[0], p1[1], nullptr);
+    }
     return 1;
 }
 
 short instrIP() {
     std::vector<std::string> tokens = splitTokens(squeezed(DupParm()), " \t,");
-    HpglState &s = hpglState;
-    if (tokens.empty()) {
-        double low[2], high[2];
-        defaultFrame(s.rotation, low, high);
-        setScalingPoints(low[0], low[1], high);
-        return 1;
-    }
-    if (tokens.size() == 1) return 0;
-    double x1 = std::atof(tokens[0].c_str()), y1 = std::atof(tokens[1].c_str());
-    if (tokens.size() >= 4) {
-        double p2[2] = {std::atof(tokens[2].c_str()), std::atof(tokens[3].c_str())};
-        setScalingPoints(x1, y1, p2);
-    } else {
-        setScalingPoints(x1, y1, nullptr);
-    }
-    return 1;
+    double v[4];
+    int n = 0;
+    for (; n < 4 && n < (int)tokens.size(); ++n) v[n] = std::atof(tokens[n].c_str());
+    return setP1P2(n, v, [](double x, double y, double p[2]) {
+        p[0] = x;
+        p[1] = y;
+    });
 }
 
 // IR: P1 (and P2) in percent of the default P1-P2 rectangle.
@@ -270,20 +299,11 @@ short instrIR() {
     double v[4];
     int n = 0;
     while (n < 4 && readReal(parsePtr, v[n])) ++n;
-    if (n == 0) {
-        setScalingPoints(low[0], low[1], high);
-        return 1;
-    }
-    if (n == 1) return 0;
     double w = high[0] - low[0], h = high[1] - low[1];
-    double x1 = low[0] + w * v[0] / 100.0, y1 = low[1] + h * v[1] / 100.0;
-    if (n >= 4) {
-        double p2[2] = {low[0] + w * v[2] / 100.0, low[1] + h * v[3] / 100.0};
-        setScalingPoints(x1, y1, p2);
-    } else {
-        setScalingPoints(x1, y1, nullptr);
-    }
-    return 1;
+    return setP1P2(n, v, [&](double x, double y, double p[2]) {
+        p[0] = low[0] + w * x / 100.0;
+        p[1] = low[1] + h * y / 100.0;
+    });
 }
 
 // SC reads its numbers only: an instruction written after them without
@@ -352,6 +372,7 @@ short instrPS() {
     double low[2], high[2];
     defaultFrame(s.rotation, low, high);
     setScalingPoints(low[0], low[1], high);
+    plotCommands.sheetOn = 1;
     return 1;
 }
 

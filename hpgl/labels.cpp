@@ -1,7 +1,8 @@
 /*
  * labels.cpp - HPGL labels: LB hands its text to labelSink; SI, SD, SL,
  * DI, DR, DT and CP set how labels look and where they go; LO, CA and BP
- * are read and have no effect.  labelLimits (limits pass) measures a
+ * are read and have no effect.  After a label the pen stands at its end,
+ * as the plotter leaves it.  labelLimits (limits pass) measures a
  * label in plotter units from the pen position; labelDraw (drawing pass)
  * writes it as a TEXT entity at drawPos in one of the printer typefaces.
  *
@@ -57,7 +58,40 @@ void labelStart(ads_point p) { ads_point_set(hpglState.penPos, p); }
 // Plot-frame units per plotted inch: plotted sizes in the plot frame.
 double plotPerInch() { return PLOTTER_UNITS_PER_INCH * hpglState.plottedSize; }
 
+// The carriage-return point of labels, plot frame: where CP without
+// parameters takes the pen back to.  It is the pen position at the first
+// label or CP after the pen moved by any other instruction; labels and CP
+// leave it where it is.
+struct Carriage {
+    bool set;
+    double x, y;         // the carriage-return point
+    double penX, penY;   // the pen where the last label or CP left it
+} carriage = {false, 0, 0, 0, 0};
+
+void takeCarriage() {
+    const HpglState &hs = hpglState;
+    if (carriage.set && carriage.penX == hs.penPos[X] && carriage.penY == hs.penPos[Y]) return;
+    carriage.set = true;
+    carriage.x = hs.penPos[X];
+    carriage.y = hs.penPos[Y];
+}
+
+// Moves the pen (both frames) by along and across the label direction,
+// plot units, and notes where it now stands.
+void movePenByCells(double along, double across) {
+    HpglState &hs = hpglState;
+    double a = hs.labelAngle;
+    hs.penPos[X] += along * std::cos(a) - across * std::sin(a);
+    hs.penPos[Y] += along * std::sin(a) + across * std::cos(a);
+    ads_point_set(hs.penPos, hs.drawPos);
+    plotToDrawing(hs.drawPos);
+    carriage.penX = hs.penPos[X];
+    carriage.penY = hs.penPos[Y];
+}
+
 } // namespace
+
+void resetLabelCarriage() { carriage.set = false; }
 
 // The lines of a label: a label that reaches over line ends (CR LF in
 // its text) is written line below line, two character heights apart, as
@@ -207,9 +241,12 @@ short symbolDraw(const ads_point at) {
     return (short)writeLabelText(text, at, 5, widthFactor);
 }
 
-// LB: the text up to the terminator or the end of the statement.  A label
-// whose terminator follows a few lines on spans those lines: the statement
-// reader has carried the statement on that far.
+// LB: the text up to the terminator: the statement reader has carried the
+// statement on over ";" and line ends to it.  The pen then stands where
+// the plotter leaves it: after the last character cell of the label's last
+// line (line ends go down a line each, back to the label's start) when the
+// label origin is left on the baseline (1, 11, 21); for the other origins
+// the text is placed around the pen, and the pen stays.
 short instrLB() {
     beginLabelCall();
     char *p = parsePtr;
@@ -219,7 +256,16 @@ short instrLB() {
     while (*end && *end != terminator) ++end;
     if (end > p) {
         std::string text(p, end);
+        takeCarriage();
         if (labelSink) labelSink(text.c_str());
+        short origin = hpglState.labelOrigin;
+        if (origin == 0 || origin == 1 || origin == 11 || origin == 21) {   // 0: not set, as 1
+            std::vector<std::string> lines = labelLines(text.c_str());
+            const HpglState &hs = hpglState;
+            double along = (double)lines.back().size() * hs.charWidth * plotPerInch();
+            double across = -2.0 * (double)(lines.size() - 1) * hs.charHeight * plotPerInch();
+            movePenByCells(along, across);
+        }
     }
     parsePtr = *end ? end + 1 : end;
     return 1;
@@ -314,20 +360,23 @@ short instrDT() {
 }
 
 // CP spaces, lines: moves the pen by character cells, along the label
-// direction and across it, in the plot frame.
+// direction and across it, in the plot frame.  CP without parameters is a
+// carriage return and line feed: back to the carriage-return point along
+// the label direction, and one line down.
 short instrCP() {
     beginLabelCall();
     HpglState &hs = hpglState;
+    takeCarriage();
     double spaces = 0.0, lines = 0.0;
-    readReal(parsePtr, spaces);
+    if (!readReal(parsePtr, spaces)) {
+        double a = hs.labelAngle;
+        double dx = carriage.x - hs.penPos[X], dy = carriage.y - hs.penPos[Y];
+        double back = dx * std::cos(a) + dy * std::sin(a);   // along the text to the carriage point
+        movePenByCells(back, -2.0 * hs.charHeight * plotPerInch());
+        return 1;
+    }
     readReal(parsePtr, lines);
-    double along = spaces * hs.charWidth * plotPerInch();
-    double across = 2.0 * lines * hs.charHeight * plotPerInch();
-    double a = hs.labelAngle;
-    hs.penPos[X] += along * std::cos(a) - across * std::sin(a);
-    hs.penPos[Y] += along * std::sin(a) + across * std::cos(a);
-    ads_point_set(hs.penPos, hs.drawPos);
-    plotToDrawing(hs.drawPos);
+    movePenByCells(spaces * hs.charWidth * plotPerInch(), 2.0 * lines * hs.charHeight * plotPerInch());
     return 1;
 }
 

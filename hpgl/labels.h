@@ -28,6 +28,9 @@ LabelPlacement labelPlacement(short origin, size_t characters, double cellWidth,
 short symbolDraw(const ads_point at);
 short labelDraw(const char *text);
 
+// Forgets the carriage-return point of labels (each pass and IN).
+void resetLabelCarriage();
+
 short instrLB();
 short instrSI();
 short instrSD();

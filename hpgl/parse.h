@@ -37,7 +37,7 @@ short skipInstruction();
 enum InstructionSyntax : unsigned char {
     SYNTAX_NUMBERS = 0,   // numbers and separators; the statement ends at ";" or a line end
     SYNTAX_TEXT,          // a character or quoted text: the rest of the statement is its
-    SYNTAX_LABEL,         // text up to the label terminator, over line ends when it follows soon
+    SYNTAX_LABEL,         // text up to the label terminator, over ";" and line ends when it follows soon
     SYNTAX_ENCODED,       // encoded data, over line ends up to ";"
 };
 

@@ -3,6 +3,7 @@
  * symbol and tick instructions, with its default image.
  */
 #include "hpgl/plot_settings.h"
+#include "hpgl/labels.h"
 #include "hpgl/linetypes.h"
 
 const PlotCommandState plotCommandDefaults = {
@@ -13,6 +14,8 @@ const PlotCommandState plotCommandDefaults = {
     {},            // userPattern
     0,             // windowOn
     {0, 0}, {0, 0},// windowLow, windowHigh
+    0,             // sheetOn: no sheet set
+    0,             // sheetClip
     0,             // symbol: off
     0.5, 0.5,      // tickPositive, tickNegative: percent of P2 - P1
 };
@@ -22,4 +25,5 @@ PlotCommandState plotCommands = plotCommandDefaults;
 void resetPlotCommands() {
     plotCommands = plotCommandDefaults;
     resetLinetypeCache();
+    resetLabelCarriage();
 }

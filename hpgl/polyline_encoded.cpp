@@ -60,14 +60,20 @@ short instrPE() {
     s.relative = 1;
     s.penDown = 1;
     short base = 64, fractionBits = 0;
-    flushPendingPolygon();
-    polyClear();
+    // In polygon mode (PM0) the points go to the polygon buffer, as PD's
+    // do, for FP and EP to fill and edge; "<" starts a sub-polygon there.
+    const bool polygon = s.inPolygonMode == 1;
+    if (!polygon) {
+        flushPendingPolygon();
+        polyClear();
+    }
     const bool limits = inLimitsPass();
     // The drawing pass makes each run's POLYLINE as its points arrive
     // (they are not gathered in the polygon buffer, a node per point).
     bool moved = false;   // a point was taken: drawPos follows the last one
     PlotPoint plot = {0.0, 0.0, 0.0};
     auto endRun = [&]() {
+        if (polygon) return;
         if (limits) {
             polygonSink(0);
             polyClear();
@@ -105,7 +111,18 @@ short instrPE() {
                 reportError("PE - decoding point");
                 break;
             }
-            if (limits) {
+            if (polygon) {
+                PlotPoint at;
+                if (takePosition(p, at)) {
+                    polyAdd(at, s.penDown);
+                    if (!limits) {
+                        plot[X] = at[X];
+                        plot[Y] = at[Y];
+                        plot[Z] = at[Z];
+                        moved = true;
+                    }
+                }
+            } else if (limits) {
                 pointLimits(p);
                 // Every encoded point is a polyline vertex, the first one
                 // of a run (after "<") too.

@@ -326,31 +326,41 @@ void readStatement() {
     cut(CUT_STATEMENT);
 }
 
-// A label whose terminator was not in its statement, which a line feed
-// ended: when the terminator follows within LABEL_LOOKAHEAD bytes, before
-// any ";" or ESC, the label runs over those line ends (kept as line feeds)
-// and the rest of the terminator's line is read as instructions.
-// Otherwise nothing is read and reading goes on where it was.
+// A label whose terminator was not in its statement, which a ";" or a
+// line feed ended: a label's text runs to its terminator, ";" and line
+// ends included.  When the terminator follows within LABEL_LOOKAHEAD
+// bytes, before any ESC and before another LB at the start of a statement
+// (the sign of a label that has no terminator), the label runs on to it
+// (line ends kept as line feeds) and the rest of the terminator's line is
+// read as instructions.  Otherwise nothing is read and reading goes on
+// where it was: the label ends where its statement did.
 void followLabel(char terminator) {
-    if (!plotFile || stmtEnd != END_LINEFEED || !stmtBuf || heldChar != NONE) return;
+    if (!plotFile || !stmtBuf || heldChar != NONE) return;
+    if (stmtEnd != END_LINEFEED && stmtEnd != END_TERMINATOR) return;
+    // The character that ended the statement is the terminator itself.
+    if ((stmtEnd == END_TERMINATOR && terminator == ';') || (stmtEnd == END_LINEFEED && terminator == '\n')) return;
     // Carriage returns are not counted: the lookahead may take twice the
     // bytes and a little more.
     size_t ahead = bytesAhead(2 * LABEL_LOOKAHEAD + 2);
     const unsigned char *from = block.get() + blockPos;
     size_t kept = 0, i = 0;
     bool found = false;
+    bool statementStart = true;   // only blanks since a ";" or a line end
     while (kept < LABEL_LOOKAHEAD && i < ahead) {
         unsigned char c = from[i++];
-        if (c == ESC || c == ';') break;
+        if (c == ESC) break;
         if (c == '\r') continue;
         ++kept;
         if ((char)c == terminator) {
             found = true;
             break;
         }
+        if (statementStart && upper(c) == 'L' && i < ahead && upper(from[i]) == 'B') break;
+        if (c == ';' || c == '\n') statementStart = true;
+        else if (c != ' ') statementStart = false;
     }
     if (!found) return;
-    store('\n');
+    store(stmtEnd == END_TERMINATOR ? ';' : '\n');
     for (size_t k = 0; k < i; ++k)
         if (from[k] != '\r') store(from[k]);
     blockPos += i;
@@ -358,10 +368,11 @@ void followLabel(char terminator) {
 }
 
 // Carries the statement on as the syntax of the instruction at parsePtr
-// asks: a label over line ends to its terminator, encoded data over line
+// asks: a label over ";" and line ends to its terminator, encoded data over line
 // ends to its ";".  parsePtr stays on the same character.
 void followSyntax(InstructionSyntax syntax) {
-    if (stmtEnd != END_LINEFEED || !parsePtr) return;
+    if (!parsePtr) return;
+    if (stmtEnd != END_LINEFEED && !(syntax == SYNTAX_LABEL && stmtEnd == END_TERMINATOR)) return;
     size_t at = size_t(parsePtr - stmtBuf);
     if (syntax == SYNTAX_ENCODED) {
         cut(CUT_ENCODED);

@@ -62,6 +62,19 @@ const HpglState hpglDefaults = {
 
 HpglState hpglState = hpglDefaults;
 
+// What every reset keeps: the extents measured so far and where and how
+// large the plot is placed in the drawing.
+static void keepExtentsAndPlacement(HpglState &s, const HpglState &keep) {
+    std::memcpy(s.extMin, keep.extMin, sizeof s.extMin);
+    std::memcpy(s.extMax, keep.extMax, sizeof s.extMax);
+    std::memcpy(s.printExtMin, keep.printExtMin, sizeof s.printExtMin);
+    std::memcpy(s.printExtMax, keep.printExtMax, sizeof s.printExtMax);
+    std::memcpy(s.insertionPoint, keep.insertionPoint, sizeof s.insertionPoint);
+    s.drawingScale = keep.drawingScale;
+    s.plotHeight = keep.plotHeight;
+    s.plotWidth = keep.plotWidth;
+}
+
 void resetToPlotterDefaults() {
     HpglState &s = hpglState;
     polyClear();
@@ -71,17 +84,10 @@ void resetToPlotterDefaults() {
     std::memcpy(s.layer, keep.layer, sizeof s.layer);
     s.printerMode = keep.printerMode;
     s.plainTextFile = keep.plainTextFile;
-    std::memcpy(s.extMin, keep.extMin, sizeof s.extMin);
-    std::memcpy(s.extMax, keep.extMax, sizeof s.extMax);
-    std::memcpy(s.printExtMin, keep.printExtMin, sizeof s.printExtMin);
-    std::memcpy(s.printExtMax, keep.printExtMax, sizeof s.printExtMax);
+    keepExtentsAndPlacement(s, keep);
     std::memcpy(s.drawPos, keep.drawPos, sizeof s.drawPos);
     std::memcpy(s.penPos, keep.penPos, sizeof s.penPos);
     s.havePosition = keep.havePosition;
-    std::memcpy(s.insertionPoint, keep.insertionPoint, sizeof s.insertionPoint);
-    s.drawingScale = keep.drawingScale;
-    s.plotHeight = keep.plotHeight;
-    s.plotWidth = keep.plotWidth;
     std::memcpy(s.penColors, keep.penColors, sizeof s.penColors);
     std::memcpy(s.frameLow, keep.frameLow, sizeof s.frameLow);
     std::memcpy(s.frameHigh, keep.frameHigh, sizeof s.frameHigh);
@@ -99,13 +105,6 @@ void resetForPass() {
     s = hpglDefaults;
     s.plainTextFile = keep.plainTextFile;
     s.printerMode = keep.plainTextFile;
-    std::memcpy(s.extMin, keep.extMin, sizeof s.extMin);
-    std::memcpy(s.extMax, keep.extMax, sizeof s.extMax);
-    std::memcpy(s.printExtMin, keep.printExtMin, sizeof s.printExtMin);
-    std::memcpy(s.printExtMax, keep.printExtMax, sizeof s.printExtMax);
-    std::memcpy(s.insertionPoint, keep.insertionPoint, sizeof s.insertionPoint);
-    s.drawingScale = keep.drawingScale;
-    s.plotHeight = keep.plotHeight;
-    s.plotWidth = keep.plotWidth;
+    keepExtentsAndPlacement(s, keep);
     updateScaling();
 }

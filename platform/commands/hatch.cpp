@@ -488,6 +488,29 @@ bool askSelection(ArgSource &args, Drawing &d, std::vector<uint32_t> &selection,
     return true;
 }
 
+// The hatch of a selection that bounds nothing.
+CmdResult noBoundary() {
+    hostWarning("Valid hatch boundary not found.", "\nValid hatch boundary not found.\n");
+    return CmdResult::Failed;
+}
+
+// Adds computed hatch geometry to the drawing: the entities themselves for
+// an exploded hatch, else an anonymous block of them, its INSERT and the
+// HatchInfo that remembers how it was made.
+CmdResult placeHatch(Drawing &d, const hatch::HatchResult &result, double z, bool exploded,
+                     HatchInfo &info) {
+    if (exploded) {
+        makeExplodedHatch(d, result, z);
+        return CmdResult::Done;
+    }
+    Made m = makeHatchBlock(d, result, z);
+    info.insert = m.insert;
+    info.block = m.block;
+    info.elevation = z;
+    d.hatches.push_back(std::move(info));
+    return CmdResult::Done;
+}
+
 // Computes the hatch of the selection and adds it to the drawing: an
 // anonymous block of its lines and the INSERT of it (with its HatchInfo),
 // or the lines themselves for an exploded pattern.
@@ -499,37 +522,27 @@ CmdResult makeHatch(Drawing &d, const PatternChoice &pc, const Remembered &next,
     bool haveZ = false;
     for (uint32_t rec : selection) addBoundary(d, rec, boundary, info.loops, z, haveZ);
     if (info.loops.empty()) {
-        hostWarning("Valid hatch boundary not found.", "\nValid hatch boundary not found.\n");
-        return CmdResult::Failed;
+        return noBoundary();
     }
 
     // The pattern is laid out in the current UCS: its origin and x axis.
     const Ucs &ucs = currentUcs();
     hatch::Vec2 base{ucs.origin[0], ucs.origin[1]};
+    // A block hatch adds its BLOCK, ENDBLK and INSERT records to the work.
+    const uint64_t records = pc.exploded ? 0 : 3;
     std::vector<hatch::Family> families;
     if (pc.solid) {
         info.pattern = "SOLID";
         hatch::HatchResult result;
         result.solids = hatch::solidStrips(boundary, kCircleLoopVertices);
-        const uint64_t records = pc.exploded ? 0 : 3;
         if (!budgetTake(result.solids.size() + records)) {
             budgetTake(UINT64_MAX);   // says why, once, and stops the session
             return CmdResult::Failed;
         }
         if (result.solids.empty()) {
-            hostWarning("Valid hatch boundary not found.", "\nValid hatch boundary not found.\n");
-            return CmdResult::Failed;
+            return noBoundary();
         }
-        if (pc.exploded) {
-            makeExplodedHatch(d, result, z);
-            return CmdResult::Done;
-        }
-        Made m = makeHatchBlock(d, result, z);
-        info.insert = m.insert;
-        info.block = m.block;
-        info.elevation = z;
-        d.hatches.push_back(std::move(info));
-        return CmdResult::Done;
+        return placeHatch(d, result, z, pc.exploded, info);
     }
     if (pc.user) {
         info.pattern = "U";
@@ -543,10 +556,8 @@ CmdResult makeHatch(Drawing &d, const PatternChoice &pc, const Remembered &next,
         info.scale = next.scale;
         families = hatch::familiesFor(*pc.pattern, info.scale, info.angle, base);
     }
-    // The conversion's work budget bounds the lines before they are made
-    // (a block hatch adds its BLOCK, ENDBLK and INSERT records).
+    // The conversion's work budget bounds the lines before they are made.
     hatch::HatchLimits bounded = limits;
-    const uint64_t records = pc.exploded ? 0 : 3;
     uint64_t left = budgetLeft();
     if (left != UINT64_MAX) bounded.budget = (size_t)(left > records ? left - records : 0);
     hatch::HatchResult result;
@@ -561,19 +572,9 @@ CmdResult makeHatch(Drawing &d, const PatternChoice &pc, const Remembered &next,
         return CmdResult::Failed;
     }
     if (st != hatch::HatchStatus::Ok) {
-        hostWarning("Valid hatch boundary not found.", "\nValid hatch boundary not found.\n");
-        return CmdResult::Failed;
+        return noBoundary();
     }
-    if (pc.exploded) {
-        makeExplodedHatch(d, result, z);
-        return CmdResult::Done;
-    }
-    Made m = makeHatchBlock(d, result, z);
-    info.insert = m.insert;
-    info.block = m.block;
-    info.elevation = z;
-    d.hatches.push_back(std::move(info));
-    return CmdResult::Done;
+    return placeHatch(d, result, z, pc.exploded, info);
 }
 
 

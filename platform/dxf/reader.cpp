@@ -466,9 +466,10 @@ bool Reader::readTables() {
         if (atEnd() || cur().code != 2) return fail("a TABLE without its name (group 2)");
         std::string name = text(trim(cur().value));
         // A table of another program is kept; a name with a control
-        // character is damage, which no reader takes back.
+        // character or a byte beyond ASCII is damage, which no reader
+        // takes back (table names are ASCII words).
         for (unsigned char ch : std::string(trim(cur().value)))
-            if (ch < 32) return fail("'" + shown(cur().value) + "' is no table name");
+            if (ch < 32 || ch >= 127) return fail("'" + shown(cur().value) + "' is no table name");
         advance();
         Table &t = d_.tableOrCreate(name);
         // The TABLE record's own groups (count, handle, markers).
@@ -666,6 +667,7 @@ bool loadDxf(Drawing &d, const std::string &path, std::string &error) {
         return ok;
     }
     std::string data;
+    size_t lineStart = 0;   // where the last line read so far begins
     char buf[1 << 16];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
@@ -676,7 +678,17 @@ bool loadDxf(Drawing &d, const std::string &path, std::string &error) {
             return false;
         }
         if (n == 0) break;
+        size_t from = data.size();
         data.append(buf, (size_t)n);
+        // Input that never ends (/dev/zero, a pipe of one endless line) is
+        // refused once a line passes a megabyte: no drawing holds such a line.
+        if (const void *nl = ::memrchr(buf, '\n', (size_t)n))
+            lineStart = from + (size_t)(static_cast<const char *>(nl) - buf) + 1;
+        if (data.size() - lineStart > (1u << 20)) {
+            error = "not a DXF drawing (a line longer than a megabyte)";
+            ::close(fd);
+            return false;
+        }
     }
     ::close(fd);
     return readDxf(d, data, error);

@@ -49,29 +49,25 @@ void Writer::writeLayoutBlock(bool paper) {
     const char *name = r2000_ ? (paper ? "*Paper_Space" : "*Model_Space")
                               : (paper ? "$PAPER_SPACE" : "$MODEL_SPACE");
     uint64_t owner = paper ? psRecord_ : msRecord_;
-    o_.lit(0, "BLOCK");
-    o_.hex(5, paper ? psBegin_ : msBegin_);
-    if (r2000_) {
-        o_.hex(330, owner);
-        o_.lit(100, "AcDbEntity");
-        if (paper) o_.integer(67, 1);
-    }
-    o_.lit(8, "0");
-    if (r2000_) o_.lit(100, "AcDbBlockBegin");
+    // The head BLOCK and ENDBLK share, on layer 0.
+    auto head = [&](const char *type, uint64_t handle, const char *subclass) {
+        o_.lit(0, type);
+        o_.hex(5, handle);
+        if (r2000_) {
+            o_.hex(330, owner);
+            o_.lit(100, "AcDbEntity");
+            if (paper) o_.integer(67, 1);
+        }
+        o_.lit(8, "0");
+        if (r2000_) o_.lit(100, subclass);
+    };
+    head("BLOCK", paper ? psBegin_ : msBegin_, "AcDbBlockBegin");
     o_.lit(2, name);
     o_.integer(70, 0);
     o_.point(10, 0, 0, 0);
     o_.lit(3, name);
     o_.lit(1, "");
-    o_.lit(0, "ENDBLK");
-    o_.hex(5, paper ? psEnd_ : msEnd_);
-    if (r2000_) {
-        o_.hex(330, owner);
-        o_.lit(100, "AcDbEntity");
-        if (paper) o_.integer(67, 1);
-    }
-    o_.lit(8, "0");
-    if (r2000_) o_.lit(100, "AcDbBlockEnd");
+    head("ENDBLK", paper ? psEnd_ : msEnd_, "AcDbBlockEnd");
 }
 
 void Writer::writeBlocks() {

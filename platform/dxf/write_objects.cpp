@@ -20,25 +20,21 @@ void Writer::writeObjects() {
         for (const auto &p : s.pairs) o_.kept(p.first, p.second);
     }
     if (ownObjects_) {
-        o_.lit(0, "DICTIONARY");
-        o_.hex(5, rootDict_);
-        o_.lit(330, "0");
-        o_.lit(100, "AcDbDictionary");
-        o_.integer(281, 1);
+        // A dictionary's head (owner 0 is the root's "no owner").
+        auto dictionary = [this](uint64_t handle, uint64_t owner) {
+            o_.lit(0, "DICTIONARY");
+            o_.hex(5, handle);
+            o_.hex(330, owner);
+            o_.lit(100, "AcDbDictionary");
+            o_.integer(281, 1);
+        };
+        dictionary(rootDict_, 0);
         o_.lit(3, "ACAD_GROUP");
         o_.hex(350, groupDict_);
         o_.lit(3, "ACAD_LAYOUT");
         o_.hex(350, layoutDict_);
-        o_.lit(0, "DICTIONARY");
-        o_.hex(5, groupDict_);
-        o_.hex(330, rootDict_);
-        o_.lit(100, "AcDbDictionary");
-        o_.integer(281, 1);
-        o_.lit(0, "DICTIONARY");
-        o_.hex(5, layoutDict_);
-        o_.hex(330, rootDict_);
-        o_.lit(100, "AcDbDictionary");
-        o_.integer(281, 1);
+        dictionary(groupDict_, rootDict_);
+        dictionary(layoutDict_, rootDict_);
         o_.lit(3, "Layout1");
         o_.hex(350, psLayout_);
         o_.lit(3, "Model");

@@ -26,6 +26,26 @@ namespace preview {
 
 namespace {
 
+// Room for n items: on the stack for the usual few, on the heap beyond N.
+template <class T, size_t N>
+class Scratch {
+public:
+    explicit Scratch(size_t n) : items_(local_) {
+        if (n > N) {
+            heap_.resize(n);
+            items_ = heap_.data();
+        }
+    }
+    Scratch(const Scratch &) = delete;
+    Scratch &operator=(const Scratch &) = delete;
+    T &operator[](size_t i) { return items_[i]; }
+
+private:
+    T local_[N];
+    std::vector<T> heap_;
+    T *items_;
+};
+
 // Draws into a cairo context whose units are picture pixels, y down.
 // For a PNG (an image surface) everything is drawn straight into the
 // pixels, which is many times faster than cairo's stroking and filling of
@@ -451,27 +471,25 @@ private:
         out.swap(cur);
     }
 
+    // The coverage mask, made at its first use.
+    void ensureMask() {
+        if (!mask_.empty()) return;
+        mask_.assign((size_t)pw_ * ph_, 0);
+        rowMin_.assign(ph_, INT32_MAX);
+        rowMax_.assign(ph_, -1);
+    }
+
     // Adds a polygon's coverage to the mask: each pixel row is sampled on
     // four sub-rows, each sub-row's spans (nonzero winding) counted
     // exactly across.  Coverage of one pixel adds up to 256.
     void maskPolygon(const Pt *p, size_t n) {
-        if (mask_.empty()) {
-            mask_.assign((size_t)pw_ * ph_, 0);
-            rowMin_.assign(ph_, INT32_MAX);
-            rowMax_.assign(ph_, -1);
-        }
+        ensureMask();
         // Edges top to bottom with their slopes; horizontal ones cross no sub-row.
         struct Edge {
             double y0, y1, x0, slope;
             int dir;
         };
-        Edge es[16];
-        std::vector<Edge> manyEdges;
-        Edge *edges = es;
-        if (n > 16) {
-            manyEdges.resize(n);
-            edges = manyEdges.data();
-        }
+        Scratch<Edge, 16> edges(n);
         size_t ne = 0;
         double ymin = HUGE_VAL, ymax = -HUGE_VAL;
         for (size_t i = 0; i < n; i++) {
@@ -496,13 +514,7 @@ private:
             double x;
             int dir;
         };
-        Crossing xs[16];
-        std::vector<Crossing> many;
-        Crossing *cs = xs;
-        if (ne > 16) {
-            many.resize(ne);
-            cs = many.data();
-        }
+        Scratch<Crossing, 16> cs(ne);
         for (int sub = s0; sub <= s1; sub++) {
             double y = (sub + 0.5) * 0.25;
             size_t k = 0;
@@ -530,11 +542,7 @@ private:
     // A whole pixel into the mask (pieces smaller than a pixel).
     void maskPixel(int x, int y) {
         if ((unsigned)x >= (unsigned)pw_ || (unsigned)y >= (unsigned)ph_) return;
-        if (mask_.empty()) {
-            mask_.assign((size_t)pw_ * ph_, 0);
-            rowMin_.assign(ph_, INT32_MAX);
-            rowMax_.assign(ph_, -1);
-        }
+        ensureMask();
         mask_[(size_t)y * pw_ + x] = 256;
         rowMin_[y] = std::min(rowMin_[y], x);
         rowMax_[y] = std::max(rowMax_[y], x);

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -171,8 +172,13 @@ bool writePreview(const Drawing &d, const std::string &path, const PreviewOption
         cairo_t *cr = cairo_create(surface);
         PreviewOptions bounded = options;
         bounded.entityLimit = drawLimit(d, options);
-        complete = draw(d, cr, ext == ".png" ? surface : nullptr, f, bounded);
-        status = cairo_status(cr);
+        bool memory = true;
+        try {
+            complete = draw(d, cr, ext == ".png" ? surface : nullptr, f, bounded);
+        } catch (const std::bad_alloc &) {
+            memory = false;   // the drawing saved before stays; only the picture fails
+        }
+        status = memory ? cairo_status(cr) : CAIRO_STATUS_NO_MEMORY;
         cairo_destroy(cr);
     }
     if (!complete) {

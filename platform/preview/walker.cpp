@@ -733,7 +733,15 @@ private:
         int gen = e.has71 ? e.i71 : st.generation;
         if (!std::isfinite(h) || !std::isfinite(wf) || !std::isfinite(rot) || !std::isfinite(obl)) return;
 
-        layoutText(st.face, s, shape_);
+        // A picture shows the first kTextMost bytes of a text (no CAD
+        // program makes a longer one), cut where a character begins.
+        if (s.size() > kTextMost) {
+            size_t cut = kTextMost;
+            while (cut > 0 && ((unsigned char)s[cut] & 0xC0) == 0x80) cut--;
+            layoutText(st.face, std::string_view(s).substr(0, cut), shape_);
+        } else {
+            layoutText(st.face, s, shape_);
+        }
         double adv = shape_.advance;
         if (adv <= 0) return;
 
@@ -798,6 +806,7 @@ private:
     }
 
     static constexpr int kMaxDepth = 32;
+    static constexpr size_t kTextMost = 1 << 16;
     static constexpr double kNarrow = 3;   // pixels: wide polylines up to this are drawn as wide lines
 
     const Drawing &d_;

@@ -117,20 +117,28 @@ std::string absolute(const std::string &p) {
     return p;
 }
 
+// The folder of the running program, with its slash ("" when unknown).
+std::string executableFolder() {
+    return dirOf(ads_apppath() ? std::string(ads_apppath()) : std::string());
+}
+
+// Adds an existing folder to a search list once, absolute and with its slash.
+void addFolder(std::vector<std::string> &out, const std::string &d) {
+    if (d.empty() || !isDir(d)) return;
+    std::string a = withSlash(absolute(d));
+    for (const std::string &x : out)
+        if (x == a) return;
+    out.push_back(a);
+}
+
 } // namespace
 
 namespace platform {
 
 std::vector<std::string> supportFolders() {
     std::vector<std::string> out;
-    std::string exeDir = dirOf(ads_apppath() ? std::string(ads_apppath()) : std::string());
-    auto add = [&](const std::string &d) {
-        if (d.empty() || !isDir(d)) return;
-        std::string a = withSlash(absolute(d));
-        for (const std::string &x : out)
-            if (x == a) return;
-        out.push_back(a);
-    };
+    const std::string exeDir = executableFolder();
+    auto add = [&](const std::string &d) { addFolder(out, d); };
     if (!exeDir.empty()) {
         add(exeDir);
         add(exeDir + "support");
@@ -153,14 +161,8 @@ std::vector<std::string> supportFolders() {
 
 std::vector<std::string> resourceFolders() {
     std::vector<std::string> out;
-    auto add = [&](const std::string &d) {
-        if (d.empty() || !isDir(d)) return;
-        std::string a = withSlash(absolute(d));
-        for (const std::string &x : out)
-            if (x == a) return;
-        out.push_back(a);
-    };
-    std::string exeDir = dirOf(ads_apppath() ? std::string(ads_apppath()) : std::string());
+    auto add = [&](const std::string &d) { addFolder(out, d); };
+    const std::string exeDir = executableFolder();
     if (!exeDir.empty()) {
         add(exeDir);
         add(exeDir + "../share/meravi");

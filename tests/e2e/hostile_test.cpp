@@ -131,6 +131,9 @@ TEST_F(Hostile, EachEndsCleanlyWithItsStatusAndMessage) {
         {"a label of 200,000 characters without its end", "label.plt", -1, "", false},
         {"500 circles of the finest chord angle", "circles.plt", -1, "", false},
         {"hp2xx's own DXF as the drawing", "sample.plt --drawing hp2xx.dxf", 0, "", true},
+        {"an endless drawing", "sample.plt --drawing /dev/zero", 1, "not a DXF drawing", false},
+        {"an endless drawing on standard input", "sample.plt --drawing /dev/stdin", 1, "not a DXF drawing", false,
+         "/dev/zero"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -298,4 +301,49 @@ TEST_F(Hostile, APictureOfInsertsBeyondTheBudgetIsRefused) {
     Outcome r = sh("$M -q sample.plt --drawing array.dxf -o out.dxf --preview array.png --max-entities 0");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::exists(dir / "array.png"));
+}
+
+// A text of many megabytes in a drawing of another program is drawn in
+// its picture without a stroke for every character of it: the picture is
+// written within a memory limit the text's strokes would pass many times.
+TEST_F(Hostile, APictureOfAHugeTextStaysWithinMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "address space limits and AddressSanitizer do not mix";
+#else
+    writeFile(dir / "text.dxf", "0\nSECTION\n2\nENTITIES\n0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n1\n1\n" +
+                                    std::string(20000000, 'x') + "\n0\nENDSEC\n0\nEOF\n");
+    Outcome r = sh("ulimit -v 400000; $M -q sample.plt --drawing text.dxf -o out.dxf --preview text.png");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(dir / "text.png"));
+    EXPECT_TRUE(leftovers().empty());
+#endif
+}
+
+// A script names the files it converts: each adds to the session's budget
+// as a file of the command line does, once however often it is named, so
+// a real plot converts through a script as it does alone while a hostile
+// one is still stopped.
+TEST_F(Hostile, AScriptHasTheBudgetOfTheFilesItNames) {
+    // 222,222 hatch lines: past the floor, within the budget of its 2 KB.
+    writeFile(dir / "pad.plt", "IN;SP1;PU0,0;FT3,0.045,0;PU0,0;RA10000,10000;" + std::string(2000, ';'));
+    struct Case {
+        const char *what, *script;
+        int status;
+    } cases[] = {
+        {"a plot of its size", "MERAVI\npad.plt\n1\n0,0\nSAVE\nout.dxf\n", 0},
+        {"through the dialog", "MERAVI\n> tile filename \"pad.plt\"\n> press accept\n0,0\nSAVE\nout.dxf\n", 0},
+        {"a small hatch of half a million lines", "MERAVI\nhalf.plt\n1\n0,0\nSAVE\nout.dxf\n", 1},
+        {"named again, a file grants nothing more",
+         "MERAVI\npad.plt\n1\n0,0\nMERAVI\npad.plt\n1\n0,0\nSAVE\nout.dxf\n", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(dir / "out.dxf");
+        writeFile(dir / "s.scr", c.script);
+        bool dialog = std::string(c.script).find("> tile") != std::string::npos;
+        Outcome r = sh(std::string("$M -q ") + (dialog ? "" : "--set CMDDIA=0 ") + "--script s.scr");
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(fs::exists(dir / "out.dxf"), c.status == 0);
+        if (c.status == 1) EXPECT_NE(r.err.find("--max-entities"), std::string::npos) << r.err;
+    }
 }

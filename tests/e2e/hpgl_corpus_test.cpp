@@ -91,14 +91,18 @@ TEST(HpglFiles, CorpusEncodedPlotsConvertWithoutErrors) {
     struct Case {
         const char *file;
         int polylines, vertices;   // PE points of the file, in its runs
+        int fills;                 // PE polygons (PM0 ... PM2) filled with FP, and RR boxes
     } cases[] = {
-        {"pcl/gnuplot-pcl5-functions.pcl", 662, 1932},
-        {"pcl/gnuplot-pcl5-filled.pcl", 40, 681},
+        {"pcl/gnuplot-pcl5-functions.pcl", 661, 1928, 1},
+        // The two filled bands and their two key boxes; the bands' PE
+        // points are no polylines.
+        {"pcl/gnuplot-pcl5-filled.pcl", 38, 201, 4},
     };
     for (const Case &c : cases) {
         hpgltest::convertFile(corpus + c.file);
         EXPECT_EQ(hpgltest::count("POLYLINE"), c.polylines) << c.file;
         EXPECT_EQ(hpgltest::count("VERTEX"), c.vertices) << c.file;
+        EXPECT_EQ(hpgltest::count("INSERT") + hpgltest::count("SOLID"), c.fills) << c.file;
         EXPECT_EQ(platform::transcript().find("ERROR"), std::string::npos) << c.file;
     }
 }

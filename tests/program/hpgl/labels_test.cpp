@@ -92,12 +92,12 @@ TEST(Labels, PlaceholdersAndEmptyLabels) {
 }
 
 TEST(Labels, CharacterPlotMovesThePen) {
-    // SI 0.254 cm = 0.1 inch cells: CP2,0 moves two widths along the
-    // text, CP0,-1 two heights down.
+    // SI 0.254 cm = 0.1 inch cells: after A the pen stands one cell on,
+    // CP2,0 moves two widths along the text, CP0,-1 two heights down.
     EXPECT_EQ(convert("IN;SP1;SI0.254,0.254;PA0,0;LBA\x03;CP2,0;LBB\x03;CP0,-1;LBC\x03;"),
               "TEXT PEN_1 COURIER 0,0 h=0.1 'A'\n"
-              "TEXT PEN_1 COURIER 0.2,0 h=0.1 'B'\n"
-              "TEXT PEN_1 COURIER 0.2,-0.2 h=0.1 'C'\n");
+              "TEXT PEN_1 COURIER 0.3,0 h=0.1 'B'\n"
+              "TEXT PEN_1 COURIER 0.4,-0.2 h=0.1 'C'\n");
 }
 
 TEST(Labels, APlotOfLabelsAloneIsPlacedByItsLabels) {
@@ -110,7 +110,7 @@ TEST(Labels, APlotOfLabelsAloneIsPlacedByItsLabels) {
     // relative coordinates.
     for (const char *hpgl : {"IN;PA1016,2032;LBABC\x03;PA2032,1016;LBDEFGH\x03;",
                              "IN;IP1016,1016;PA2032,3048;LBABC\x03;PA3048,2032;LBDEFGH\x03;",
-                             "IN;PA1016,2032;PR;LBABC\x03;PR1016,-1016;LBDEFGH\x03;"}) {
+                             "IN;PA1016,2032;PR;LBABC\x03;CP-3,0;PR1016,-1016;LBDEFGH\x03;"}) {
         EXPECT_EQ(convert(hpgl, o),
                   "TEXT PEN_1 COURIER 5,5 h=0.1597 'ABC'\n"
                   "TEXT PEN_1 COURIER 6,4 h=0.1597 'DEFGH'\n")
@@ -118,14 +118,14 @@ TEST(Labels, APlotOfLabelsAloneIsPlacedByItsLabels) {
         EXPECT_NEAR(hpglState.plotWidth, 1 + 5 * 11.5 / 72, 1e-9) << hpgl;
         EXPECT_NEAR(hpglState.plotHeight, 1, 1e-9) << hpgl;
     }
-    // The pen did not move along with the text.
-    EXPECT_NEAR(hpglState.penPos[X], 2032, 1e-9);
+    // The pen stands at the end of the last label.
+    EXPECT_NEAR(hpglState.penPos[X], 2032 + 5 * 11.5 / 72 * 1016, 1e-9);
 }
 
 TEST(Labels, CharacterPlotMovesCountInThePlotsExtents) {
     // Lines of a label block written with CP: the last line's start is
     // part of the plot, so the plot is placed and measured with it.
-    EXPECT_EQ(convert("IN;PA0,1016;LBFirst\x03;CP0,-5;LBSixth line\x03;"),
+    EXPECT_EQ(convert("IN;PA0,1016;LBFirst\x03;CP-5,-5;LBSixth line\x03;"),
               "TEXT PEN_1 COURIER 0,0 h=0.1597 'First'\n"
               "TEXT PEN_1 COURIER 0,-1.597 h=0.1597 'Sixth line'\n");
     EXPECT_NEAR(hpglState.plotHeight, 10 * 11.5 / 72, 1e-9);
@@ -175,4 +175,40 @@ TEST(Labels, UserUnitsAfterScaling) {
     // converted into user units (charWidth inches = charWidth units).
     convert("IN;SC0,10,0,10;PA1,1;LBABCD\x03;");
     EXPECT_NEAR(hpglState.plotWidth, 4 * 11.5 / 72, 1e-9);
+}
+
+TEST(Labels, ALabelRunsToItsTerminatorAndThePenStopsAtItsEnd) {
+    // 0.1 inch cells, the first label at the plot's upper-left corner.  A
+    // label's text runs over ";" and line ends to its terminator; without
+    // one before another LB (or an ESC, or the end of the file) it ends
+    // where its statement does.  The pen then stands after the label's
+    // last cell (origin 1), and CP without parameters goes back to where
+    // the labels began, one line down; a centred label leaves the pen.
+    struct Case {
+        const char *labels;
+        const char *want;
+    } cases[] = {
+        {"LBA;PR;B\x03;", "TEXT PEN_1 COURIER 0,0 h=0.1 'A;PR;B'\n"},
+        {"LBYu.A.; Prep:\r\nX\x03PA1016,0;LBY\x03",
+         "TEXT PEN_1 COURIER 0,0 h=0.1 'Yu.A.; Prep:'\nTEXT PEN_1 COURIER 0,-0.2 h=0.1 'X'\n"
+         "TEXT PEN_1 COURIER 1,0 h=0.1 'Y'\n"},
+        {"LBA;PA1016,0;LBB\x03", "TEXT PEN_1 COURIER 0,0 h=0.1 'A'\nTEXT PEN_1 COURIER 1,0 h=0.1 'B'\n"},
+        {"LBA;PA1016,0;LBB", "TEXT PEN_1 COURIER 0,0 h=0.1 'A'\nTEXT PEN_1 COURIER 1,0 h=0.1 'B'\n"},
+        {"DT@;LBA;B@PA1016,0;LBC@", "TEXT PEN_1 COURIER 0,0 h=0.1 'A;B'\nTEXT PEN_1 COURIER 1,0 h=0.1 'C'\n"},
+        {"LBAB\x03LBC\x03", "TEXT PEN_1 COURIER 0,0 h=0.1 'AB'\nTEXT PEN_1 COURIER 0.2,0 h=0.1 'C'\n"},
+        {"LBAB\r\nC\x03LBD\x03",
+         "TEXT PEN_1 COURIER 0,0 h=0.1 'AB'\nTEXT PEN_1 COURIER 0,-0.2 h=0.1 'C'\n"
+         "TEXT PEN_1 COURIER 0.1,-0.2 h=0.1 'D'\n"},
+        {"LBAB\x03LBC\x03" "CP;LBD\x03",
+         "TEXT PEN_1 COURIER 0,0 h=0.1 'AB'\nTEXT PEN_1 COURIER 0.2,0 h=0.1 'C'\n"
+         "TEXT PEN_1 COURIER 0,-0.2 h=0.1 'D'\n"},
+        {"LBAB\x03PR0,0;PD100,0;", "TEXT PEN_1 COURIER 0,0 h=0.1 'AB'\nLINE PEN_1 0.2,0 0.2984,0\n"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(convert(std::string("IN;SP1;SI0.254,0.254;PA0,0;") + c.labels), c.want) << c.labels;
+    // A centred label is placed around the pen, which stays.
+    convert("IN;SP1;SI0.254,0.254;PA0,0;LO5;LBABC\x03");
+    EXPECT_NEAR(hpglState.penPos[X], 0, 1e-9);
+    convert("IN;SP1;SI0.254,0.254;PA0,0;LO1;LBABC\x03");
+    EXPECT_NEAR(hpglState.penPos[X], 0.3 * 1016, 1e-9);
 }

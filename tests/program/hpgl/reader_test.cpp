@@ -99,6 +99,16 @@ TEST(HpglStatements, PeDataRunsOverLineFeedsUpToItsSemicolon) {
     EXPECT_EQ(got, "POLYLINE PEN_1 closed=0 w=0 [0,0 100,0 100,100]\n");
 }
 
+TEST(HpglStatements, EncodedPointsInPolygonModeAreThePolygons) {
+    using hpgltest::peEncode;
+    // gnuplot fills its curves so: the polygon's points encoded, then FP.
+    std::string pe = "IN;SP1;PA0,0;PM0;PE<" + peEncode(0) + peEncode(0) + peEncode(100) + peEncode(0) + peEncode(0) +
+                     peEncode(100) + peEncode(-100) + peEncode(0) + ";PM2;FT1;FP;PU;";
+    std::string got = convert(pe, unitScale("0,100"));
+    EXPECT_EQ(hpgltest::count("POLYLINE"), 0) << got;
+    EXPECT_EQ(hpgltest::count("SOLID"), 1) << got;
+}
+
 TEST(HpglStatements, EncodedRunsBecomeOnePolylineEach) {
     using hpgltest::peEncode;
     // Three runs: three points, a lone point (nothing), two points; the
