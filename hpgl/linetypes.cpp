@@ -13,6 +13,7 @@
  * over each vector on the plotter; a drawing's linetype cannot, so they
  * keep the fixed pattern of the same number.
  */
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -52,9 +53,39 @@ const size_t HOST_PATTERN_MAX = 12;   // numbers the host takes in one pattern
 
 // The linetype made for a key of the line type in force.
 struct MadeLinetype {
-    std::string key;    // the pattern numbers, as text
-    std::string name;   // the linetype's name in the drawing
+    std::string key;     // the pattern numbers, as text
+    std::string name;    // the linetype's name in the drawing
+    int family;          // index in standardFamilies, -1 for an HPGL_LT name
+    double length;       // pattern length, drawing units
 };
+
+// The standard linetype families the HPGL patterns are named after: the
+// names CAD programs know, so that those which draw a known name with
+// their own pattern (not the file's) still draw the lines broken.  Each
+// entry still holds the plotter's exact pattern.  A family's variants are
+// the same pattern at another length: "2" half, "X2" double, "TINY" a
+// quarter; HIDDEN has no TINY and the ISO names none at all.
+// When no variant fits, the ISO names of the same look come next, and
+// only then the family's name with a number.
+struct StandardFamily {
+    const char *name;
+    bool variants;          // 2 and X2
+    bool tiny;              // TINY
+    const char *alike[2];   // ISO names of the same look
+};
+const StandardFamily standardFamilies[] = {
+    {"ACAD_ISO07W100", false, false, {}},                               // 0: dots at the end points
+    {"DOT", true, true, {"ACAD_ISO07W100"}},                            // 1: dots
+    {"DASHED", true, true, {"ACAD_ISO02W100", "ACAD_ISO03W100"}},       // 2: dashes
+    {"HIDDEN", true, false, {"ACAD_ISO03W100", "ACAD_ISO02W100"}},      // 3: long dashes, short gaps
+    {"DASHDOT", true, true, {"ACAD_ISO04W100", "ACAD_ISO10W100"}},      // 4: dash dot
+    {"CENTER", true, true, {}},                                         // 5: long dash, short dash
+    {"BORDER", true, true, {}},                                         // 6: dash and short dashes
+    {"DIVIDE", true, true, {"ACAD_ISO05W100", "ACAD_ISO12W100"}},       // 7: dash, two dots
+    {"ACAD_ISO10W100", false, false, {"ACAD_ISO04W100"}},               // 8: dash dot, short dash dot
+};
+enum { FAMILY_DOT = 1, FAMILY_DASHED = 2, FAMILY_DASHDOT = 4, FAMILY_CENTER = 5, FAMILY_BORDER = 6,
+       FAMILY_DIVIDE = 7 };
 std::vector<MadeLinetype> made;
 std::string lastKey, lastName;
 
@@ -103,7 +134,81 @@ double p1p2Diagonal() {
     return d > 0.0 && std::isfinite(d) ? d : DEFAULT_DIAGONAL;
 }
 
+// The family a user pattern looks like: by its dashes and dots.
+int userPatternFamily(const std::vector<double> &p) {
+    int dashes = 0, dots = 0;
+    double shortest = INFINITY, longest = 0.0;
+    for (size_t i = 0; i < p.size(); i += 2) {
+        if (p[i] > 0.0) {
+            ++dashes;
+            shortest = std::min(shortest, p[i]);
+            longest = std::max(longest, p[i]);
+        } else ++dots;
+    }
+    if (dashes == 0) return FAMILY_DOT;
+    if (dots == 0) return dashes == 1 || longest <= 1.5 * shortest ? FAMILY_DASHED : FAMILY_CENTER;
+    if (dashes == 1) return dots == 1 ? FAMILY_DASHDOT : FAMILY_DIVIDE;
+    return FAMILY_BORDER;
+}
+
+bool userPatternInForce() {
+    const PlotCommandState &c = plotCommands;
+    short index = c.lineType < 0 ? (short)-c.lineType : c.lineType;
+    return index >= 1 && index <= 8 && c.userCount[index - 1] > 0;
+}
+
+// The names a pattern of the family may take, best first: the variants
+// whose length ratio to the family's first pattern of this conversion
+// fits (within a factor of the square root of 2), nearest first; then the
+// ISO names alike; then (by the caller) the family's name with "_2", "_3" ...
+std::vector<std::string> familyNames(int family, double length) {
+    const StandardFamily &f = standardFamilies[family];
+    double reference = 0.0;
+    for (const MadeLinetype &m : made)
+        if (m.family == family) {
+            reference = m.length;
+            break;
+        }
+    struct Candidate {
+        std::string name;
+        double distance;
+    };
+    std::vector<Candidate> fits;
+    const double tolerance = std::log(std::sqrt(2.0)) + 1e-9;
+    auto consider = [&](const char *suffix, double ratio) {
+        double r = reference > 0.0 ? length / reference : 1.0;
+        double distance = std::fabs(std::log(r / ratio));
+        if (distance <= tolerance) fits.push_back({std::string(f.name) + suffix, distance});
+    };
+    consider("", 1.0);
+    if (f.variants) {
+        consider("2", 0.5);
+        consider("X2", 2.0);
+    }
+    if (f.tiny) consider("TINY", 0.25);
+    std::stable_sort(fits.begin(), fits.end(),
+                     [](const Candidate &a, const Candidate &b) { return a.distance < b.distance; });
+    std::vector<std::string> out;
+    for (const Candidate &c : fits) out.push_back(c.name);
+    for (const char *alike : f.alike)
+        if (alike) out.push_back(alike);
+    return out;
+}
+
 }  // namespace
+
+int lineTypeFamily() {
+    const PlotCommandState &c = plotCommands;
+    if (userPatternInForce()) return userPatternFamily(regularPattern(lineTypePercent(c.lineType)));
+    short index = c.lineType < 0 ? (short)-c.lineType : c.lineType;
+    return index;
+}
+
+std::string lineTypeDescription() {
+    const PlotCommandState &c = plotCommands;
+    return std::string("HPGL ") + (userPatternInForce() ? "UL" : "LT") + std::to_string(c.lineType) + " " +
+           numberText(c.lineTypeLength) + (c.lineTypeMode == 1 ? " mm" : "%");
+}
 
 void resetLinetypeCache() {
     made.clear();
@@ -158,7 +263,11 @@ const char *currentLinetype() {
     double total = 0.0;
     for (double v : dashes) total += std::fabs(v);
     if (!(total > 0.0) || !std::isfinite(total)) return nullptr;
-    std::string key = lineTypeBaseName();
+    // Standard names: one entry for one pattern, whatever type made it
+    // (an adaptive type and its fixed one draw the same here).
+    bool standard = settings.hpglLinetypeNames == 0;
+    int family = standard ? lineTypeFamily() : -1;
+    std::string key = standard ? std::string(standardFamilies[family].name) : lineTypeBaseName();
     for (double v : dashes) key += "," + numberText(v);
     if (key == lastKey) return lastName.c_str();
     for (const MadeLinetype &m : made)
@@ -169,8 +278,23 @@ const char *currentLinetype() {
         }
     // A name whose entry holds another pattern (another P1-P2, scale or
     // drawing) gets a number after it.
-    std::string base = lineTypeBaseName(), name = base;
-    for (int k = 2;; ++k) {
+    double length = lineTypePatternLength();
+    std::vector<std::string> candidates;
+    std::string base;
+    if (standard) {
+        candidates = familyNames(family, length);
+        base = standardFamilies[family].name;
+    } else {
+        base = lineTypeBaseName();
+        candidates.push_back(base);
+    }
+    size_t next = 0;
+    int k = 2;
+    auto nextName = [&]() {
+        return next < candidates.size() ? candidates[next++] : base + "_" + std::to_string(k++);
+    };
+    std::string name = nextName();
+    for (;;) {
         bool taken = false;
         for (const MadeLinetype &m : made)
             if (m.name == name) taken = true;
@@ -188,19 +312,17 @@ const char *currentLinetype() {
             if (entry) ads_relrb(entry);
             if (same) break;
         }
-        name = base + "_" + std::to_string(k);
+        name = nextName();
     }
     if (!tableHasSymbol("LTYPE", name.c_str())) {
         std::string pattern;
         for (size_t i = 0; i < dashes.size(); ++i) pattern += (i ? "," : "") + numberText(dashes[i]);
-        const PlotCommandState &c = plotCommands;
-        std::string text = "HP-GL line type " + std::to_string(c.lineType) + ", " +
-                           numberText(c.lineTypeLength) + (c.lineTypeMode == 1 ? " mm" : "% of P1-P2");
+        std::string text = lineTypeDescription();
         ads_command(RTSTR, "._LINETYPE", RTSTR, "C", RTSTR, name.c_str(), RTSTR, text.c_str(), RTSTR,
                     pattern.c_str(), RTSTR, "", RTNONE);
         if (!tableHasSymbol("LTYPE", name.c_str())) return nullptr;   // the host refused it: solid
     }
-    made.push_back({key, name});
+    made.push_back({key, name, family, length});
     lastKey = key;
     lastName = name;
     return lastName.c_str();

@@ -4,7 +4,10 @@
 #include "platform/drawing/budget.h"
 
 #include <cstdio>
+#include <set>
 #include <string>
+#include <sys/stat.h>
+#include <utility>
 
 #include "platform/session/messages.h"
 
@@ -17,6 +20,8 @@ bool limitGiven = false;
 uint64_t used = 0;
 bool spent = false;
 char message[200] = "";
+bool growing = false;
+std::set<std::pair<dev_t, ino_t>> namedFiles;   // the files that have added to this budget
 
 } // namespace
 
@@ -31,6 +36,18 @@ void budgetStart(uint64_t n, bool given) {
     limitGiven = given;
     used = 0;
     spent = false;
+    namedFiles.clear();
+}
+
+void budgetGrowWithNamedFiles(bool on) { growing = on; }
+
+void budgetNoteAnswer(const std::string &answer) {
+    if (!growing || limitGiven || limit == 0 || spent || answer.empty() || answer.size() > 4096) return;
+    struct stat sb;
+    if (::stat(answer.c_str(), &sb) != 0 || !S_ISREG(sb.st_mode) || sb.st_size <= 0) return;
+    if (!namedFiles.insert({sb.st_dev, sb.st_ino}).second) return;
+    uint64_t more = defaultBudget((uint64_t)sb.st_size) - kBudgetFloor;
+    limit = more > UINT64_MAX / 2 - limit ? UINT64_MAX / 2 : limit + more;
 }
 
 bool budgetTake(uint64_t n) {

@@ -26,6 +26,7 @@
 #define MERAVI_PLATFORM_DRAWING_BUDGET_H
 
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -41,6 +42,14 @@ uint64_t defaultBudget(uint64_t inputBytes);
 // Starts a conversion's budget: limit entities, 0 for no limit; given:
 // the user set it (--max-entities), which the message then says.
 void budgetStart(uint64_t limit, bool given = false);
+// A session that was given no file to convert (a script, an interactive
+// session) learns its input from the answers it hands out: with growing
+// set, each distinct regular file an answer names adds kBudgetPerByte for
+// every byte of it to the default limit (once per budget, so naming it
+// again grants nothing).  The program opens the file itself; the host only
+// looks at its size.
+void budgetGrowWithNamedFiles(bool growing);
+void budgetNoteAnswer(const std::string &answer);
 // Takes n units.  False when that would pass the limit: the budget is then
 // spent (the session is stopped and told why, once).
 bool budgetTake(uint64_t n);

@@ -24,6 +24,7 @@
 #include "platform/session/messages.h"
 #include "platform/session/progress.h"
 #include "platform/session/session.h"
+#include "platform/drawing/budget.h"
 #include "platform/drawing/sysvars.h"
 
 namespace platform {
@@ -383,13 +384,25 @@ const InputItem &peekInput() {
     return q.haveCached ? q.cached : endItem;
 }
 
+namespace {
+
+// A file an answer names is input to the conversion: its size adds to the
+// work budget of a session given no file (budget.h).
+const InputItem &noteNamedFile(const InputItem &item) {
+    if (item.kind == InputKind::Text) budgetNoteAnswer(item.text);
+    else if (item.kind == InputKind::Tile) budgetNoteAnswer(item.value);
+    return item;
+}
+
+} // namespace
+
 InputItem takeInput() {
     progressInputTaken();
     noteAnswerTaken();
     fillCache(true);
     if (!q.haveCached) return endItem;
     q.haveCached = false;
-    return q.cached;
+    return noteNamedFile(q.cached);
 }
 
 bool inputAtEnd() { return peekInput().kind == InputKind::End; }
@@ -398,7 +411,7 @@ InputItem takeInputLine() {
     if (q.haveCached) {
         if (q.cachedCol == SIZE_MAX) {
             q.haveCached = false;
-            return q.cached;
+            return noteNamedFile(q.cached);
         }
         // Re-read the line from where the looked-ahead item began.
         if (q.cachedPoppedLine) {
@@ -410,6 +423,7 @@ InputItem takeInputLine() {
     }
     InputItem item;
     readItem(item, true, true);
+    noteNamedFile(item);
     return item;
 }
 

@@ -381,6 +381,8 @@ bool startSession(const SessionOptions &options) {
     inputReset();
     undoReset();
     budgetStart(sessionBudget(), opts.maxEntities >= 0);
+    // Without a file of the command line, the files the answers name are the input.
+    budgetGrowWithNamedFiles(opts.inputBytes == 0 && opts.programInput.empty());
     setAppPath(options.appPath);
 
     keepReserve();

@@ -318,3 +318,32 @@ TEST_F(Hostile, APictureOfAHugeTextStaysWithinMemory) {
     EXPECT_TRUE(leftovers().empty());
 #endif
 }
+
+// A script names the files it converts: each adds to the session's budget
+// as a file of the command line does, once however often it is named, so
+// a real plot converts through a script as it does alone while a hostile
+// one is still stopped.
+TEST_F(Hostile, AScriptHasTheBudgetOfTheFilesItNames) {
+    // 222,222 hatch lines: past the floor, within the budget of its 2 KB.
+    writeFile(dir / "pad.plt", "IN;SP1;PU0,0;FT3,0.045,0;PU0,0;RA10000,10000;" + std::string(2000, ';'));
+    struct Case {
+        const char *what, *script;
+        int status;
+    } cases[] = {
+        {"a plot of its size", "MERAVI\npad.plt\n1\n0,0\nSAVE\nout.dxf\n", 0},
+        {"through the dialog", "MERAVI\n> tile filename \"pad.plt\"\n> press accept\n0,0\nSAVE\nout.dxf\n", 0},
+        {"a small hatch of half a million lines", "MERAVI\nhalf.plt\n1\n0,0\nSAVE\nout.dxf\n", 1},
+        {"named again, a file grants nothing more",
+         "MERAVI\npad.plt\n1\n0,0\nMERAVI\npad.plt\n1\n0,0\nSAVE\nout.dxf\n", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(dir / "out.dxf");
+        writeFile(dir / "s.scr", c.script);
+        bool dialog = std::string(c.script).find("> tile") != std::string::npos;
+        Outcome r = sh(std::string("$M -q ") + (dialog ? "" : "--set CMDDIA=0 ") + "--script s.scr");
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(fs::exists(dir / "out.dxf"), c.status == 0);
+        if (c.status == 1) EXPECT_NE(r.err.find("--max-entities"), std::string::npos) << r.err;
+    }
+}
