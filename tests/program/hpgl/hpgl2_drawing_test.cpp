@@ -22,11 +22,8 @@ namespace {
 
 const double kPi = 3.14159265358979323846;
 
-hpgltest::Options plotterUnits() {
-    hpgltest::Options o;
-    o.scale = "1016";
-    return o;
-}
+using hpgltest::entities;
+using hpgltest::plotterUnits;
 
 // Converts with the settings given switched on.
 std::string convertWith(const std::string &hpgl, bool joinLines = false, bool solidFills = false,
@@ -46,14 +43,6 @@ std::vector<double> at(double x, double y) {
     ads_point p = {x, y, 0.0};
     plotToDrawing(p);
     return {p[X], p[Y]};
-}
-
-std::vector<uint32_t> entities(const char *type) {
-    const platform::Drawing &d = platform::drawing();
-    std::vector<uint32_t> out;
-    for (uint32_t rec : d.modelSpace)
-        if (!d.records[rec].erased && d.typeOf(rec) == type) out.push_back(rec);
-    return out;
 }
 
 std::vector<double> point(uint32_t rec, int code) {
