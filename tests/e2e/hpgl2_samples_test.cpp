@@ -27,18 +27,10 @@ bool exists(const std::string &path) {
     return stat(path.c_str(), &st) == 0;
 }
 
-std::string convertSample(const std::string &name) {
-    hpgltest::Options o;
-    o.scale = "1016";
-    return hpgltest::convertFile(samples + name, o);
-}
+using hpgltest::entities;
 
-std::vector<uint32_t> entities(const char *type) {
-    const platform::Drawing &d = platform::drawing();
-    std::vector<uint32_t> out;
-    for (uint32_t rec : d.modelSpace)
-        if (!d.records[rec].erased && d.typeOf(rec) == type) out.push_back(rec);
-    return out;
+std::string convertSample(const std::string &name) {
+    return hpgltest::convertFile(samples + name, hpgltest::plotterUnits());
 }
 
 platform::Extents drawingBox() {

@@ -22,11 +22,8 @@ namespace {
 
 const double kPi = 3.14159265358979323846;
 
-hpgltest::Options plotterUnits() {
-    hpgltest::Options o;
-    o.scale = "1016";
-    return o;
-}
+using hpgltest::entities;
+using hpgltest::plotterUnits;
 
 // Converts with the settings given switched on.
 std::string convertWith(const std::string &hpgl, bool joinLines = false, bool solidFills = false,
@@ -46,14 +43,6 @@ std::vector<double> at(double x, double y) {
     ads_point p = {x, y, 0.0};
     plotToDrawing(p);
     return {p[X], p[Y]};
-}
-
-std::vector<uint32_t> entities(const char *type) {
-    const platform::Drawing &d = platform::drawing();
-    std::vector<uint32_t> out;
-    for (uint32_t rec : d.modelSpace)
-        if (!d.records[rec].erased && d.typeOf(rec) == type) out.push_back(rec);
-    return out;
 }
 
 std::vector<double> point(uint32_t rec, int code) {
@@ -454,6 +443,33 @@ TEST(HpglWindow, LinesArcsAndFillsAreCutToTheWindow) {
     EXPECT_NEAR(*std::min_element(xs, xs + 4), at(50, 50)[0], 1e-6);
     EXPECT_NEAR(*std::max_element(xs, xs + 4), at(100, 100)[0], 1e-6);
     EXPECT_NEAR(*std::max_element(ys, ys + 4) - *std::min_element(ys, ys + 4), 50, 1e-6);
+}
+
+// IW without parameters after PS: the window is the sheet's hard-clip
+// limits, the long side along x, turned by RO, from the origin.  Without
+// IW the plot is not cut to the sheet; IN clears the window, not the sheet.
+TEST(HpglWindow, TheSheetClipsAfterIwWithoutParameters) {
+    struct Case {
+        const char *setup, *draw;
+        double x0, y0, x1, y1;   // the part drawn
+    } cases[] = {
+        {"PS1000,500;IW;", "PA-50,50;PD1500,50;", 0, 50, 1000, 50},
+        {"PS500,1000;IW;", "PA50,-50;PD50,1500;", 50, 0, 50, 500},
+        {"PS1000,500;RO90;IW;", "PA50,-50;PD50,1500;", 50, 0, 50, 1000},
+        {"PS1000,500;", "PA-50,50;PD1500,50;", -50, 50, 1500, 50},
+        {"PS1000,500;IW;IW0,0,2000,100;", "PA-50,50;PD1500,50;", 0, 50, 1500, 50},
+        {"PS1000,500;IW;IN;", "PA-50,50;PD1500,50;", -50, 50, 1500, 50},
+        {"PS1000,500;IN;IW;", "PA-50,50;PD1500,50;", 0, 50, 1000, 50},
+    };
+    for (const Case &c : cases) {
+        std::string hpgl = std::string("IN;") + c.setup + "PA0,0;PD0,0;PU;" + c.draw;
+        convertWith(hpgl);
+        std::vector<uint32_t> lines = entities("LINE");
+        ASSERT_EQ(lines.size(), 2u) << hpgl;
+        SCOPED_TRACE(hpgl);
+        EXPECT_POINT(point(lines[1], 10), at(c.x0, c.y0)[0], at(c.x0, c.y0)[1]);
+        EXPECT_POINT(point(lines[1], 11), at(c.x1, c.y1)[0], at(c.x1, c.y1)[1]);
+    }
 }
 
 // LO: 72/73 and the alignment point, half a cell away for 11 to 19.  The
