@@ -559,6 +559,12 @@ TEST(DxfSave, FailedWriteKeepsTheOldFileAndLeavesNoHalfFile) {
     // A save that works replaces the old drawing.
     ASSERT_TRUE(saveDxf(d, target, 2000, err)) << err;
     EXPECT_EQ(readBytes(target).substr(0, 20), "  0\nSECTION\n  2\nHEAD");
+    // Written a buffer at a time, each while the next one fills: the same
+    // bytes as the text made in memory.
+    std::string text;
+    ASSERT_TRUE(writeDxf(d, 2000, headerValuesOf(d), text, err)) << err;
+    EXPECT_GT(text.size(), 3u << 20);
+    EXPECT_TRUE(readBytes(target) == text);
     struct stat st;
     ASSERT_EQ(stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);   // the mode the drawing had
