@@ -173,6 +173,13 @@ TEST(HpglLineTypes, FamilyVariantsByPatternLength) {
     // P1-P2 twice as far apart: the pattern doubles, and so does the name.
     convertWith("IN;IP0,0,4000,3000;PA0,0;LT2,10;PD100,0;IP0,0,8000,6000;LT2,10;PD200,0;");
     EXPECT_EQ(platform::drawing().stringOf(entities("LINE")[1], 6), "DASHEDX2");
+    // A DASHED the drawing holds with its own pattern is left as it is.
+    hpgltest::Options o = plotterUnits();
+    o.extraInput = {"._LINETYPE", "C", "DASHED", "mine", "5,-2", ""};
+    convertWith("IN;IP0,0,4000,3000;PA0,0;LT2,10;PD100,0;", false, false, o);
+    EXPECT_EQ(platform::drawing().stringOf(entities("LINE")[0], 6), "ACAD_ISO02W100");
+    EXPECT_EQ(dashes("DASHED"), (std::vector<double>{5, -2}));
+    EXPECT_EQ(description("DASHED"), "mine");
 }
 
 // The HPGL names, on request: type, length, A for adaptive, UL for user
