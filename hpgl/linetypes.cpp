@@ -16,7 +16,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "driver/run.h"
@@ -50,13 +53,16 @@ const double DEFAULT_DIAGONAL = 12322.3;   // hypot(10000, 7200), plot frame
 
 const size_t HOST_PATTERN_MAX = 12;   // numbers the host takes in one pattern
 
-// The linetype made for a key of the line type in force.
-struct MadeLinetype {
-    std::string key;    // the pattern numbers, as text
-    std::string name;   // the linetype's name in the drawing
-};
-std::vector<MadeLinetype> made;
+// The linetypes made in this run: the name made for each key (the pattern
+// numbers, as text), the names taken, and for each base name the first
+// number whose name is not yet taken (1: the base name itself), so that a
+// file of thousands of patterns finds each new name at once.
+std::unordered_map<std::string, std::string> madeByKey;
+std::unordered_set<std::string> madeNames;
+std::unordered_map<std::string, int> firstFree;
 std::string lastKey, lastName;
+
+std::string numberedName(const std::string &base, int k) { return k < 2 ? base : base + "_" + std::to_string(k); }
 
 std::string numberText(double v) {
     char buf[64];
@@ -106,7 +112,9 @@ double p1p2Diagonal() {
 }  // namespace
 
 void resetLinetypeCache() {
-    made.clear();
+    madeByKey.clear();
+    madeNames.clear();
+    firstFree.clear();
     lastKey.clear();
     lastName.clear();
 }
@@ -161,19 +169,20 @@ const char *currentLinetype() {
     std::string key = lineTypeBaseName();
     for (double v : dashes) key += "," + numberText(v);
     if (key == lastKey) return lastName.c_str();
-    for (const MadeLinetype &m : made)
-        if (m.key == key) {
-            lastKey = m.key;
-            lastName = m.name;
-            return lastName.c_str();
-        }
+    auto known = madeByKey.find(key);
+    if (known != madeByKey.end()) {
+        lastKey = known->first;
+        lastName = known->second;
+        return lastName.c_str();
+    }
     // A name whose entry holds another pattern (another P1-P2, scale or
-    // drawing) gets a number after it.
-    std::string base = lineTypeBaseName(), name = base;
-    for (int k = 2;; ++k) {
-        bool taken = false;
-        for (const MadeLinetype &m : made)
-            if (m.name == name) taken = true;
+    // drawing) gets a number after it.  The names before the base's first
+    // free number are all taken by this run.
+    std::string base = lineTypeBaseName();
+    int start = firstFree.count(base) ? firstFree[base] : 1;
+    std::string name = numberedName(base, start);
+    for (int k = std::max(2, start + 1);; ++k) {
+        bool taken = madeNames.count(name) != 0;
         if (!taken && !tableHasSymbol("LTYPE", name.c_str())) break;
         if (!taken) {
             // An entry of this name from an earlier run: the same pattern
@@ -188,7 +197,7 @@ const char *currentLinetype() {
             if (entry) ads_relrb(entry);
             if (same) break;
         }
-        name = base + "_" + std::to_string(k);
+        name = numberedName(base, k);
     }
     if (!tableHasSymbol("LTYPE", name.c_str())) {
         std::string pattern;
@@ -200,7 +209,10 @@ const char *currentLinetype() {
                     pattern.c_str(), RTSTR, "", RTNONE);
         if (!tableHasSymbol("LTYPE", name.c_str())) return nullptr;   // the host refused it: solid
     }
-    made.push_back({key, name});
+    madeByKey.emplace(key, name);
+    madeNames.insert(name);
+    int &free = firstFree.emplace(base, 1).first->second;
+    while (madeNames.count(numberedName(base, free))) free = free < 2 ? 2 : free + 1;
     lastKey = key;
     lastName = name;
     return lastName.c_str();

@@ -163,6 +163,25 @@ TEST(HpglLineTypes, SolidAgainAndCarriedByArcsAndPolylines) {
     EXPECT_NEAR(dashes("HPGL_LT2_10_2")[0], 500, 1e-3);
 }
 
+// Many patterns under one base name are numbered in turn, each once: a
+// pattern met again takes the name it was given first.
+TEST(HpglLineTypes, ManyPatternsOfOneNameAreNumberedOnce) {
+    std::string plot = "IN;IP0,0,4000,3000;PA0,0;";
+    for (int i = 1; i <= 40; i++) plot += "UL1," + std::to_string(i) + ",1;LT1;PD" + std::to_string(10 * i) + ",0;";
+    plot += "UL1,1,1;PD0,0;UL1,7,1;PD5,0;";
+    convertWith(plot);
+    const platform::Drawing &d = platform::drawing();
+    std::vector<uint32_t> lines = entities("LINE");
+    ASSERT_EQ(lines.size(), 42u);
+    EXPECT_EQ(d.stringOf(lines[0], 6), "HPGL_UL1_4");
+    EXPECT_EQ(d.stringOf(lines[1], 6), "HPGL_UL1_4_2");
+    EXPECT_EQ(d.stringOf(lines[39], 6), "HPGL_UL1_4_40");
+    EXPECT_EQ(d.stringOf(lines[40], 6), "HPGL_UL1_4");
+    EXPECT_EQ(d.stringOf(lines[41], 6), "HPGL_UL1_4_7");
+    EXPECT_NE(d.tableEntry("LTYPE", "HPGL_UL1_4_40"), UINT32_MAX);
+    EXPECT_EQ(d.tableEntry("LTYPE", "HPGL_UL1_4_41"), UINT32_MAX);
+}
+
 TEST(HpglLineTypes, BadParametersChangeNothing) {
     for (const char *bad : {"LT9,4;", "LT2,0;", "LT2,-3;", "LT2,4,2;", "UL9,1,1;", "UL2,1,-1;", "UL2,0,0;"}) {
         convertWith(std::string("IN;IP0,0,4000,3000;LT3,10;") + bad + "PA0,0;PD1000,0;");
