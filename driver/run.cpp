@@ -34,7 +34,7 @@ std::string plotFileName;
 double userScale = 1.0;
 std::string baseLayer;
 std::string defaultStyleFont = "monotxt.shx";
-const ConversionSettings settingsAtLoad = {0.0, 0.0, 1, 99, 90, 0, 2, 1, 0.025, 8, 0, 0, 0};
+const ConversionSettings settingsAtLoad = {0.0, 0.0, 1, 99, 90, 0, 2, 1, 0.025, 8, 0, 0, 0, 0};
 ConversionSettings settings = settingsAtLoad;
 
 short acadVersion = 0;
@@ -99,14 +99,23 @@ bool isTextDxf(const unsigned char *head, size_t n) {
     return false;
 }
 
-// The refusal of a file of another kind that reads as text, or null.
-const char *textFormatRefusal(std::FILE *f) {
-    unsigned char head[512] = {0};
+// Reads up to size bytes of the file's head into head (n of them; the
+// file is left at its start) and gives the refusal of the known format
+// they begin with, or null.
+const char *signatureRefusal(std::FILE *f, unsigned char *head, size_t size, size_t &n) {
     std::rewind(f);
-    size_t n = std::fread(head, 1, sizeof head, f);
+    n = std::fread(head, 1, size, f);
     std::rewind(f);
     for (const KnownFormat &k : knownFormats)
         if (n >= k.length && std::memcmp(head, k.signature, k.length) == 0) return k.refusal;
+    return nullptr;
+}
+
+// The refusal of a file of another kind that reads as text, or null.
+const char *textFormatRefusal(std::FILE *f) {
+    unsigned char head[512] = {0};
+    size_t n;
+    if (const char *refusal = signatureRefusal(f, head, sizeof head, n)) return refusal;
     if (isTextDxf(head, n)) return "DXF drawings are not supported as plots";
     return nullptr;
 }
@@ -114,12 +123,9 @@ const char *textFormatRefusal(std::FILE *f) {
 // The refusal of a file that is neither HPGL nor text.
 const char *refusalOf(std::FILE *f) {
     unsigned char head[32] = {0};
-    std::rewind(f);
-    size_t n = std::fread(head, 1, sizeof head, f);
-    std::rewind(f);
-    for (const KnownFormat &k : knownFormats)
-        if (n >= k.length && std::memcmp(head, k.signature, k.length) == 0) return k.refusal;
-    return "Not HPGL or ASCII format";
+    size_t n;
+    const char *refusal = signatureRefusal(f, head, sizeof head, n);
+    return refusal ? refusal : "Not HPGL or ASCII format";
 }
 
 

@@ -33,6 +33,7 @@ struct ConversionSettings {
     short userUnits;       // user_units: 1 makes one HPGL user unit one plotted inch
     short solidFills;      // solid_fills: 1 solid fills as SOLID strips, not hatches
     short joinLines;       // join_lines: 1 pen-down runs as one POLYLINE
+    short hpglLinetypeNames; // hpgl_linetype_names: 1 linetypes named HPGL_LT..., 0 standard names
 };
 extern ConversionSettings settings;
 extern const ConversionSettings settingsAtLoad;

@@ -14,9 +14,9 @@
 
 namespace {
 
-const char *const kHpglKeys[] = {"accept", "cancel", "help", "jiggle", "join_lines", "slop", "solid_fills",
-                                 "user_units", nullptr};
-enum { kHAccept, kHCancel, kHHelp, kHJiggle, kHJoinLines, kHSlop, kHSolidFills, kHUserUnits };
+const char *const kHpglKeys[] = {"accept", "cancel", "help", "hpgl_linetype_names", "jiggle", "join_lines", "slop",
+                                 "solid_fills", "user_units", nullptr};
+enum { kHAccept, kHCancel, kHHelp, kHLinetypeNames, kHJiggle, kHJoinLines, kHSlop, kHSolidFills, kHUserUnits };
 
 const char *const kPclKeys[] = {
     "accept", "cancel", "default_style", "ending_page", "help", "line_width", "page_horiz",
@@ -75,6 +75,7 @@ void fillHpgl(ads_hdlg dialog) {
     ads_set_tile(dialog, "user_units", settings.userUnits ? "1" : "0");
     setTileInt(dialog, "solid_fills", settings.solidFills);
     setTileInt(dialog, "join_lines", settings.joinLines);
+    setTileInt(dialog, "hpgl_linetype_names", settings.hpglLinetypeNames);
 }
 
 void fillPcl(ads_hdlg dialog) {
@@ -108,6 +109,7 @@ void hpglSettingsCallback(ads_callback_packet *cpkt) {
     case kHUserUnits: settings.userUnits = readFlag(cpkt->value) != 0 ? 1 : 0; break;
     case kHSolidFills: settings.solidFills = readFlag(cpkt->value) != 0 ? 1 : 0; break;
     case kHJoinLines: settings.joinLines = readFlag(cpkt->value) != 0 ? 1 : 0; break;
+    case kHLinetypeNames: settings.hpglLinetypeNames = readFlag(cpkt->value) != 0 ? 1 : 0; break;
     default: break;
     }
 }

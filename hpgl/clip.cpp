@@ -3,6 +3,9 @@
  * is cut to it, as the plotter cuts it - lines and polylines at the
  * window's edges, arcs as chords where they cross an edge, fills to the
  * part of their area inside.  IW without parameters (and IN) clears it.
+ * IW without parameters after PS makes the window the sheet's hard-clip
+ * limits: nothing is then drawn off the paper.  (Without an IW, the plot
+ * is not cut to the sheet, as the reference renderer draws it.)
  *
  * The window is kept in the plot frame, like penPos (user units map onto
  * it axis by axis), and is taken into the drawing when it clips: RO turns
@@ -49,14 +52,27 @@ PointList clipEdge(const PointList &in, int axis, double limit, double sign) {
 
 }  // namespace
 
-bool clipWindowPlot(double low[2], double high[2]) {
+bool clipBoxPlot(double low[2], double high[2]) {
     const PlotCommandState &c = plotCommands;
-    if (!c.windowOn || inLimitsPass()) return false;
-    low[0] = c.windowLow[0];
-    low[1] = c.windowLow[1];
-    high[0] = c.windowHigh[0];
-    high[1] = c.windowHigh[1];
+    if (!c.windowOn && !c.sheetClip) return false;
+    if (c.sheetClip) {
+        sheetBox(low, high);
+    } else {
+        low[0] = low[1] = -HUGE_VAL;
+        high[0] = high[1] = HUGE_VAL;
+    }
+    if (c.windowOn) {
+        low[0] = std::max(low[0], c.windowLow[0]);
+        low[1] = std::max(low[1], c.windowLow[1]);
+        high[0] = std::min(high[0], c.windowHigh[0]);
+        high[1] = std::min(high[1], c.windowHigh[1]);
+    }
     return true;
+}
+
+bool clipWindowPlot(double low[2], double high[2]) {
+    if (inLimitsPass()) return false;
+    return clipBoxPlot(low, high);
 }
 
 bool insideWindowBox(const PathPoint &p, const double low[2], const double high[2]) {
@@ -66,9 +82,14 @@ bool insideWindowBox(const PathPoint &p, const double low[2], const double high[
 }
 
 bool clipWindow(double low[2], double high[2]) {
-    const PlotCommandState &c = plotCommands;
-    if (!c.windowOn || inLimitsPass()) return false;
-    ads_point a = {c.windowLow[0], c.windowLow[1], 0.0}, b = {c.windowHigh[0], c.windowHigh[1], 0.0};
+    double pl[2], ph[2];
+    if (!clipWindowPlot(pl, ph)) return false;
+    if (pl[0] > ph[0] || pl[1] > ph[1]) {   // nothing is inside
+        low[0] = low[1] = HUGE_VAL;
+        high[0] = high[1] = -HUGE_VAL;
+        return true;
+    }
+    ads_point a = {pl[0], pl[1], 0.0}, b = {ph[0], ph[1], 0.0};
     plotToDrawing(a);
     plotToDrawing(b);
     low[0] = std::min(a[X], b[X]);
@@ -91,15 +112,15 @@ bool clipSegment(ads_point a, ads_point b) {
 }
 
 bool clipPlotStroke(ads_point a, ads_point b) {
-    const PlotCommandState &c = plotCommands;
-    if (!c.windowOn) return true;
-    return clipToBox(a, b, c.windowLow, c.windowHigh);
+    double low[2], high[2];
+    if (!clipBoxPlot(low, high)) return true;
+    return clipToBox(a, b, low, high);
 }
 
 bool insidePlotWindow(const ads_point p) {
-    const PlotCommandState &c = plotCommands;
-    if (!c.windowOn) return true;
-    return insideWindowBox({p[X], p[Y]}, c.windowLow, c.windowHigh);
+    double low[2], high[2];
+    if (!clipBoxPlot(low, high)) return true;
+    return insideWindowBox({p[X], p[Y]}, low, high);
 }
 
 // Liang-Barsky: the parameter range of a + t (b - a) inside the box.
@@ -142,7 +163,8 @@ PointList clipPolygonTo(const PointList &points, const double low[2], const doub
 }
 
 // IW x1,y1,x2,y2: the window's corners in user units, in any order;
-// without parameters the window is the whole plot again.  Fewer than four
+// without parameters the window is the whole plot again: the sheet's
+// hard-clip limits once PS has set a sheet, nothing before.  Fewer than four
 // numbers change nothing.  Later scaling does not move it.
 short instrIW() {
     PlotCommandState &c = plotCommands;
@@ -151,9 +173,11 @@ short instrIW() {
     while (n < 4 && readReal(parsePtr, v[n])) ++n;
     if (n == 0) {
         c.windowOn = 0;
+        c.sheetClip = c.sheetOn;
         return 1;
     }
     if (n < 4) return 0;
+    c.sheetClip = 0;
     for (double x : v)
         if (!std::isfinite(x)) return 0;
     PlotPoint a, b;

@@ -1,6 +1,6 @@
 /*
- * clip.h - the input window (IW) and the clipping of strokes, arcs and
- * polygons to it or to any box (clip.cpp).
+ * clip.h - the input window (IW), the sheet's hard-clip limits, and the
+ * clipping of strokes, arcs and polygons to them or to any box (clip.cpp).
  */
 #ifndef MERAVI_HPGL_CLIP_H
 #define MERAVI_HPGL_CLIP_H
@@ -9,6 +9,14 @@
 #include "hpgl/plot_settings.h"
 
 short instrIW();   // input window
+
+// The sheet's hard-clip limits in the plot frame of the rotation in force,
+// its lower-left corner at the origin (coords.cpp).
+void sheetBox(double low[2], double high[2]);
+// What clips, plot frame: the window, or the sheet's hard-clip limits
+// after PS and IW without parameters; false when nothing clips.  An empty
+// box (low above high) clips everything away.
+bool clipBoxPlot(double low[2], double high[2]);
 
 // The window in drawing units; false when no window clips.
 bool clipWindow(double low[2], double high[2]);

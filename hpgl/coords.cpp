@@ -22,6 +22,7 @@
 #include "dialogf/convert.h"
 #include "driver/run.h"
 #include "host/constants.h"
+#include "hpgl/clip.h"
 #include "hpgl/interp.h"
 #include "hpgl/output.h"
 #include "hpgl/parse.h"
@@ -238,8 +239,23 @@ short instrIN() {
     resetToPlotterDefaults();
     hpglState.penDown = 0;
     hpglState.havePosition = 0;
+    short sheet = plotCommands.sheetOn;   // IN keeps the sheet PS chose
     resetPlotCommands();
+    plotCommands.sheetOn = sheet;
     return 1;
+}
+
+// The sheet's hard-clip limits: its long side along x (a sheet given
+// narrower than high lies across, as the plotter lays it), turned by RO,
+// with the lower-left corner at the origin, where the plotter puts it.
+void sheetBox(double low[2], double high[2]) {
+    const HpglState &s = hpglState;
+    double a = std::fabs(s.frameHigh[0] - s.frameLow[0]), b = std::fabs(s.frameHigh[1] - s.frameLow[1]);
+    double longSide = std::fmax(a, b), shortSide = std::fmin(a, b);
+    bool across = s.rotation == 90 || s.rotation == 270;
+    low[0] = low[1] = 0.0;
+    high[0] = across ? shortSide : longSide;
+    high[1] = across ? longSide : shortSide;
 }
 
 // P1 from the first two of n numbers, P2 from the next two, each pair
@@ -356,6 +372,7 @@ short instrPS() {
     double low[2], high[2];
     defaultFrame(s.rotation, low, high);
     setScalingPoints(low[0], low[1], high);
+    plotCommands.sheetOn = 1;
     return 1;
 }
 

@@ -13,10 +13,10 @@
  * over each vector on the plotter; a drawing's linetype cannot, so they
  * keep the fixed pattern of the same number.
  */
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -53,16 +53,51 @@ const double DEFAULT_DIAGONAL = 12322.3;   // hypot(10000, 7200), plot frame
 
 const size_t HOST_PATTERN_MAX = 12;   // numbers the host takes in one pattern
 
-// The linetypes made in this run: the name made for each key (the pattern
-// numbers, as text), the names taken, and for each base name the first
-// number whose name is not yet taken (1: the base name itself), so that a
-// file of thousands of patterns finds each new name at once.
-std::unordered_map<std::string, std::string> madeByKey;
-std::unordered_set<std::string> madeNames;
-std::unordered_map<std::string, int> firstFree;
-std::string lastKey, lastName;
+// The linetype made for a key of the line type in force.
+struct MadeLinetype {
+    std::string key;     // the pattern numbers, as text
+    std::string name;    // the linetype's name in the drawing
+    int family;          // index in standardFamilies, -1 for an HPGL_LT name
+    double length;       // pattern length, drawing units
+};
 
-std::string numberedName(const std::string &base, int k) { return k < 2 ? base : base + "_" + std::to_string(k); }
+// The standard linetype families the HPGL patterns are named after: the
+// names CAD programs know, so that those which draw a known name with
+// their own pattern (not the file's) still draw the lines broken.  Each
+// entry still holds the plotter's exact pattern.  A family's variants are
+// the same pattern at another length: "2" half, "X2" double, "TINY" a
+// quarter; HIDDEN has no TINY and the ISO names none at all.
+// When no variant fits, the ISO names of the same look come next, and
+// only then the family's name with a number.
+struct StandardFamily {
+    const char *name;
+    bool variants;          // 2 and X2
+    bool tiny;              // TINY
+    const char *alike[2];   // ISO names of the same look
+};
+const StandardFamily standardFamilies[] = {
+    {"ACAD_ISO07W100", false, false, {}},                               // 0: dots at the end points
+    {"DOT", true, true, {"ACAD_ISO07W100"}},                            // 1: dots
+    {"DASHED", true, true, {"ACAD_ISO02W100", "ACAD_ISO03W100"}},       // 2: dashes
+    {"HIDDEN", true, false, {"ACAD_ISO03W100", "ACAD_ISO02W100"}},      // 3: long dashes, short gaps
+    {"DASHDOT", true, true, {"ACAD_ISO04W100", "ACAD_ISO10W100"}},      // 4: dash dot
+    {"CENTER", true, true, {}},                                         // 5: long dash, short dash
+    {"BORDER", true, true, {}},                                         // 6: dash and short dashes
+    {"DIVIDE", true, true, {"ACAD_ISO05W100", "ACAD_ISO12W100"}},       // 7: dash, two dots
+    {"ACAD_ISO10W100", false, false, {"ACAD_ISO04W100"}},               // 8: dash dot, short dash dot
+};
+enum { FAMILY_DOT = 1, FAMILY_DASHED = 2, FAMILY_DASHDOT = 4, FAMILY_CENTER = 5, FAMILY_BORDER = 6,
+       FAMILY_DIVIDE = 7 };
+std::vector<MadeLinetype> made;
+// Indexes of made, so that a file of thousands of patterns finds each
+// name at once: the entry of each key, the names taken, the pattern length
+// of each family's first entry, and for each base name the first number
+// n whose "_n" name is not yet taken by this run.
+std::unordered_map<std::string, size_t> madeByKey;
+std::unordered_set<std::string> madeNames;
+std::unordered_map<int, double> familyReference;
+std::unordered_map<std::string, int> firstNumber;
+std::string lastKey, lastName;
 
 std::string numberText(double v) {
     char buf[64];
@@ -109,12 +144,84 @@ double p1p2Diagonal() {
     return d > 0.0 && std::isfinite(d) ? d : DEFAULT_DIAGONAL;
 }
 
+// The family a user pattern looks like: by its dashes and dots.
+int userPatternFamily(const std::vector<double> &p) {
+    int dashes = 0, dots = 0;
+    double shortest = INFINITY, longest = 0.0;
+    for (size_t i = 0; i < p.size(); i += 2) {
+        if (p[i] > 0.0) {
+            ++dashes;
+            shortest = std::min(shortest, p[i]);
+            longest = std::max(longest, p[i]);
+        } else ++dots;
+    }
+    if (dashes == 0) return FAMILY_DOT;
+    if (dots == 0) return dashes == 1 || longest <= 1.5 * shortest ? FAMILY_DASHED : FAMILY_CENTER;
+    if (dashes == 1) return dots == 1 ? FAMILY_DASHDOT : FAMILY_DIVIDE;
+    return FAMILY_BORDER;
+}
+
+bool userPatternInForce() {
+    const PlotCommandState &c = plotCommands;
+    short index = c.lineType < 0 ? (short)-c.lineType : c.lineType;
+    return index >= 1 && index <= 8 && c.userCount[index - 1] > 0;
+}
+
+// The names a pattern of the family may take, best first: the variants
+// whose length ratio to the family's first pattern of this conversion
+// fits (within a factor of the square root of 2), nearest first; then the
+// ISO names alike; then (by the caller) the family's name with "_2", "_3" ...
+std::vector<std::string> familyNames(int family, double length) {
+    const StandardFamily &f = standardFamilies[family];
+    auto first = familyReference.find(family);
+    double reference = first != familyReference.end() ? first->second : 0.0;
+    struct Candidate {
+        std::string name;
+        double distance;
+    };
+    std::vector<Candidate> fits;
+    const double tolerance = std::log(std::sqrt(2.0)) + 1e-9;
+    auto consider = [&](const char *suffix, double ratio) {
+        double r = reference > 0.0 ? length / reference : 1.0;
+        double distance = std::fabs(std::log(r / ratio));
+        if (distance <= tolerance) fits.push_back({std::string(f.name) + suffix, distance});
+    };
+    consider("", 1.0);
+    if (f.variants) {
+        consider("2", 0.5);
+        consider("X2", 2.0);
+    }
+    if (f.tiny) consider("TINY", 0.25);
+    std::stable_sort(fits.begin(), fits.end(),
+                     [](const Candidate &a, const Candidate &b) { return a.distance < b.distance; });
+    std::vector<std::string> out;
+    for (const Candidate &c : fits) out.push_back(c.name);
+    for (const char *alike : f.alike)
+        if (alike) out.push_back(alike);
+    return out;
+}
+
 }  // namespace
 
+int lineTypeFamily() {
+    const PlotCommandState &c = plotCommands;
+    if (userPatternInForce()) return userPatternFamily(regularPattern(lineTypePercent(c.lineType)));
+    short index = c.lineType < 0 ? (short)-c.lineType : c.lineType;
+    return index;
+}
+
+std::string lineTypeDescription() {
+    const PlotCommandState &c = plotCommands;
+    return std::string("HPGL ") + (userPatternInForce() ? "UL" : "LT") + std::to_string(c.lineType) + " " +
+           numberText(c.lineTypeLength) + (c.lineTypeMode == 1 ? " mm" : "%");
+}
+
 void resetLinetypeCache() {
+    made.clear();
     madeByKey.clear();
     madeNames.clear();
-    firstFree.clear();
+    familyReference.clear();
+    firstNumber.clear();
     lastKey.clear();
     lastName.clear();
 }
@@ -166,22 +273,40 @@ const char *currentLinetype() {
     double total = 0.0;
     for (double v : dashes) total += std::fabs(v);
     if (!(total > 0.0) || !std::isfinite(total)) return nullptr;
-    std::string key = lineTypeBaseName();
+    // Standard names: one entry for one pattern, whatever type made it
+    // (an adaptive type and its fixed one draw the same here).
+    bool standard = settings.hpglLinetypeNames == 0;
+    int family = standard ? lineTypeFamily() : -1;
+    std::string key = standard ? std::string(standardFamilies[family].name) : lineTypeBaseName();
     for (double v : dashes) key += "," + numberText(v);
     if (key == lastKey) return lastName.c_str();
     auto known = madeByKey.find(key);
     if (known != madeByKey.end()) {
-        lastKey = known->first;
-        lastName = known->second;
+        lastKey = made[known->second].key;
+        lastName = made[known->second].name;
         return lastName.c_str();
     }
     // A name whose entry holds another pattern (another P1-P2, scale or
-    // drawing) gets a number after it.  The names before the base's first
-    // free number are all taken by this run.
-    std::string base = lineTypeBaseName();
-    int start = firstFree.count(base) ? firstFree[base] : 1;
-    std::string name = numberedName(base, start);
-    for (int k = std::max(2, start + 1);; ++k) {
+    // drawing) gets a number after it.
+    double length = lineTypePatternLength();
+    std::vector<std::string> candidates;
+    std::string base;
+    if (standard) {
+        candidates = familyNames(family, length);
+        base = standardFamilies[family].name;
+    } else {
+        base = lineTypeBaseName();
+        candidates.push_back(base);
+    }
+    size_t next = 0;
+    // The numbers before the base's first free one are all taken by this run.
+    auto free = firstNumber.find(base);
+    int k = free != firstNumber.end() ? free->second : 2;
+    auto nextName = [&]() {
+        return next < candidates.size() ? candidates[next++] : base + "_" + std::to_string(k++);
+    };
+    std::string name = nextName();
+    for (;;) {
         bool taken = madeNames.count(name) != 0;
         if (!taken && !tableHasSymbol("LTYPE", name.c_str())) break;
         if (!taken) {
@@ -197,22 +322,22 @@ const char *currentLinetype() {
             if (entry) ads_relrb(entry);
             if (same) break;
         }
-        name = numberedName(base, k);
+        name = nextName();
     }
     if (!tableHasSymbol("LTYPE", name.c_str())) {
         std::string pattern;
         for (size_t i = 0; i < dashes.size(); ++i) pattern += (i ? "," : "") + numberText(dashes[i]);
-        const PlotCommandState &c = plotCommands;
-        std::string text = "HP-GL line type " + std::to_string(c.lineType) + ", " +
-                           numberText(c.lineTypeLength) + (c.lineTypeMode == 1 ? " mm" : "% of P1-P2");
+        std::string text = lineTypeDescription();
         ads_command(RTSTR, "._LINETYPE", RTSTR, "C", RTSTR, name.c_str(), RTSTR, text.c_str(), RTSTR,
                     pattern.c_str(), RTSTR, "", RTNONE);
         if (!tableHasSymbol("LTYPE", name.c_str())) return nullptr;   // the host refused it: solid
     }
-    madeByKey.emplace(key, name);
+    made.push_back({key, name, family, length});
+    madeByKey.emplace(key, made.size() - 1);
     madeNames.insert(name);
-    int &free = firstFree.emplace(base, 1).first->second;
-    while (madeNames.count(numberedName(base, free))) free = free < 2 ? 2 : free + 1;
+    familyReference.emplace(family, length);
+    int &first = firstNumber.emplace(base, 2).first->second;
+    while (madeNames.count(base + "_" + std::to_string(first))) first++;
     lastKey = key;
     lastName = name;
     return lastName.c_str();

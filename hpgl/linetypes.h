@@ -25,6 +25,12 @@ std::vector<double> lineTypeDashes();
 // absolute mode, "HPGL_UL..." for user patterns, a "P" for a decimal point,
 // "_<k>" after it when a different pattern already holds the name.
 std::string lineTypeBaseName();
+// The standard family of the line type in force, 0..8 (the type's own
+// for built-in patterns, by its dashes and dots for user patterns); the
+// linetype is named after it unless settings.hpglLinetypeNames.
+int lineTypeFamily();
+// The linetype's description: "HPGL LT2 4%", "HPGL LT-4 5 mm", "HPGL UL2 4%".
+std::string lineTypeDescription();
 // Drawing pass: the linetype of new lines, arcs and polylines, made in the
 // drawing through the host on first use; null for solid lines (they take
 // their layer's).

@@ -14,6 +14,8 @@ const PlotCommandState plotCommandDefaults = {
     {},            // userPattern
     0,             // windowOn
     {0, 0}, {0, 0},// windowLow, windowHigh
+    0,             // sheetOn: no sheet set
+    0,             // sheetClip
     0,             // symbol: off
     0.5, 0.5,      // tickPositive, tickNegative: percent of P2 - P1
 };

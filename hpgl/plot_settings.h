@@ -37,6 +37,8 @@ struct PlotCommandState {
     short windowOn;          // IW: 1 while a window clips
     double windowLow[2];     // IW: lower-left corner, plot frame
     double windowHigh[2];    // IW: upper-right corner, plot frame
+    short sheetOn;           // PS: 1 once a sheet is set (IN keeps it)
+    short sheetClip;         // IW without parameters after PS: the sheet's hard-clip limits clip
     char symbol;             // SM: the symbol character, 0 when off
     double tickPositive;     // TL: percent of (P2 - P1), along the positive axis
     double tickNegative;     // TL: percent of (P2 - P1), along the negative axis

@@ -88,6 +88,11 @@ hpgl : dialog {
             label = "Joi&n lines into polylines";
             mnemonic = "n";
         }
+        : toggle {
+            key = "hpgl_linetype_names";
+            label = "Line &types named HPGL_LT...";
+            mnemonic = "t";
+        }
     }
     spacer;
     ok_cancel_help_errtile;

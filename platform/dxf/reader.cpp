@@ -466,9 +466,10 @@ bool Reader::readTables() {
         if (atEnd() || cur().code != 2) return fail("a TABLE without its name (group 2)");
         std::string name = text(trim(cur().value));
         // A table of another program is kept; a name with a control
-        // character is damage, which no reader takes back.
+        // character or a byte beyond ASCII is damage, which no reader
+        // takes back (table names are ASCII words).
         for (unsigned char ch : std::string(trim(cur().value)))
-            if (ch < 32) return fail("'" + shown(cur().value) + "' is no table name");
+            if (ch < 32 || ch >= 127) return fail("'" + shown(cur().value) + "' is no table name");
         advance();
         Table &t = d_.tableOrCreate(name);
         // The TABLE record's own groups (count, handle, markers).

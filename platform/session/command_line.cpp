@@ -100,7 +100,7 @@ std::vector<std::string> conversionInput(const ConversionRequest &r) {
         for (const auto &kv : r.settings) {
             std::string line = "> tile " + kv.first + " " + kv.second;
             if (kv.first == "slop" || kv.first == "jiggle" || kv.first == "user_units" || kv.first == "solid_fills" ||
-                kv.first == "join_lines")
+                kv.first == "join_lines" || kv.first == "hpgl_linetype_names")
                 hpgl.push_back(line);
             else pcl.push_back(line);
         }
@@ -323,6 +323,11 @@ bool applyHpglToggle(ParseState &st, const std::string &name, const std::string 
     return setting(st, name, name == "--solid-fills" ? "solid_fills" : "join_lines", "1");
 }
 
+bool applyLinetypeNames(ParseState &st, const std::string &name, const std::string &v, std::string &error) {
+    if (v != "hpgl" && v != "standard") return (error = name + " needs hpgl or standard"), false;
+    return setting(st, name, "hpgl_linetype_names", v == "hpgl" ? "1" : "0");
+}
+
 const char *const kOutput = "Output and placing";
 const char *const kSettings = "Settings (through the HPGL and PCL settings dialogs; need dialogs on)";
 const char *const kHost = "Host and messages";
@@ -351,6 +356,9 @@ const OptionSpec kOptions[] = {
      "a hatch; a solid HATCH in DXF 2000", applyHpglToggle},
     {kSettings, nullptr, "--join-lines", nullptr, "a pen's run of lines as one polyline (HPGL)", "a LINE each",
      applyHpglToggle},
+    {kSettings, nullptr, "--linetype-names", "hpgl|standard",
+     "HPGL line types as HPGL_LT<type>_<length>, or as the standard names (DASHED, CENTER ...) with the "
+     "plotter's pattern", "standard", applyLinetypeNames},
     {kSettings, nullptr, "--default-font", "NAME", "font file of the printer's default typeface", "monotxt.shx",
      applyDefaultFont},
     {kSettings, nullptr, "--pages", "FIRST-LAST", "pages of a printer file to convert (1-99; also FIRST-, -LAST, N)",

@@ -27,18 +27,10 @@ bool exists(const std::string &path) {
     return stat(path.c_str(), &st) == 0;
 }
 
-std::string convertSample(const std::string &name) {
-    hpgltest::Options o;
-    o.scale = "1016";
-    return hpgltest::convertFile(samples + name, o);
-}
+using hpgltest::entities;
 
-std::vector<uint32_t> entities(const char *type) {
-    const platform::Drawing &d = platform::drawing();
-    std::vector<uint32_t> out;
-    for (uint32_t rec : d.modelSpace)
-        if (!d.records[rec].erased && d.typeOf(rec) == type) out.push_back(rec);
-    return out;
+std::string convertSample(const std::string &name) {
+    return hpgltest::convertFile(samples + name, hpgltest::plotterUnits());
 }
 
 platform::Extents drawingBox() {
@@ -69,10 +61,10 @@ TEST(Hpgl2Samples, LineTypesArcsCurvesWedgesAndLabelsAsTheReferenceDrawsThem) {
     ASSERT_EQ(lines.size(), 12u);
     for (uint32_t rec : lines) {
         std::string lt = drawing().stringOf(rec, 6);
-        EXPECT_TRUE(lt == "HPGL_LT6_20" || lt == "HPGL_LTA6_20") << lt;
+        EXPECT_EQ(lt, "BORDER");   // the fixed and the adaptive type share the pattern
     }
     std::vector<double> dashes;
-    for (const platform::Group &g : drawing().groupsOf(drawing().tableEntry("LTYPE", "HPGL_LT6_20")))
+    for (const platform::Group &g : drawing().groupsOf(drawing().tableEntry("LTYPE", "BORDER")))
         if (g.code == 49) dashes.push_back(g.v[0]);
     ASSERT_EQ(dashes.size(), 6u);
     EXPECT_NEAR(dashes[0], 565.69, 0.01);
@@ -132,6 +124,7 @@ TEST(Hpgl2Samples, ReadBackByAnIndependentReader) {
         return out;
     };
     std::string lt = convert("lt.hp", ""), lt2000 = convert("lt.hp", "--dxf 2000 --join-lines"),
+                ltHpgl = convert("lt.hp", "--linetype-names hpgl"),
                 lo = convert("lo.hp", ""), fw = convert("fwedges.plt", "--dxf 2000"),
                 fwStrips = convert("fwedges.plt", "--solid-fills");
     std::string script =
@@ -140,12 +133,18 @@ TEST(Hpgl2Samples, ReadBackByAnIndependentReader) {
         "    if not ok: print(what); sys.exit(1)\n"
         "for p in sys.argv[1:]:\n"
         "    need(not ezdxf.readfile(p).audit().has_errors, p + ': audit errors')\n"
-        "lt, lt2000, lo, fw, strips = [ezdxf.readfile(p) for p in sys.argv[1:]]\n"
-        "pattern = [t.value for t in lt.linetypes.get('HPGL_LT6_20').pattern_tags.tags if t.code == 49]\n"
-        "need(abs(pattern[0] - 565.685) < 0.01 and len(pattern) == 6, 'LT6 pattern %r' % pattern)\n"
-        "need(all(e.dxf.linetype.startswith('HPGL_LT') for e in lt.modelspace().query('LINE')), 'linetypes')\n"
+        "lt, lt2000, ltHpgl, lo, fw, strips = [ezdxf.readfile(p) for p in sys.argv[1:]]\n"
+        "def pattern(doc, name):\n"
+        "    return [round(t.value, 2) for t in doc.linetypes.get(name).pattern_tags.tags if t.code == 49]\n"
+        "lt6 = [565.69, -113.14, 113.14, -113.14, 113.14, -113.14]\n"
+        "need(pattern(lt, 'BORDER') == lt6, 'LT6 pattern %r' % pattern(lt, 'BORDER'))\n"
+        "need(lt.linetypes.get('BORDER').dxf.description == 'HPGL LT6 20%', 'description')\n"
+        "need(all(e.dxf.linetype == 'BORDER' for e in lt.modelspace().query('LINE')), 'linetypes')\n"
+        "need(pattern(ltHpgl, 'HPGL_LT6_20') == lt6 and pattern(ltHpgl, 'HPGL_LTA6_20') == lt6, 'HPGL names')\n"
+        "need(sorted(set(e.dxf.linetype for e in ltHpgl.modelspace().query('LINE'))) =="
+        " ['HPGL_LT6_20', 'HPGL_LTA6_20'], 'HPGL names on lines')\n"
         "polys = lt2000.modelspace().query('LWPOLYLINE')\n"
-        "need(len(polys) == 4 and all(p.dxf.linetype.startswith('HPGL_LT') and p.dxf.flags & 128 for p in polys),"
+        "need(len(polys) == 4 and all(p.dxf.linetype == 'BORDER' and p.dxf.flags & 128 for p in polys),"
         " 'joined %d' % len(polys))\n"
         "texts = lo.modelspace().query('TEXT')\n"
         "need(sorted(t.dxf.halign for t in texts) == [0, 0, 2, 2], 'halign')\n"
@@ -158,7 +157,7 @@ TEST(Hpgl2Samples, ReadBackByAnIndependentReader) {
     std::fputs(script.c_str(), f);
     std::fclose(f);
     std::string cmd = "/usr/bin/python3 " + shellQuote(path);
-    for (const std::string &p : {lt, lt2000, lo, fw, fwStrips}) cmd += " " + shellQuote(p);
+    for (const std::string &p : {lt, lt2000, ltHpgl, lo, fw, fwStrips}) cmd += " " + shellQuote(p);
     cmd += " 2>&1";
     std::string output;
     FILE *p = popen(cmd.c_str(), "r");

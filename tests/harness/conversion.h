@@ -125,6 +125,15 @@ inline int count(const std::string &type) {
     return n;
 }
 
+// The model-space entities of one type, in drawing order.
+inline std::vector<uint32_t> entities(const std::string &type) {
+    const platform::Drawing &d = platform::drawing();
+    std::vector<uint32_t> out;
+    for (uint32_t rec : d.modelSpace)
+        if (!d.records[rec].erased && d.typeOf(rec) == type) out.push_back(rec);
+    return out;
+}
+
 // Entities of one type inside all blocks that are not hatches.
 inline int countInBlocks(const std::string &type) {
     const platform::Drawing &d = platform::drawing();

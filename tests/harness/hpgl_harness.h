@@ -18,12 +18,22 @@
 namespace hpgltest {
 
 using harness::count;
+using harness::entities;
 using harness::Options;
 using harness::readBytes;
 using harness::resetLoadValues;
 using harness::startConversion;
 using harness::startEmpty;
 using harness::writeTemp;
+
+// Lines in plotter units: a scale of 1016 makes one plotter unit one
+// drawing unit, placed at the insertion point given.
+inline Options plotterUnits(const std::string &insertion = "0,0") {
+    Options o;
+    o.scale = "1016";
+    o.insertion = insertion;
+    return o;
+}
 
 inline std::string num(double v) { return harness::num(v, harness::Detail::Plot); }
 inline std::string pt(const double *v) { return harness::pt(v, harness::Detail::Plot); }

@@ -509,6 +509,9 @@ TEST(DxfLoad, MalformedInputNamesTheLine) {
         {"  0\nLINE\n  0\nEOF\n", "line 1: expected SECTION, found 'LINE'"},
         {"  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLAYER\n  0\nLAYER\n  2\nX\n  0\nENDSEC\n  0\nEOF\n",
          "line 13: table LAYER has no ENDTAB"},
+        // A damaged table name, as other readers refuse it.
+        {"  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nU\xffS\n  0\nENDTAB\n  0\nENDSEC\n  0\nEOF\n",
+         "is no table name"},
         {"-1\nX\n", "line 1: '-1' is not a group code"},
         {"", "line 1: the file ends without EOF"},
         {"AutoCAD Binary DXF\r\n\x1a", "binary DXF"},

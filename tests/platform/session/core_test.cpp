@@ -378,6 +378,8 @@ TEST(CoreCmdline, UsageErrors) {
         {{plot, "--set", "CMDDIA=0", "--slop", "1"}, 2},       // no dialog to set it in
         {{plot, "--set", "ACADVER=11", "--pages", "2-3"}, 2},
         {{plot, "--dxf", "14"}, 2},
+        {{plot, "--linetype-names", "iso"}, 2},
+        {{plot, "--linetype-names", "hpgl"}, 0},
         {{"--slop", "1"}, 2},                                  // settings need a file
         {{"/no/such/file.plt"}, 1},
         {{plot, "--pages", "2-5", "--raster-area", "--default-font", "romans.shx"}, 0},

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "driver/run.h"
 #include "driver/run_internal.h"
@@ -22,6 +24,21 @@ using hpgltest::convert;
 namespace {
 
 bool has(const std::string &text) { return platform::transcript().find(text) != std::string::npos; }
+
+// Plays a session whose input is the lines given, MERAVI registered as
+// loading registers it.
+void playMeravi(const std::vector<std::string> &lines,
+                std::vector<std::pair<std::string, std::string>> vars = {{"CMDDIA", "0"}}) {
+    platform::SessionOptions s;
+    s.scriptLines = lines;
+    s.quiet = true;
+    s.setVars = std::move(vars);
+    hpgltest::resetLoadValues();
+    ASSERT_TRUE(platform::startSession(s));
+    ads_defun("C:MERAVI", 0);
+    ads_regfunc(conversionCommand, 0);
+    platform::playInput();
+}
 
 }  // namespace
 
@@ -56,15 +73,7 @@ TEST(RunCommand, PromptsEndTheCommandWithoutAConversion) {
         std::vector<std::string> input;
     } cases[] = {{{"MERAVI", "> cancel"}}, {{"MERAVI", "\"   \""}}, {{"MERAVI", "plot.plt", "> cancel"}}};
     for (const Case &c : cases) {
-        platform::SessionOptions s;
-        s.scriptLines = c.input;
-        s.quiet = true;
-        s.setVars = {{"CMDDIA", "0"}};
-        hpgltest::resetLoadValues();
-        ASSERT_TRUE(platform::startSession(s));
-        ads_defun("C:MERAVI", 0);
-        ads_regfunc(conversionCommand, 0);
-        platform::playInput();
+        playMeravi(c.input);
         EXPECT_FALSE(has("Finding plot limits")) << c.input[1];
         EXPECT_FALSE(has("ERROR")) << c.input[1];
     }
@@ -74,15 +83,7 @@ TEST(RunCommand, PromptsEndTheCommandWithoutAConversion) {
 // file of the command before.
 TEST(RunCommand, PromptsShowTheirDefaultsAndEnterTakesThem) {
     std::string path = hpgltest::writeTemp("IN;PA0,0;PD1016,0;", "defaults.plt");
-    platform::SessionOptions s;
-    s.scriptLines = {"MERAVI", "\"" + path + "\"", "", "0,0", "MERAVI", "", "", "0,0"};
-    s.quiet = true;
-    s.setVars = {{"CMDDIA", "0"}};
-    hpgltest::resetLoadValues();
-    ASSERT_TRUE(platform::startSession(s));
-    ads_defun("C:MERAVI", 0);
-    ads_regfunc(conversionCommand, 0);
-    platform::playInput();
+    playMeravi({"MERAVI", "\"" + path + "\"", "", "0,0", "MERAVI", "", "", "0,0"});
     EXPECT_TRUE(has("Enter Plot Scale: 1 = <1.0000>: "));
     EXPECT_TRUE(has("Enter HPGL filename <" + path + ">: "));
     EXPECT_EQ(hpgltest::count("LINE"), 2);   // one line from each conversion, at scale 1
@@ -199,15 +200,7 @@ TEST(RunConversion, LimitsPassBreakKeepsWhatWasMeasured) {
     o.insertion = "0,0";
     std::string path = hpgltest::writeTemp("IN;PA0,0;PD10,10;PD20,20;PD30,30;");
     o.extraInput = {};
-    platform::SessionOptions s;
-    s.scriptLines = {"MERAVI", path, "1016", "> break 2", "0,0"};
-    s.quiet = true;
-    s.setVars = {{"ACADVER", "11"}, {"CMDDIA", "0"}};
-    hpgltest::resetLoadValues();
-    ASSERT_TRUE(platform::startSession(s));
-    ads_defun("C:MERAVI", 0);
-    ads_regfunc(conversionCommand, 0);
-    platform::playInput();
+    playMeravi({"MERAVI", path, "1016", "> break 2", "0,0"}, {{"ACADVER", "11"}, {"CMDDIA", "0"}});
     EXPECT_TRUE(has("\nCancelled\n"));
     EXPECT_TRUE(has("Creating Drawing..."));
     std::remove(path.c_str());

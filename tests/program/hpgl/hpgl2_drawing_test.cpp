@@ -5,6 +5,8 @@
 // unit; points are compared after plotToDrawing of the plotter point.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -22,19 +24,17 @@ namespace {
 
 const double kPi = 3.14159265358979323846;
 
-hpgltest::Options plotterUnits() {
-    hpgltest::Options o;
-    o.scale = "1016";
-    return o;
-}
+using hpgltest::entities;
+using hpgltest::plotterUnits;
 
 // Converts with the settings given switched on.
 std::string convertWith(const std::string &hpgl, bool joinLines = false, bool solidFills = false,
-                        hpgltest::Options o = plotterUnits()) {
+                        hpgltest::Options o = plotterUnits(), bool hpglLinetypeNames = false) {
     std::string path = hpgltest::writeTemp(hpgl);
     hpgltest::startConversion(path, o);
     settings.joinLines = joinLines ? 1 : 0;
     settings.solidFills = solidFills ? 1 : 0;
+    settings.hpglLinetypeNames = hpglLinetypeNames ? 1 : 0;
     platform::playInput();
     std::remove(path.c_str());
     return hpgltest::trace();
@@ -45,14 +45,6 @@ std::vector<double> at(double x, double y) {
     ads_point p = {x, y, 0.0};
     plotToDrawing(p);
     return {p[X], p[Y]};
-}
-
-std::vector<uint32_t> entities(const char *type) {
-    const platform::Drawing &d = platform::drawing();
-    std::vector<uint32_t> out;
-    for (uint32_t rec : d.modelSpace)
-        if (!d.records[rec].erased && d.typeOf(rec) == type) out.push_back(rec);
-    return out;
 }
 
 std::vector<double> point(uint32_t rec, int code) {
@@ -90,6 +82,12 @@ std::vector<double> dashes(const std::string &name) {
     return out;
 }
 
+std::string description(const std::string &name) {
+    const platform::Drawing &d = platform::drawing();
+    uint32_t rec = d.tableEntry("LTYPE", name);
+    return rec == UINT32_MAX ? "(none)" : d.stringOf(rec, 3);
+}
+
 double distanceToPolyline(double x, double y, const std::vector<Vertex> &v) {
     double best = INFINITY;
     for (size_t i = 1; i < v.size(); ++i) {
@@ -111,39 +109,95 @@ double distanceToPolyline(double x, double y, const std::vector<Vertex> &v) {
 }  // namespace
 
 // Pattern lengths: percent of the P1-P2 diagonal (mode 0) or millimetres
-// (mode 1); the pattern's parts in percent of it, down and up.
+// (mode 1); the pattern's parts in percent of it, down and up.  Each type
+// is named after the standard linetype it looks like.
 TEST(HpglLineTypes, DashLengthsFollowThePatternLength) {
     struct Case {
         const char *setup;
         const char *name;
+        const char *description;
         std::vector<double> want;   // drawing units = plotter units here
     } cases[] = {
         // Diagonal 5000: 10 % is 500, type 2 is 50 % down, 50 % up.
-        {"IP0,0,4000,3000;LT2,10;", "HPGL_LT2_10", {250, -250}},
+        {"IP0,0,4000,3000;LT2,10;", "DASHED", "HPGL LT2 10%", {250, -250}},
         // Diagonal 5656.85: 20 % is 1131.37.
-        {"IP0,0,4000,4000;LT6,20;", "HPGL_LT6_20",
+        {"IP0,0,4000,4000;LT6,20;", "BORDER", "HPGL LT6 20%",
          {565.685, -113.137, 113.137, -113.137, 113.137, -113.137}},
         // 5 mm are 200 plotter units: 80, 10, 0 (a dot), 10 percent.
-        {"IP0,0,4000,3000;LT4,5,1;", "HPGL_LT4_5MM", {160, -20, 0, -20}},
+        {"IP0,0,4000,3000;LT4,5,1;", "DASHDOT", "HPGL LT4 5 mm", {160, -20, 0, -20}},
         // Adaptive types keep the fixed pattern of their number.
-        {"IP0,0,4000,3000;LT-3,10;", "HPGL_LTA3_10", {350, -150}},
-        // A decimal length in the name.
-        {"IP0,0,4000,3000;LT1,2.5;", "HPGL_LT1_2P5", {0, -125}},
-        // UL gaps 1, 1, 2 are 25, 25, 50 %: the last dash runs into the first.
-        {"IP0,0,4000,3000;UL2,1,1,2;LT2,10;", "HPGL_UL2_10", {375, -125}},
+        {"IP0,0,4000,3000;LT-3,10;", "HIDDEN", "HPGL LT-3 10%", {350, -150}},
+        {"IP0,0,4000,3000;LT1,2.5;", "DOT", "HPGL LT1 2.5%", {0, -125}},
+        {"IP0,0,4000,3000;LT0,10;", "ACAD_ISO07W100", "HPGL LT0 10%", {0, -5000000}},
+        {"IP0,0,4000,3000;LT7,10;", "DIVIDE", "HPGL LT7 10%", {350, -50, 0, -50, 0, -50}},
+        {"IP0,0,4000,3000;LT8,10;", "ACAD_ISO10W100", "HPGL LT8 10%",
+         {250, -50, 0, -50, 50, -50, 0, -50}},
+        // User patterns by their look: gaps 1, 1, 2 are 25, 25, 50 %, the
+        // last dash runs into the first (one dash: DASHED); a dash and two
+        // dots is DIVIDE; two dashes of unlike length CENTER.
+        {"IP0,0,4000,3000;UL2,1,1,2;LT2,10;", "DASHED", "HPGL UL2 10%", {375, -125}},
+        {"IP0,0,4000,3000;UL5,6,1,0,1,0,2;LT5,10;", "DIVIDE", "HPGL UL5 10%", {300, -50, 0, -50, 0, -100}},
+        {"IP0,0,4000,3000;UL1,6,1,2,1;LT1,10;", "CENTER", "HPGL UL1 10%", {300, -50, 100, -50}},
         // A type alone keeps the length; 99 brings back the type before LT;.
-        {"IP0,0,4000,3000;LT3,10;LT;LT99;", "HPGL_LT3_10", {350, -150}},
-        {"IP0,0,4000,3000;LT2,10;LT5;", "HPGL_LT5_10", {350, -50, 50, -50}},
+        {"IP0,0,4000,3000;LT3,10;LT;LT99;", "HIDDEN", "HPGL LT3 10%", {350, -150}},
+        {"IP0,0,4000,3000;LT2,10;LT5;", "CENTER", "HPGL LT5 10%", {350, -50, 50, -50}},
     };
     for (const Case &c : cases) {
         convertWith(std::string("IN;") + c.setup + "PA0,0;PD1000,0;");
         std::vector<uint32_t> lines = entities("LINE");
         ASSERT_EQ(lines.size(), 1u) << c.setup;
         EXPECT_EQ(platform::drawing().stringOf(lines[0], 6), c.name) << c.setup;
+        EXPECT_EQ(description(c.name), c.description) << c.setup;
         std::vector<double> got = dashes(c.name);
         ASSERT_EQ(got.size(), c.want.size()) << c.setup;
         for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.want[i], 1e-3) << c.setup << " #" << i;
     }
+}
+
+// Several patterns of one family in one drawing: the variant whose length
+// ratio to the family's first pattern fits, then the ISO names alike, then
+// a number; the same pattern (an adaptive type and its fixed one) shares
+// its entry.
+TEST(HpglLineTypes, FamilyVariantsByPatternLength) {
+    convertWith("IN;IP0,0,4000,3000;PA0,0;LT2,10;PD100,0;LT2,5;PD200,0;LT2,20;PD300,0;LT2,2.5;PD400,0;"
+                "LT-2,10;PD500,0;LT2,7;PD600,0;LT2,3;PD700,0;LT2,30;PD800,0;LT3,10;PD900,0;");
+    const char *want[] = {"DASHED",         "DASHED2",        "DASHEDX2", "DASHEDTINY", "DASHED",
+                          "ACAD_ISO02W100", "ACAD_ISO03W100", "DASHED_2", "HIDDEN"};
+    const double firstDash[] = {250, 125, 500, 62.5, 250, 175, 75, 750, 350};
+    std::vector<uint32_t> lines = entities("LINE");
+    ASSERT_EQ(lines.size(), 9u);
+    for (size_t i = 0; i < 9; ++i) {
+        EXPECT_EQ(platform::drawing().stringOf(lines[i], 6), want[i]) << i;
+        ASSERT_FALSE(dashes(want[i]).empty()) << want[i];
+        EXPECT_NEAR(dashes(want[i])[0], firstDash[i], 1e-3) << want[i];
+    }
+    EXPECT_EQ(description("DASHED2"), "HPGL LT2 5%");
+    // P1-P2 twice as far apart: the pattern doubles, and so does the name.
+    convertWith("IN;IP0,0,4000,3000;PA0,0;LT2,10;PD100,0;IP0,0,8000,6000;LT2,10;PD200,0;");
+    EXPECT_EQ(platform::drawing().stringOf(entities("LINE")[1], 6), "DASHEDX2");
+}
+
+// The HPGL names, on request: type, length, A for adaptive, UL for user
+// patterns, MM for millimetres, P for a decimal point, _<k> for another
+// pattern under the same name.
+TEST(HpglLineTypes, HpglNamesOnRequest) {
+    struct Case {
+        const char *setup;
+        const char *name;
+    } cases[] = {
+        {"LT2,10;", "HPGL_LT2_10"},   {"LT4,5,1;", "HPGL_LT4_5MM"},       {"LT-3,10;", "HPGL_LTA3_10"},
+        {"LT1,2.5;", "HPGL_LT1_2P5"}, {"UL2,1,1,2;LT2,10;", "HPGL_UL2_10"},
+    };
+    for (const Case &c : cases) {
+        convertWith(std::string("IN;IP0,0,4000,3000;") + c.setup + "PA0,0;PD1000,0;", false, false,
+                    plotterUnits(), true);
+        EXPECT_EQ(platform::drawing().stringOf(entities("LINE")[0], 6), c.name) << c.setup;
+    }
+    convertWith("IN;IP0,0,4000,3000;LT2,10;PA0,0;PD100,0;IP0,0,8000,6000;PD200,0;", false, false, plotterUnits(),
+                true);
+    EXPECT_EQ(platform::drawing().stringOf(entities("LINE")[1], 6), "HPGL_LT2_10_2");
+    EXPECT_NEAR(dashes("HPGL_LT2_10_2")[0], 500, 1e-3);
+    EXPECT_EQ(description("HPGL_LT2_10_2"), "HPGL LT2 10%");
 }
 
 TEST(HpglLineTypes, SolidAgainAndCarriedByArcsAndPolylines) {
@@ -151,20 +205,17 @@ TEST(HpglLineTypes, SolidAgainAndCarriedByArcsAndPolylines) {
     const platform::Drawing &d = platform::drawing();
     std::vector<uint32_t> lines = entities("LINE");
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(d.stringOf(lines[0], 6), "HPGL_LT2_10");
+    EXPECT_EQ(d.stringOf(lines[0], 6), "DASHED");
     EXPECT_FALSE(d.find(lines[1], 6));   // LT; is solid: the layer's linetype
-    EXPECT_EQ(d.stringOf(entities("ARC")[0], 6), "HPGL_LT2_10");
+    EXPECT_EQ(d.stringOf(entities("ARC")[0], 6), "DASHED");
     uint32_t edge = entities("POLYLINE")[0];
-    EXPECT_EQ(d.stringOf(edge, 6), "HPGL_LT2_10");
+    EXPECT_EQ(d.stringOf(edge, 6), "DASHED");
     EXPECT_EQ(d.intOf(edge, 70) & 128, 128);   // the pattern runs on over the vertices
-    // The same pattern again makes no second entry; another P1-P2 another one.
-    convertWith("IN;IP0,0,4000,3000;LT2,10;PA0,0;PD100,0;IP0,0,8000,6000;PD200,0;");
-    EXPECT_EQ(platform::drawing().stringOf(entities("LINE")[1], 6), "HPGL_LT2_10_2");
-    EXPECT_NEAR(dashes("HPGL_LT2_10_2")[0], 500, 1e-3);
 }
 
-// Many patterns under one base name are numbered in turn, each once: a
-// pattern met again takes the name it was given first.
+// Many patterns of one family take its name, the ISO names alike, then
+// the name numbered in turn, each once: a pattern met again takes the
+// name it was given first.
 TEST(HpglLineTypes, ManyPatternsOfOneNameAreNumberedOnce) {
     std::string plot = "IN;IP0,0,4000,3000;PA0,0;";
     for (int i = 1; i <= 40; i++) plot += "UL1," + std::to_string(i) + ",1;LT1;PD" + std::to_string(10 * i) + ",0;";
@@ -173,20 +224,19 @@ TEST(HpglLineTypes, ManyPatternsOfOneNameAreNumberedOnce) {
     const platform::Drawing &d = platform::drawing();
     std::vector<uint32_t> lines = entities("LINE");
     ASSERT_EQ(lines.size(), 42u);
-    EXPECT_EQ(d.stringOf(lines[0], 6), "HPGL_UL1_4");
-    EXPECT_EQ(d.stringOf(lines[1], 6), "HPGL_UL1_4_2");
-    EXPECT_EQ(d.stringOf(lines[39], 6), "HPGL_UL1_4_40");
-    EXPECT_EQ(d.stringOf(lines[40], 6), "HPGL_UL1_4");
-    EXPECT_EQ(d.stringOf(lines[41], 6), "HPGL_UL1_4_7");
-    EXPECT_NE(d.tableEntry("LTYPE", "HPGL_UL1_4_40"), UINT32_MAX);
-    EXPECT_EQ(d.tableEntry("LTYPE", "HPGL_UL1_4_41"), UINT32_MAX);
+    const char *want[][2] = {{"0", "DASHED"},     {"1", "ACAD_ISO02W100"}, {"2", "ACAD_ISO03W100"},
+                             {"3", "DASHED_2"},   {"6", "DASHED_5"},       {"39", "DASHED_38"},
+                             {"40", "DASHED"},    {"41", "DASHED_5"}};
+    for (const auto &w : want) EXPECT_EQ(d.stringOf(lines[std::atoi(w[0])], 6), w[1]) << "line " << w[0];
+    EXPECT_NE(d.tableEntry("LTYPE", "DASHED_38"), UINT32_MAX);
+    EXPECT_EQ(d.tableEntry("LTYPE", "DASHED_39"), UINT32_MAX);
 }
 
 TEST(HpglLineTypes, BadParametersChangeNothing) {
     for (const char *bad : {"LT9,4;", "LT2,0;", "LT2,-3;", "LT2,4,2;", "UL9,1,1;", "UL2,1,-1;", "UL2,0,0;"}) {
         convertWith(std::string("IN;IP0,0,4000,3000;LT3,10;") + bad + "PA0,0;PD1000,0;");
-        EXPECT_EQ(platform::drawing().stringOf(entities("LINE")[0], 6), "HPGL_LT3_10") << bad;
-        EXPECT_NEAR(dashes("HPGL_LT3_10")[0], 350, 1e-3) << bad;
+        EXPECT_EQ(platform::drawing().stringOf(entities("LINE")[0], 6), "HIDDEN") << bad;
+        EXPECT_NEAR(dashes("HIDDEN")[0], 350, 1e-3) << bad;
     }
 }
 
@@ -416,6 +466,33 @@ TEST(HpglWindow, LinesArcsAndFillsAreCutToTheWindow) {
     EXPECT_NEAR(*std::max_element(ys, ys + 4) - *std::min_element(ys, ys + 4), 50, 1e-6);
 }
 
+// IW without parameters after PS: the window is the sheet's hard-clip
+// limits, the long side along x, turned by RO, from the origin.  Without
+// IW the plot is not cut to the sheet; IN clears the window, not the sheet.
+TEST(HpglWindow, TheSheetClipsAfterIwWithoutParameters) {
+    struct Case {
+        const char *setup, *draw;
+        double x0, y0, x1, y1;   // the part drawn
+    } cases[] = {
+        {"PS1000,500;IW;", "PA-50,50;PD1500,50;", 0, 50, 1000, 50},
+        {"PS500,1000;IW;", "PA50,-50;PD50,1500;", 50, 0, 50, 500},
+        {"PS1000,500;RO90;IW;", "PA50,-50;PD50,1500;", 50, 0, 50, 1000},
+        {"PS1000,500;", "PA-50,50;PD1500,50;", -50, 50, 1500, 50},
+        {"PS1000,500;IW;IW0,0,2000,100;", "PA-50,50;PD1500,50;", 0, 50, 1500, 50},
+        {"PS1000,500;IW;IN;", "PA-50,50;PD1500,50;", -50, 50, 1500, 50},
+        {"PS1000,500;IN;IW;", "PA-50,50;PD1500,50;", 0, 50, 1000, 50},
+    };
+    for (const Case &c : cases) {
+        std::string hpgl = std::string("IN;") + c.setup + "PA0,0;PD0,0;PU;" + c.draw;
+        convertWith(hpgl);
+        std::vector<uint32_t> lines = entities("LINE");
+        ASSERT_EQ(lines.size(), 2u) << hpgl;
+        SCOPED_TRACE(hpgl);
+        EXPECT_POINT(point(lines[1], 10), at(c.x0, c.y0)[0], at(c.x0, c.y0)[1]);
+        EXPECT_POINT(point(lines[1], 11), at(c.x1, c.y1)[0], at(c.x1, c.y1)[1]);
+    }
+}
+
 // LO: 72/73 and the alignment point, half a cell away for 11 to 19.  The
 // cell is 11.5/72 inch, 162.28 plotter units.
 TEST(HpglLabelOrigins, JustificationAndAlignmentPoints) {
@@ -499,7 +576,7 @@ TEST(HpglJoinedPaths, OneRunOfOnePenLineTypeAndWidthIsOnePolyline) {
     // vertex (no flag 128).
     EXPECT_EQ(convertWith("IN;PA0,0;LT0;PD100,0,100,100;", true),
               "POLYLINE PEN_1 closed=0 w=0 [0,-100 100,-100 100,0]\n");
-    EXPECT_EQ(platform::drawing().stringOf(entities("POLYLINE")[0], 6), "HPGL_LT0_4");
+    EXPECT_EQ(platform::drawing().stringOf(entities("POLYLINE")[0], 6), "ACAD_ISO07W100");
     // Off by default: a LINE each.
     convertWith(hpgl);
     EXPECT_EQ(hpgltest::count("LINE"), 7);

@@ -16,18 +16,8 @@
 #include "tests/harness/hpgl_harness.h"
 
 using hpgltest::convert;
+using hpgltest::plotterUnits;
 using hpgltest::peEncode;
-
-namespace {
-
-hpgltest::Options plotterUnits(const std::string &insertion) {
-    hpgltest::Options o;
-    o.scale = "1016";
-    o.insertion = insertion;
-    return o;
-}
-
-}  // namespace
 
 TEST(HpglLines, OneInchLineAtTheElevation) {
     hpgltest::Options o;

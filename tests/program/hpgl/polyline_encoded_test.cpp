@@ -16,16 +16,10 @@
 #include "tests/harness/hpgl_harness.h"
 
 using hpgltest::convert;
+using hpgltest::plotterUnits;
 using hpgltest::peEncode;
 
 namespace {
-
-hpgltest::Options plotterUnits(const std::string &insertion) {
-    hpgltest::Options o;
-    o.scale = "1016";
-    o.insertion = insertion;
-    return o;
-}
 
 // Decodes one number of the text at parsePtr.
 bool decode(const std::string &text, double &out, short bits, short base, size_t *used = nullptr) {

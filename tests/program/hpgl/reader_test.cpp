@@ -14,19 +14,7 @@
 #include "tests/harness/hpgl_harness.h"
 
 using hpgltest::convert;
-
-namespace {
-
-// Lines in plotter units: a scale of 1016 makes one plotter unit one
-// drawing unit; the insertion point puts the plot's lower-left at 0,0.
-hpgltest::Options unitScale(const std::string &insertion) {
-    hpgltest::Options o;
-    o.scale = "1016";
-    o.insertion = insertion;
-    return o;
-}
-
-}  // namespace
+using hpgltest::plotterUnits;
 
 TEST(HpglStatements, SyntaxVariantsDrawTheSameLines) {
     struct Case {
@@ -51,20 +39,20 @@ TEST(HpglStatements, SyntaxVariantsDrawTheSameLines) {
         {"IN;PU0,0;\x80\xff;PD100,100;", "LINE PEN_1 0,0 100,100\n"},
     };
     for (const Case &c : cases) {
-        std::string got = convert(c.input, unitScale("0,100"));
+        std::string got = convert(c.input, plotterUnits("0,100"));
         EXPECT_EQ(got, c.want) << c.input;
     }
 }
 
 TEST(HpglStatements, RelativeContinuationPairsKeepTheirSigns) {
     // PR10,0,-10,5 moves right, then back left and up.
-    std::string got = convert("IN;PA0,0;PD;PR10,0,-10,5;", unitScale("0,5"));
+    std::string got = convert("IN;PA0,0;PD;PR10,0,-10,5;", plotterUnits("0,5"));
     EXPECT_EQ(got, "LINE PEN_1 0,0 10,0\nLINE PEN_1 10,0 0,5\n");
 }
 
 TEST(HpglStatements, ACommentsTextIsNotRead) {
     // "1ST" would split before "ST", and "PD" inside it would draw.
-    std::string got = convert("IN;PA0,0;CO\"1ST PD10,10 QUADRANT\";PD10,0;CO;PD10,5;", unitScale("0,0"));
+    std::string got = convert("IN;PA0,0;CO\"1ST PD10,10 QUADRANT\";PD10,0;CO;PD10,5;", plotterUnits("0,0"));
     EXPECT_EQ(got, "LINE PEN_1 0,-5 10,-5\nLINE PEN_1 10,-5 10,0\n");
     EXPECT_EQ(platform::transcript().find("Unsupported Opcode"), std::string::npos) << platform::transcript();
 }
@@ -75,7 +63,7 @@ TEST(HpglStatements, LongStatementsSplitAtALetterAfterADigit) {
     std::string s = "IN";
     while (s.size() < 17000) s += "PU0,0";
     s += "PD100,0";
-    std::string got = convert(s, unitScale("0,0"));
+    std::string got = convert(s, plotterUnits("0,0"));
     EXPECT_EQ(got, "LINE PEN_1 0,0 100,0\n");
     EXPECT_GT(stmtCap, 16384u);
 }
@@ -85,7 +73,7 @@ TEST(HpglStatements, StatementsBeyondSixtyFourKilobytesKeepAllTheirPairs) {
     for (int i = 1; i <= 10000; ++i) s += std::to_string(1000 + i % 2) + "," + std::to_string(1000 + i) + ",";
     s += "0,0;";
     ASSERT_GT(s.size(), 70000u);
-    convert(s, unitScale("0,11000"));
+    convert(s, plotterUnits("0,11000"));
     EXPECT_EQ(hpgltest::count("LINE"), 10001);
     EXPECT_GT(stmtCap, 70000u);
 }
@@ -95,7 +83,7 @@ TEST(HpglStatements, PeDataRunsOverLineFeedsUpToItsSemicolon) {
     // Real HP-GL/2 writers put a line feed after every encoded pair.
     std::string pe = "IN;SP1;LO8PE<=" + peEncode(0) + peEncode(0) + "\n" + peEncode(100) + peEncode(0) +
                      "\r\n" + peEncode(0) + peEncode(100) + "\n;PU;";
-    std::string got = convert(pe, unitScale("0,100"));
+    std::string got = convert(pe, plotterUnits("0,100"));
     EXPECT_EQ(got, "POLYLINE PEN_1 closed=0 w=0 [0,0 100,0 100,100]\n");
 }
 
@@ -104,7 +92,7 @@ TEST(HpglStatements, EncodedPointsInPolygonModeAreThePolygons) {
     // gnuplot fills its curves so: the polygon's points encoded, then FP.
     std::string pe = "IN;SP1;PA0,0;PM0;PE<" + peEncode(0) + peEncode(0) + peEncode(100) + peEncode(0) + peEncode(0) +
                      peEncode(100) + peEncode(-100) + peEncode(0) + ";PM2;FT1;FP;PU;";
-    std::string got = convert(pe, unitScale("0,100"));
+    std::string got = convert(pe, plotterUnits("0,100"));
     EXPECT_EQ(hpgltest::count("POLYLINE"), 0) << got;
     EXPECT_EQ(hpgltest::count("SOLID"), 1) << got;
 }
@@ -118,8 +106,8 @@ TEST(HpglStatements, EncodedRunsBecomeOnePolylineEach) {
                      peEncode(100) + ";PU;";
     const char *want = "POLYLINE PEN_1 closed=0 w=0 [0,0 100,0 100,100]\n"
                        "POLYLINE PEN_1 closed=0 w=0 [300,0 300,100]\n";
-    EXPECT_EQ(convert("IN;SP1;" + pe, unitScale("0,100")), want);
-    EXPECT_EQ(convert("IN;SP1;IW-1000,-1000,5000,5000;" + pe, unitScale("0,100")), want);
+    EXPECT_EQ(convert("IN;SP1;" + pe, plotterUnits("0,100")), want);
+    EXPECT_EQ(convert("IN;SP1;IW-1000,-1000,5000,5000;" + pe, plotterUnits("0,100")), want);
 }
 
 TEST(HpglStatements, LongEncodedRunsAreReadInChunks) {
@@ -131,7 +119,7 @@ TEST(HpglStatements, LongEncodedRunsAreReadInChunks) {
     ASSERT_EQ(pair.size(), 5u);
     for (int i = 0; i < 40000; ++i) pe += pair + "\n";
     pe += ";PU;";
-    std::string got = convert(pe, unitScale("0,84000000"));
+    std::string got = convert(pe, plotterUnits("0,84000000"));
     EXPECT_EQ(hpgltest::count("VERTEX"), 40001);
     const std::string end = " 4e+06,8.4e+07]\n";
     ASSERT_GT(got.size(), end.size());
@@ -148,7 +136,7 @@ TEST(HpglStatements, LongEncodedDataIsNeverSplit) {
     for (int i = 0; i < 9000; ++i) pe += peEncode(1) + peEncode(0);
     pe += "7" + peEncode(1, 32) + peEncode(0, 32) + ";PU;";
     ASSERT_EQ(peEncode(1, 32), "a");
-    std::string got = convert(pe, unitScale("0,0"));
+    std::string got = convert(pe, plotterUnits("0,0"));
     const std::string end = " 9000,0 9001,0]\n";
     ASSERT_GT(got.size(), end.size());
     EXPECT_EQ(got.substr(got.size() - end.size()), end);
@@ -157,7 +145,7 @@ TEST(HpglStatements, LongEncodedDataIsNeverSplit) {
 TEST(HpglStatements, EscapeHandsOverToThePrinterReader) {
     // A lone device-control sequence between statements: the HPGL around it
     // is executed.
-    std::string got = convert("\x1b.Y\x1b.I81;;17:IN;PU0,0;PD100,100;\x1b.Z", unitScale("0,100"));
+    std::string got = convert("\x1b.Y\x1b.I81;;17:IN;PU0,0;PD100,100;\x1b.Z", plotterUnits("0,100"));
     EXPECT_NE(got.find("LINE PEN_1 0,0 100,100\n"), std::string::npos) << got;
 }
 
@@ -171,7 +159,7 @@ TEST(HpglStatements, BlockBoundariesDoNotShowInTheStatements) {
     s += "LBab\ncd\x03;";           // the block ends after the line feed
     while (s.size() < (1u << 18) + 10000) s += "PU0,0;";
     s += "\x1b%0AHello\x1b%0BPU0,0;PD100,100;";
-    std::string got = convert(s, unitScale("0,100"));
+    std::string got = convert(s, plotterUnits("0,100"));
     EXPECT_NE(got.find("TEXT PEN_1 \"ab\""), std::string::npos) << got;
     EXPECT_NE(got.find("TEXT PEN_1 \"cd\""), std::string::npos) << got;
     EXPECT_NE(got.find("\"Hello\""), std::string::npos) << got;

@@ -13,17 +13,7 @@
 #include "tests/harness/hpgl_harness.h"
 
 using hpgltest::convert;
-
-namespace {
-
-hpgltest::Options plotterUnits(const std::string &insertion) {
-    hpgltest::Options o;
-    o.scale = "1016";
-    o.insertion = insertion;
-    return o;
-}
-
-}  // namespace
+using hpgltest::plotterUnits;
 
 TEST(HpglArcs, ArcsAroundAbsoluteAndRelativeCentres) {
     struct Case {
