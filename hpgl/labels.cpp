@@ -19,6 +19,7 @@
 #include "dialogf/convert.h"
 #include "driver/run.h"
 #include "host/constants.h"
+#include "hpgl/clip.h"
 #include "hpgl/interp.h"
 #include "hpgl/labels.h"
 #include "hpgl/output.h"
@@ -125,6 +126,9 @@ short labelLimits(const char *text) {
         LabelPlacement place = labelPlacement(hs.labelOrigin, lines[i].size(), hs.charWidth * perInch,
                                               hs.charHeight * perInch, 0.0);
         ads_point p = {start[X] + place.startDx, start[Y] - (double)i * lineStep, start[Z]};
+        ads_point e = {p[X] + width, p[Y], p[Z]};
+        ads_point a = {p[X], p[Y], p[Z]};
+        if (!clipPlotStroke(a, e)) continue;   // all of it outside the window
         widenExtents(p);
         p[X] += width;
         widenExtents(p);
@@ -167,6 +171,14 @@ short labelDraw(const char *text) {
         ads_point at;
         ads_polar(hs.drawPos, angle - PI / 2, (double)i * lineStep, at);
         at[Z] = hs.drawPos[Z];
+        // A line of text wholly outside the window is not drawn; one that
+        // reaches into it is kept whole.
+        double cell = hs.charWidth * perInch;
+        LabelPlacement place = labelPlacement(hs.labelOrigin, lines[i].size(), cell, hs.charHeight * perInch, angle);
+        double width = (double)lines[i].size() * cell;
+        ads_point a = {at[X] + place.startDx, at[Y] + place.startDy, at[Z]};
+        ads_point b = {a[X] + width * std::cos(angle), a[Y] + width * std::sin(angle), at[Z]};
+        if (!clipSegment(a, b)) continue;
         rc = writeLabelText(lines[i].c_str(), at, hs.labelOrigin, widthFactor);
         if (rc == RTERROR) return RTERROR;
     }

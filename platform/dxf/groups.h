@@ -27,7 +27,9 @@ public:
         buf_.clear();
         buf_.resize(fd_ >= 0 ? kChunk + kSlack : 1 << 16);
     }
-    ~Out() { buf_.resize(len_); }
+    ~Out();
+    Out(const Out &) = delete;
+    Out &operator=(const Out &) = delete;
 
     void code(int c) {
         room(8);
@@ -152,9 +154,10 @@ public:
         maybeFlush();
     }
     void maybeFlush() {
-        if (fd_ >= 0 && len_ >= kChunk) flush();
+        if (fd_ >= 0 && len_ >= kChunk) handOff();
     }
-    // Writes out what the buffer holds; false after a failed write.
+    // Writes out what the buffer holds, and waits until everything handed
+    // on before is written; false after a failed write.
     bool flush();
     int error() const { return error_; }
 
@@ -165,6 +168,13 @@ private:
     size_t len_ = 0;
     int fd_;
     int error_ = 0;
+    // A full buffer bound for a regular file is written by a thread of its
+    // own while the next one fills; other files are written in turn.
+    struct Background;
+    Background *bg_ = nullptr;   // owned; ended by the destructor
+    bool inTurn_ = false;   // the file is no regular file (or no thread could start)
+    void handOff();
+    bool writeNow();
 
     void room(size_t n) {
         if (len_ + n <= buf_.size()) return;

@@ -175,6 +175,13 @@ TEST(HpglLineTypes, FamilyVariantsByPatternLength) {
     // P1-P2 twice as far apart: the pattern doubles, and so does the name.
     convertWith("IN;IP0,0,4000,3000;PA0,0;LT2,10;PD100,0;IP0,0,8000,6000;LT2,10;PD200,0;");
     EXPECT_EQ(platform::drawing().stringOf(entities("LINE")[1], 6), "DASHEDX2");
+    // A DASHED the drawing holds with its own pattern is left as it is.
+    hpgltest::Options o = plotterUnits();
+    o.extraInput = {"._LINETYPE", "C", "DASHED", "mine", "5,-2", ""};
+    convertWith("IN;IP0,0,4000,3000;PA0,0;LT2,10;PD100,0;", false, false, o);
+    EXPECT_EQ(platform::drawing().stringOf(entities("LINE")[0], 6), "ACAD_ISO02W100");
+    EXPECT_EQ(dashes("DASHED"), (std::vector<double>{5, -2}));
+    EXPECT_EQ(description("DASHED"), "mine");
 }
 
 // The HPGL names, on request: type, length, A for adaptive, UL for user
@@ -491,6 +498,13 @@ TEST(HpglWindow, TheSheetClipsAfterIwWithoutParameters) {
         EXPECT_POINT(point(lines[1], 10), at(c.x0, c.y0)[0], at(c.x0, c.y0)[1]);
         EXPECT_POINT(point(lines[1], 11), at(c.x1, c.y1)[0], at(c.x1, c.y1)[1]);
     }
+    // A label wholly outside the window is not drawn, nor measured; one
+    // that reaches into it is kept.
+    convertWith("IN;PA0,0;PD0,0;PU;IW0,0,1000,1000;PA2000,2000;LBOUT\x03PA-100,500;LBIN\x03");
+    std::vector<uint32_t> texts = entities("TEXT");
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(platform::drawing().stringOf(texts[0], 1), "IN");
+    EXPECT_LT(hpglState.extMax[X], 1000);
 }
 
 // LO: 72/73 and the alignment point, half a cell away for 11 to 19.  The
