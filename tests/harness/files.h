@@ -1,6 +1,7 @@
 // The file and process helpers of the tests: reading and writing whole
 // files, temporary folders that go when the test program ends, quoting
-// for the shell, and running a command for its status or its output.
+// for the shell, and running a command for its status or its output, or
+// the built meravi in a folder.
 #ifndef MERAVI_TESTS_HARNESS_FILES_H
 #define MERAVI_TESTS_HARNESS_FILES_H
 
@@ -82,6 +83,27 @@ inline int capture(const std::string &cmd, std::string &output) {
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
     return pclose(p);
+}
+
+// What a command line run through the shell did.
+struct Outcome {
+    int status = -1;   // its exit status (-1: it did not exit)
+    std::string out, err;
+};
+
+// Runs a shell command line in the folder, $M standing for the built
+// meravi, with standard input from `in`; its output and errors are kept in
+// the folder's .out and .err.
+inline Outcome runIn(const std::string &dir, const std::string &line, const std::string &in = "/dev/null") {
+    const std::string script = dir + "/.run.sh", out = dir + "/.out", err = dir + "/.err";
+    writeBytes(script, "cd '" + dir + "' && M='" + MERAVI_BINARY + "'\n{ " + line + "\n} >'" + out + "' 2>'" +
+                           err + "' <" + in + "\n");
+    int st = std::system(("bash '" + script + "'").c_str());
+    Outcome r;
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.out = readBytes(out);
+    r.err = readBytes(err);
+    return r;
 }
 
 } // namespace harness

@@ -586,25 +586,10 @@ TEST(CoreSessionEnd, AnswersLeftByAConversionThatStoppedEarlyAreDropped) {
 
 namespace {
 
-struct RunResult {
-    int status;
-    std::string out, err;
-};
+using RunResult = harness::Outcome;
 
-RunResult runMeravi(const std::string &args) {
-    std::string dir = tempDir();
-    std::string cmd = std::string(MERAVI_BINARY) + " " + args + " >" + dir + "/out 2>" + dir + "/err </dev/null";
-    int st = std::system(cmd.c_str());
-    RunResult r;
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    std::ifstream o(dir + "/out"), e(dir + "/err");
-    std::stringstream so, se;
-    so << o.rdbuf();
-    se << e.rdbuf();
-    r.out = so.str();
-    r.err = se.str();
-    return r;
-}
+// Runs the built meravi with these arguments in a folder of its own.
+RunResult runMeravi(const std::string &args) { return harness::runIn(tempDir(), "$M " + args); }
 
 } // namespace
 
