@@ -773,7 +773,12 @@ struct resbuf *ads_buildlist(int code, ...) {
 // ---- entmake ------------------------------------------------------------------------
 
 int ads_entmake(const struct resbuf *list) {
-    if (!budgetTake(1)) return RTREJ;   // the conversion's work budget, before anything is stored
+    // The conversion's work budget, before anything is stored: one unit a
+    // record, and more for long strings (budget.h).
+    uint64_t textBytes = 0;
+    for (const struct resbuf *rb = list; rb; rb = rb->rbnext)
+        if (rb->restype >= 1 && rb->restype <= 9 && rb->resval.rstring) textBytes += std::strlen(rb->resval.rstring);
+    if (!budgetTake(1 + textBytes / kBudgetTextBytes)) return RTREJ;
     Drawing &d = currentDrawing();
     std::vector<Group> &g = st.scratch;
     int type;
