@@ -41,7 +41,7 @@ HP2XX_WINDOW = 1e6
 
 
 def line_art(path, tmp):
-    """A copy of the plot file without its labels' text (LB ... ETX, or up
+    """A copy of the plot file without its labels' text (LB or BL ... ETX, or up
     to the DT terminator when one is defined), with rectangle and wedge
     fills drawn as their edges (hp2xx's -n leaves them filled with lines)."""
     data = open(path, "rb").read()
@@ -49,7 +49,7 @@ def line_art(path, tmp):
     m = re.search(rb"DT(.)", data)
     if m and m.group(1) not in b";":
         terminator = m.group(1)
-    pattern = re.compile(rb"LB[^" + re.escape(terminator) + rb"]*" + re.escape(terminator), re.I)
+    pattern = re.compile(rb"(?:LB|BL)[^" + re.escape(terminator) + rb"]*" + re.escape(terminator), re.I)
     data = pattern.sub(b"", data)
     for fill, edge in ((b"RA", b"EA"), (b"RR", b"ER"), (b"WG", b"EW")):
         data = re.sub(rb"(?<![A-Za-z])" + fill + rb"(?=[-+\d. ,])", edge, data)

@@ -47,6 +47,7 @@ array = (b"0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\nM\n70\n0\n10\n0\n20\n0\n30\
          b"0\nSECTION\n2\nENTITIES\n0\nINSERT\n8\n0\n2\nM\n10\n0\n20\n0\n30\n0\n"
          b"70\n30000\n71\n30000\n44\n1\n45\n1\n0\nENDSEC\n0\nEOF\n")
 put("array.dxf", array)
+put("linetypes.plt", b"IN;SP1;" + b"".join(b"UL%d,%d,1;LT%d;PD1,1;" % (i % 8 + 1, i, i % 8 + 1) for i in range(1, 50000)))
 put("text.dxf", b"0\nSECTION\n2\nENTITIES\n0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n1\n1\n" + b"x" * 50000000 +
     b"\n0\nENDSEC\n0\nEOF\n")
 row2 = esc + b"*b10W" + b"\x81\xaa" * 5
@@ -104,4 +105,5 @@ run "/dev/zero as the drawing" /dev/null sample.plt --drawing /dev/zero
 run "picture of a 900 M-copy MINSERT" /dev/null sample.plt --drawing array.dxf --preview array.png
 run "picture of a 50 MB text" /dev/null sample.plt --drawing text.dxf --preview text.png
 run "checkered raster page (PackBits)" /dev/null checker.pcl
+run "50,000 user line types" /dev/null linetypes.plt
 run "sample.plt (a plain plot)" /dev/null sample.plt

@@ -73,21 +73,9 @@ short checkRealRange(double value, double min, double max, short mode) {
     return 0;
 }
 
+// Every short is exact as a double, and %g writes it as %d would.
 short checkIntRange(short value, short min, short max, short mode) {
-    bool ok = mode == RangeMin ? value >= min
-              : mode == RangeMax ? value <= max
-                                 : (value >= min && value <= max);
-    if (ok)
-        return 1;
-    char text[256];
-    if (mode == RangeMin)
-        std::snprintf(text, sizeof text, "Value out of range\n\nMinimum: %d", min);
-    else if (mode == RangeMax)
-        std::snprintf(text, sizeof text, "Value out of range\n\nMaximum: %d", max);
-    else
-        std::snprintf(text, sizeof text, "Value out of range\n\nMinimum: %d, Maximum: %d", min, max);
-    ads_alert(text);
-    return 0;
+    return checkRealRange(value, min, max, mode);
 }
 
 namespace {

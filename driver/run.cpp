@@ -397,38 +397,38 @@ short tableHasSymbol(const char *table, const char *name) {
     return 1;
 }
 
-int getVarShort(const char *name, short &out) {
-    resbuf rb;
+// A system variable's value that is not text (a text value is freed and
+// refused with RTERROR).
+static int getVarNumber(const char *name, resbuf &rb) {
     int status = ads_getvar(name, &rb);
     if (status != RTNORM) return status;
     if (rb.restype == RTSTR) {
         std::free(rb.resval.rstring);
         return RTERROR;
     }
+    return status;
+}
+
+int getVarShort(const char *name, short &out) {
+    resbuf rb;
+    int status = getVarNumber(name, rb);
+    if (status != RTNORM) return status;
     out = rb.resval.rint;
     return status;
 }
 
 int getVarReal(const char *name, double &out) {
     resbuf rb;
-    int status = ads_getvar(name, &rb);
+    int status = getVarNumber(name, rb);
     if (status != RTNORM) return status;
-    if (rb.restype == RTSTR) {
-        std::free(rb.resval.rstring);
-        return RTERROR;
-    }
     out = rb.restype == RTSHORT ? rb.resval.rint : rb.resval.rreal;
     return status;
 }
 
 int getVarPoint(const char *name, ads_point out) {
     resbuf rb;
-    int status = ads_getvar(name, &rb);
+    int status = getVarNumber(name, rb);
     if (status != RTNORM) return status;
-    if (rb.restype == RTSTR) {
-        std::free(rb.resval.rstring);
-        return RTERROR;
-    }
     out[X] = rb.resval.rpoint[X];
     out[Y] = rb.resval.rpoint[Y];
     out[Z] = rb.restype == RTPOINT ? 0.0 : rb.resval.rpoint[Z];

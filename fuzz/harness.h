@@ -96,6 +96,22 @@ inline int runSession(const platform::SessionOptions &options) {
     return status;
 }
 
+// What a session that ended with this status left: an exit status other
+// than 0 or 1 is a problem; a saved drawing is checked.  A session that
+// was stopped (the work budget passed, out of memory) saves nothing, so
+// there is nothing to check.
+inline Outcome judged(int status, size_t size) {
+    Outcome out;
+    out.status = status;
+    if (out.status != 0 && out.status != 1) {
+        out.problem = "exit status " + std::to_string(out.status);
+        return out;
+    }
+    if (!platform::sessionAborted())
+        checkDrawing(out, size);
+    return out;
+}
+
 // Converts a plot or print file held in memory, as "meravi FILE" would.
 inline Outcome convertBytes(const uint8_t *data, size_t size) {
     static ScratchFile file;
@@ -107,17 +123,7 @@ inline Outcome convertBytes(const uint8_t *data, size_t size) {
     options.setVars = {{"CMDDIA", "0"}};
     options.scriptLines = {"MERAVI", file.path(), "1", "0,0"};
     options.inputBytes = size;   // the work budget of "meravi FILE"
-    Outcome out;
-    out.status = runSession(options);
-    if (out.status != 0 && out.status != 1) {
-        out.problem = "exit status " + std::to_string(out.status);
-        return out;
-    }
-    // A session that was stopped (the work budget passed, out of memory)
-    // saves nothing, so there is nothing to check.
-    if (!platform::sessionAborted())
-        checkDrawing(out, size);
-    return out;
+    return judged(runSession(options), size);
 }
 
 // ---- Host scripts and DCL files --------------------------------------------
@@ -276,23 +282,14 @@ inline Outcome playScript(const uint8_t *data, size_t size) {
         perror("script folder");
         abort();
     }
-    Outcome out;
-    out.status = runSession(options);
+    int status = runSession(options);
     world.clearRun();
     if (fchdir(cwd) != 0) {
         perror("fchdir");
         abort();
     }
     close(cwd);
-    if (out.status != 0 && out.status != 1) {
-        out.problem = "exit status " + std::to_string(out.status);
-        return out;
-    }
-    // A session that was stopped (the work budget passed, out of memory)
-    // saves nothing, so there is nothing to check.
-    if (!platform::sessionAborted())
-        checkDrawing(out, size);
-    return out;
+    return judged(status, size);
 }
 
 } // namespace fuzzrun

@@ -92,7 +92,13 @@ void movePenByCells(double along, double across) {
 
 } // namespace
 
-void resetLabelCarriage() { carriage.set = false; }
+// BL: the label kept for PB.
+std::string bufferedLabel;
+
+void resetLabelCarriage() {
+    carriage.set = false;
+    bufferedLabel.clear();
+}
 
 // The lines of a label: a label that reaches over line ends (CR LF in
 // its text) is written line below line, two character heights apart, as
@@ -253,6 +259,35 @@ short symbolDraw(const ads_point at) {
     return (short)writeLabelText(text, at, 5, widthFactor);
 }
 
+namespace {
+
+// The text at parsePtr up to the terminator, parsePtr moved past it.
+std::string labelAtParsePtr() {
+    char *p = parsePtr;
+    char terminator = hpglState.labelTerminator;
+    char *end = p;
+    while (*end && *end != terminator) ++end;
+    std::string text(p, end);
+    parsePtr = *end ? end + 1 : end;
+    return text;
+}
+
+void plotLabel(const std::string &text) {
+    if (text.empty()) return;
+    takeCarriage();
+    if (labelSink) labelSink(text.c_str());
+    short origin = hpglState.labelOrigin;
+    if (origin == 0 || origin == 1 || origin == 11 || origin == 21) {   // 0: not set, as 1
+        std::vector<std::string> lines = labelLines(text.c_str());
+        const HpglState &hs = hpglState;
+        double along = (double)lines.back().size() * hs.charWidth * plotPerInch();
+        double across = -2.0 * (double)(lines.size() - 1) * hs.charHeight * plotPerInch();
+        movePenByCells(along, across);
+    }
+}
+
+}  // namespace
+
 // LB: the text up to the terminator: the statement reader has carried the
 // statement on over ";" and line ends to it.  The pen then stands where
 // the plotter leaves it: after the last character cell of the label's last
@@ -261,25 +296,23 @@ short symbolDraw(const ads_point at) {
 // the text is placed around the pen, and the pen stays.
 short instrLB() {
     beginLabelCall();
-    char *p = parsePtr;
-    if (!p) return 0;
-    char terminator = hpglState.labelTerminator;
-    char *end = p;
-    while (*end && *end != terminator) ++end;
-    if (end > p) {
-        std::string text(p, end);
-        takeCarriage();
-        if (labelSink) labelSink(text.c_str());
-        short origin = hpglState.labelOrigin;
-        if (origin == 0 || origin == 1 || origin == 11 || origin == 21) {   // 0: not set, as 1
-            std::vector<std::string> lines = labelLines(text.c_str());
-            const HpglState &hs = hpglState;
-            double along = (double)lines.back().size() * hs.charWidth * plotPerInch();
-            double across = -2.0 * (double)(lines.size() - 1) * hs.charHeight * plotPerInch();
-            movePenByCells(along, across);
-        }
-    }
-    parsePtr = *end ? end + 1 : end;
+    if (!parsePtr) return 0;
+    plotLabel(labelAtParsePtr());
+    return 1;
+}
+
+// BL: a label read like LB's and kept, not drawn; PB draws it where the
+// pen then is.
+short instrBL() {
+    beginLabelCall();
+    if (!parsePtr) return 0;
+    bufferedLabel = labelAtParsePtr();
+    return 1;
+}
+
+short instrPB() {
+    beginLabelCall();
+    plotLabel(bufferedLabel);
     return 1;
 }
 

@@ -28,10 +28,13 @@ LabelPlacement labelPlacement(short origin, size_t characters, double cellWidth,
 short symbolDraw(const ads_point at);
 short labelDraw(const char *text);
 
-// Forgets the carriage-return point of labels (each pass and IN).
+// Forgets the carriage-return point of labels and the buffered label
+// (each pass and IN).
 void resetLabelCarriage();
 
 short instrLB();
+short instrBL();
+short instrPB();
 short instrSI();
 short instrSD();
 short instrSL();

@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "driver/run.h"
@@ -87,6 +89,14 @@ const StandardFamily standardFamilies[] = {
 enum { FAMILY_DOT = 1, FAMILY_DASHED = 2, FAMILY_DASHDOT = 4, FAMILY_CENTER = 5, FAMILY_BORDER = 6,
        FAMILY_DIVIDE = 7 };
 std::vector<MadeLinetype> made;
+// Indexes of made, so that a file of thousands of patterns finds each
+// name at once: the entry of each key, the names taken, the pattern length
+// of each family's first entry, and for each base name the first number
+// n whose "_n" name is not yet taken by this run.
+std::unordered_map<std::string, size_t> madeByKey;
+std::unordered_set<std::string> madeNames;
+std::unordered_map<int, double> familyReference;
+std::unordered_map<std::string, int> firstNumber;
 std::string lastKey, lastName;
 
 std::string numberText(double v) {
@@ -163,12 +173,8 @@ bool userPatternInForce() {
 // ISO names alike; then (by the caller) the family's name with "_2", "_3" ...
 std::vector<std::string> familyNames(int family, double length) {
     const StandardFamily &f = standardFamilies[family];
-    double reference = 0.0;
-    for (const MadeLinetype &m : made)
-        if (m.family == family) {
-            reference = m.length;
-            break;
-        }
+    auto first = familyReference.find(family);
+    double reference = first != familyReference.end() ? first->second : 0.0;
     struct Candidate {
         std::string name;
         double distance;
@@ -212,6 +218,10 @@ std::string lineTypeDescription() {
 
 void resetLinetypeCache() {
     made.clear();
+    madeByKey.clear();
+    madeNames.clear();
+    familyReference.clear();
+    firstNumber.clear();
     lastKey.clear();
     lastName.clear();
 }
@@ -270,12 +280,12 @@ const char *currentLinetype() {
     std::string key = standard ? std::string(standardFamilies[family].name) : lineTypeBaseName();
     for (double v : dashes) key += "," + numberText(v);
     if (key == lastKey) return lastName.c_str();
-    for (const MadeLinetype &m : made)
-        if (m.key == key) {
-            lastKey = m.key;
-            lastName = m.name;
-            return lastName.c_str();
-        }
+    auto known = madeByKey.find(key);
+    if (known != madeByKey.end()) {
+        lastKey = made[known->second].key;
+        lastName = made[known->second].name;
+        return lastName.c_str();
+    }
     // A name whose entry holds another pattern (another P1-P2, scale or
     // drawing) gets a number after it.
     double length = lineTypePatternLength();
@@ -289,15 +299,15 @@ const char *currentLinetype() {
         candidates.push_back(base);
     }
     size_t next = 0;
-    int k = 2;
+    // The numbers before the base's first free one are all taken by this run.
+    auto free = firstNumber.find(base);
+    int k = free != firstNumber.end() ? free->second : 2;
     auto nextName = [&]() {
         return next < candidates.size() ? candidates[next++] : base + "_" + std::to_string(k++);
     };
     std::string name = nextName();
     for (;;) {
-        bool taken = false;
-        for (const MadeLinetype &m : made)
-            if (m.name == name) taken = true;
+        bool taken = madeNames.count(name) != 0;
         if (!taken && !tableHasSymbol("LTYPE", name.c_str())) break;
         if (!taken) {
             // An entry of this name from an earlier run: the same pattern
@@ -323,6 +333,11 @@ const char *currentLinetype() {
         if (!tableHasSymbol("LTYPE", name.c_str())) return nullptr;   // the host refused it: solid
     }
     made.push_back({key, name, family, length});
+    madeByKey.emplace(key, made.size() - 1);
+    madeNames.insert(name);
+    familyReference.emplace(family, length);
+    int &first = firstNumber.emplace(base, 2).first->second;
+    while (madeNames.count(base + "_" + std::to_string(first))) first++;
     lastKey = key;
     lastName = name;
     return lastName.c_str();

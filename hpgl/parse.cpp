@@ -281,6 +281,7 @@ const InstructionEntry instructionTable[] = {
     {"AP", skipInstruction},  // automatic pen pickup
     {"AR", instrAR},          // arc relative
     {"AT", instrAT},          // arc through three points, absolute
+    {"BL", instrBL, SYNTAX_LABEL},     // buffer label: kept for PB
     {"BP", instrBP, SYNTAX_TEXT},      // baseline plot: parameters consumed
     {"BR", instrBR},          // Bézier, relative
     {"BZ", instrBZ},          // Bézier, absolute
@@ -316,6 +317,7 @@ const InstructionEntry instructionTable[] = {
     {"NP", instrNP},          // number of pens: integer consumed
     {"OI", skipInstruction},  // output identification
     {"PA", instrPA},          // plot absolute
+    {"PB", instrPB},          // print the buffered label
     {"PC", instrPC},          // pen color: parameters consumed
     {"PD", instrPD},          // pen down
     {"PE", instrPE, SYNTAX_ENCODED},   // polyline encoded

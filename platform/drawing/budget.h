@@ -36,6 +36,11 @@ constexpr uint64_t kBudgetFloor = 200000;
 // about 11 entities a byte (a colour raster page); plain plots well under 1.
 constexpr uint64_t kBudgetPerByte = 64;
 
+// A record's strings (a text's content, group codes 1 to 9) take one unit
+// more for every kBudgetTextBytes bytes of them, so that a label kept once
+// and drawn many times over (BL, then PB after PB) costs what it writes.
+constexpr uint64_t kBudgetTextBytes = 128;
+
 // The default budget of a conversion whose input holds inputBytes.
 uint64_t defaultBudget(uint64_t inputBytes);
 

@@ -137,19 +137,22 @@ enum class NodeKind { None, Str, Real, Point, Short, Long, Name, Binary, Bad };
 
 NodeKind nodeKindSlow(int type);
 
-// Group codes 0..1071 by table, the rest by nodeKindSlow.
-struct NodeKindTable {
-    NodeKind kind[1072];
-    NodeKindTable() {
-        for (int c = 0; c < 1072; c++) kind[c] = nodeKindSlow(c);
-    }
-};
-
-inline NodeKind nodeKind(int type) {
-    static const NodeKindTable table;
-    if (type >= 0 && type < 1072) return table.kind[type];
-    return nodeKindSlow(type);
+// What slow says of a code: codes 0..1071 from a table made at the first
+// call, the rest by asking slow.
+template <class Kind, Kind (*slow)(int)>
+inline Kind byTable(int code) {
+    struct Table {
+        Kind kind[1072];
+        Table() {
+            for (int c = 0; c < 1072; c++) kind[c] = slow(c);
+        }
+    };
+    static const Table table;
+    if (code >= 0 && code < 1072) return table.kind[code];
+    return slow(code);
 }
+
+inline NodeKind nodeKind(int type) { return byTable<NodeKind, nodeKindSlow>(type); }
 
 NodeKind nodeKindSlow(int type) {
     switch (type) {
@@ -178,18 +181,7 @@ NodeKind nodeKindSlow(int type) {
 }
 
 // The value kind of group codes, by table for the common range.
-struct GroupKindTable {
-    GKind kind[1072];
-    GroupKindTable() {
-        for (int c = 0; c < 1072; c++) kind[c] = kindOfCode(c);
-    }
-};
-
-inline GKind groupKind(int code) {
-    static const GroupKindTable table;
-    if (code >= 0 && code < 1072) return table.kind[code];
-    return kindOfCode(code);
-}
+inline GKind groupKind(int code) { return byTable<GKind, kindOfCode>(code); }
 
 // ---- entity types --------------------------------------------------------------
 
@@ -781,7 +773,12 @@ struct resbuf *ads_buildlist(int code, ...) {
 // ---- entmake ------------------------------------------------------------------------
 
 int ads_entmake(const struct resbuf *list) {
-    if (!budgetTake(1)) return RTREJ;   // the conversion's work budget, before anything is stored
+    // The conversion's work budget, before anything is stored: one unit a
+    // record, and more for long strings (budget.h).
+    uint64_t textBytes = 0;
+    for (const struct resbuf *rb = list; rb; rb = rb->rbnext)
+        if (rb->restype >= 1 && rb->restype <= 9 && rb->resval.rstring) textBytes += std::strlen(rb->resval.rstring);
+    if (!budgetTake(1 + textBytes / kBudgetTextBytes)) return RTREJ;
     Drawing &d = currentDrawing();
     std::vector<Group> &g = st.scratch;
     int type;

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/harness/files.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -50,23 +52,8 @@ std::vector<CorpusFile> corpusFiles() {
     return files;
 }
 
-int run(const std::string &cmd) {
-    int st = std::system(cmd.c_str());
-    return WIFEXITED(st) ? WEXITSTATUS(st) : 128;
-}
-
-std::string readFile(const fs::path &p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-std::string shellQuote(const std::string &s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using harness::readBytes;
+using harness::shellQuote;
 
 class Corpus : public ::testing::TestWithParam<CorpusFile> {};
 
@@ -91,14 +78,14 @@ TEST_P(Corpus, ConvertsOrIsRefusedCleanly) {
     std::string cmd = "timeout 120 " + shellQuote(MERAVI_BINARY) + " " + shellQuote(in.string()) +
                       " -o " + shellQuote(out.string()) + " -q > " + shellQuote((dir / "log").string()) +
                       " 2>&1";
-    int status = run(cmd);
+    int status = harness::exitStatus(cmd);
     ASSERT_TRUE(status == 0 || status == 1) << f.name << ": exit status " << status;
     if (f.kind == "pclxl") {
         EXPECT_EQ(status, 1) << "PCL XL is not a format meravi reads";
         EXPECT_FALSE(fs::exists(out));
         return;
     }
-    EXPECT_EQ(status, 0) << f.name << " was not converted:\n" << readFile(dir / "log");
+    EXPECT_EQ(status, 0) << f.name << " was not converted:\n" << readBytes(dir / "log");
     if (!fs::exists(out)) return;
     std::string audit = "/usr/bin/python3 -c " +
                         shellQuote("import sys, ezdxf\n"
@@ -107,7 +94,7 @@ TEST_P(Corpus, ConvertsOrIsRefusedCleanly) {
                                    "[print(e.message) for e in a.errors]\n"
                                    "sys.exit(1 if a.has_errors else 0)\n") +
                         " " + shellQuote(out.string()) + " >> " + shellQuote((dir / "log").string()) + " 2>&1";
-    EXPECT_EQ(run(audit), 0) << f.name << ": the audit rejects the drawing, see " << (dir / "log");
+    EXPECT_EQ(harness::exitStatus(audit), 0) << f.name << ": the audit rejects the drawing, see " << (dir / "log");
 }
 
 std::string caseName(const ::testing::TestParamInfo<CorpusFile> &info) {

@@ -74,6 +74,7 @@ protected:
         fs::copy_file(fs::path(MERAVI_SOURCE_DIR) / "tests/fixtures/dxf/hp2xx_sample.dxf", dir / "hp2xx.dxf");
         writeFile(dir / "delta.pcl", deltaRows(119));
         writeFile(dir / "empty.plt", "");
+        writeFile(dir / "kept.plt", "IN;SP1;PU0,0;BL" + std::string(100000, 'X') + "\x03" + repeat("PB;", 200));
         writeFile(dir / "half.plt", "IN;SP1;PU0,0;FT3,0.02,0;PU0,0;RA10000,10000;");
         writeFile(dir / "many.pcl", ESC + "*c10000a10000b" + repeat(ESC + "*c3P", 8000));
         writeFile(dir / "label.plt", "IN;SP1;PU0,0;LB" + std::string(200000, 'X'));
@@ -128,6 +129,9 @@ TEST_F(Hostile, EachEndsCleanlyWithItsStatusAndMessage) {
         {"an endless script on standard input", "", 1, "not a host script", false, "/dev/zero"},
         {"an endless plot on standard input", "-", 1, "", false, "/dev/zero"},
         {"an empty file", "empty.plt", 1, "Nothing was converted", false},
+        {"a label of 100,000 characters kept once and drawn 200 times", "kept.plt --max-entities 100000", 1,
+         "more than 100000 entities", false},
+        {"  ... within a limit that holds its text", "kept.plt --max-entities 200000", 0, "", true},
         {"a label of 200,000 characters without its end", "label.plt", -1, "", false},
         {"500 circles of the finest chord angle", "circles.plt", -1, "", false},
         {"hp2xx's own DXF as the drawing", "sample.plt --drawing hp2xx.dxf", 0, "", true},

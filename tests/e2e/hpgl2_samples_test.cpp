@@ -5,8 +5,6 @@
 // files through the executable, read back with ezdxf.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -22,10 +20,8 @@ namespace {
 
 const std::string samples = std::string(MERAVI_CORPUS_DIR) + "/hp2xx-tests/";
 
-bool exists(const std::string &path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
+using harness::exists;
+using harness::shellQuote;
 
 using hpgltest::entities;
 
@@ -39,12 +35,6 @@ platform::Extents drawingBox() {
     for (uint32_t rec : platform::drawing().modelSpace)
         if (!platform::drawing().records[rec].erased) walker.addEntity(rec, box);
     return box;
-}
-
-std::string shellQuote(const std::string &s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
 }
 
 }  // namespace
@@ -113,8 +103,8 @@ TEST(Hpgl2Samples, LineTypesArcsCurvesWedgesAndLabelsAsTheReferenceDrawsThem) {
 TEST(Hpgl2Samples, ReadBackByAnIndependentReader) {
     if (!exists(samples + "lt.hp")) GTEST_SKIP() << "no sample files";
     if (std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ezdxf";
-    std::string dir = ::testing::TempDir() + "meravi-hpgl2-samples-" + std::to_string(getpid());
-    ASSERT_EQ(std::system(("mkdir -p " + shellQuote(dir)).c_str()), 0);
+    std::string dir = harness::tempFolder("hpgl2-samples");
+    ASSERT_FALSE(dir.empty());
     int serial = 0;
     auto convert = [&](const std::string &name, const std::string &options) {
         std::string out = dir + "/" + std::to_string(++serial) + "-" + name + ".dxf";
@@ -152,19 +142,10 @@ TEST(Hpgl2Samples, ReadBackByAnIndependentReader) {
         "need(sum(1 for h in fw.modelspace().query('HATCH') if h.dxf.solid_fill) == 1, 'solid hatch %r' % [(h.dxf.pattern_name, h.dxf.solid_fill) for h in fw.modelspace().query('HATCH')])\n"
         "need(len(strips.modelspace().query('SOLID')) > 10, 'strips')\n";
     std::string path = dir + "/check.py";
-    FILE *f = std::fopen(path.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fputs(script.c_str(), f);
-    std::fclose(f);
+    harness::writeBytes(path, script);
     std::string cmd = "/usr/bin/python3 " + shellQuote(path);
     for (const std::string &p : {lt, lt2000, ltHpgl, lo, fw, fwStrips}) cmd += " " + shellQuote(p);
     cmd += " 2>&1";
     std::string output;
-    FILE *p = popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    char buf[512];
-    while (std::fgets(buf, sizeof buf, p)) output += buf;
-    int rc = pclose(p);
-    EXPECT_EQ(rc, 0) << output;
-    std::system(("rm -rf " + shellQuote(dir)).c_str());
+    EXPECT_EQ(harness::capture(cmd, output), 0) << output;
 }

@@ -4,8 +4,6 @@
 // in plotter units.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cmath>
 #include <string>
 
@@ -19,10 +17,7 @@ namespace {
 const std::string fixtures = std::string(MERAVI_SOURCE_DIR) + "/tests/fixtures/hpgl/";
 const std::string corpus = std::string(MERAVI_CORPUS_DIR) + "/";
 
-bool exists(const std::string &path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
+using harness::exists;
 
 int nonZeroLines() {
     const platform::Drawing &d = platform::drawing();

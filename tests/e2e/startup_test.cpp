@@ -11,16 +11,13 @@
 #include <sstream>
 #include <string>
 
+#include "tests/harness/files.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string readAll(const fs::path &p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+std::string readAll(const fs::path &p) { return harness::readBytes(p); }
 
 // Runs the executable with the dynamic linker telling which libraries it
 // loads; returns that report.
@@ -33,9 +30,9 @@ std::string loadedLibraries(const fs::path &dir, const std::string &args) {
 }
 
 TEST(Startup, PictureLibraryOnlyForAPicture) {
-    char tmpl[] = "/tmp/meravi-startup-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    fs::path dir = tmpl;
+    const std::string folder = harness::tempFolder("startup");
+    ASSERT_FALSE(folder.empty());
+    fs::path dir = folder;
     fs::copy_file(fs::path(MERAVI_SOURCE_DIR) / "samples/sample.plt", dir / "a.plt");
     std::string plain = loadedLibraries(dir, "-q a.plt -o a.dxf");
     EXPECT_TRUE(fs::exists(dir / "a.dxf"));

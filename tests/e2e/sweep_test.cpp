@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "fuzz/harness.h"
+#include "tests/harness/files.h"
 
 namespace {
 
@@ -27,23 +28,14 @@ std::string fixturePath(const std::string &rel) {
     return std::string(MERAVI_SOURCE_DIR) + "/tests/fixtures/" + rel;
 }
 
-std::string readBytes(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using harness::readBytes;
 
 const uint8_t *bytes(const std::string &s) { return reinterpret_cast<const uint8_t *>(s.data()); }
 
 // Drawings kept for one ezdxf audit at the end of a test.
 class AuditSample {
 public:
-    AuditSample() {
-        char tmpl[] = "/tmp/meravi-sweep-XXXXXX";
-        if (mkdtemp(tmpl))
-            dir_ = tmpl;
-    }
+    AuditSample() : dir_(harness::tempFolder("sweep")) {}
     ~AuditSample() {
         for (const std::string &f : files_)
             unlink(f.c_str());
@@ -87,13 +79,9 @@ public:
             cmd += " " + f;
         cmd += " 2>&1";
         std::string output;
-        FILE *p = popen(cmd.c_str(), "r");
-        if (!p)
+        int rc = harness::capture(cmd, output);
+        if (rc == -1)
             return "python3 not started";
-        char buf[512];
-        while (fgets(buf, sizeof buf, p))
-            output += buf;
-        int rc = pclose(p);
         unlink(script.c_str());
         return rc == 0 ? "" : output.empty() ? "ezdxf audit failed" : output;
     }

@@ -24,6 +24,7 @@
 #include "host/command.h"
 #include "platform/drawing/database.h"
 #include "platform/session/session.h"
+#include "tests/harness/files.h"
 
 namespace harness {
 
@@ -102,13 +103,6 @@ inline std::string writeTemp(const std::string &content, const std::string &name
     std::ofstream f(path, std::ios::binary);
     f << content;
     return path;
-}
-
-inline std::string readBytes(const std::string &path) {
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
 }
 
 // A fixture file: tests/fixtures/<area>/<name>.

@@ -16,6 +16,7 @@
 #include "platform/drawing/budget.h"
 #include "platform/drawing/database.h"
 #include "platform/session/session.h"
+#include "tests/harness/files.h"
 
 namespace {
 
@@ -39,12 +40,7 @@ int runOutOfMemory() {
     throw std::bad_alloc();
 }
 
-std::string readFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using harness::readBytes;
 
 // A session that runs "DRAW" `times` times and saves to out (which holds
 // "old drawing" before), with the budget given.
@@ -80,7 +76,7 @@ TEST(WorkBudget, ASessionMayMakeItsBudgetAndNoMore) {
     linesToMake = 10;
     EXPECT_EQ(playDraw(20, 2, out), 0) << platform::transcript();
     EXPECT_EQ(linesMade, 10);
-    EXPECT_NE(readFile(out), "old drawing");   // saved
+    EXPECT_NE(readBytes(out), "old drawing");   // saved
 
     // Past it: what passes is refused before it is stored, the session
     // stops, the second conversion keeps only what fitted.
@@ -94,7 +90,7 @@ TEST(WorkBudget, ASessionMayMakeItsBudgetAndNoMore) {
     size_t first = t.find("DRAW"), second = t.find("DRAW", first + 1);
     ASSERT_NE(second, std::string::npos) << t;
     EXPECT_EQ(t.find("DRAW", second + 1), std::string::npos) << "the third conversion ran: " << t;
-    EXPECT_EQ(readFile(out), "old drawing");
+    EXPECT_EQ(readBytes(out), "old drawing");
 
     // 0: no limit.
     linesToMake = 5000;
@@ -120,7 +116,7 @@ TEST(OutOfMemory, EndsTheSessionAsAnErrorAndSavesNothing) {
     EXPECT_EQ(playDraw(-1, 2, out, runOutOfMemory), 1);
     const std::string &t = platform::transcript();
     EXPECT_NE(t.find("out of memory"), std::string::npos) << t;
-    EXPECT_EQ(readFile(out), "old drawing");
+    EXPECT_EQ(readBytes(out), "old drawing");
     EXPECT_TRUE(platform::sessionAborted());
     std::remove(out.c_str());
 }

@@ -23,6 +23,7 @@
 
 #include "platform/drawing/database.h"
 #include "platform/dxf/dxf.h"
+#include "tests/harness/files.h"
 
 using namespace platform;
 
@@ -139,24 +140,13 @@ void sampleDrawing(Drawing &d) {
     d.hatches.push_back(dots);
 }
 
+// One folder for the test program's files.
 std::string tempDir() {
-    static std::string dir;
-    if (dir.empty()) {
-        char tmpl[] = "/tmp/meravi_dxf_XXXXXX";
-        dir = mkdtemp(tmpl);
-        std::atexit([] {
-            if (!getenv("MERAVI_KEEP_TEST_FILES")) std::filesystem::remove_all(dir);
-        });
-    }
+    static const std::string dir = harness::tempFolder("dxf");
     return dir;
 }
 
-std::string readFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using harness::readBytes;
 
 // Runs Debian's ezdxf on a file: readfile and audit.  Returns its report;
 // ok tells whether it read the file and the audit found no errors.
@@ -177,13 +167,8 @@ std::string ezdxfCheck(const std::string &path, bool &ok, const std::string &ext
     std::string scriptPath = tempDir() + "/check.py";
     std::ofstream(scriptPath) << script;
     std::string cmd = "/usr/bin/python3 " + scriptPath + " '" + path + "' 2>&1";
-    FILE *p = popen(cmd.c_str(), "r");
     std::string out;
-    char buf[4096];
-    size_t n;
-    while (p && (n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int status = p ? pclose(p) : -1;
-    ok = status == 0;
+    ok = harness::capture(cmd, out) == 0;
     return out;
 }
 
@@ -421,7 +406,7 @@ TEST(DxfLoad, ForeignFileSurvivesLoadAndSave) {
 
     std::string path = tempDir() + "/foreign_saved.dxf";
     ASSERT_TRUE(saveDxf(d, path, 12, err)) << err;
-    std::string s = readFile(path);
+    std::string s = readBytes(path);
     EXPECT_NE(s.find("  0\nACME_WIDGET\n  5\n31\n  8\nPEN_2\n 10\n5.0\n 20\n6.0\n  1\n  keep me  \n"
                      " 40\n1e-300\n 70\n7\n1001\nACME\n1000\nextra data\n"),
               std::string::npos);
@@ -559,7 +544,7 @@ TEST(DxfSave, FailedWriteKeepsTheOldFileAndLeavesNoHalfFile) {
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(readFile(target), "the old drawing\n");
+    EXPECT_EQ(readBytes(target), "the old drawing\n");
     int files = 0;
     for (const auto &e : std::filesystem::directory_iterator(dir)) {
         (void)e;
@@ -573,13 +558,13 @@ TEST(DxfSave, FailedWriteKeepsTheOldFileAndLeavesNoHalfFile) {
     EXPECT_EQ(err, "No such file or directory");
     // A save that works replaces the old drawing.
     ASSERT_TRUE(saveDxf(d, target, 2000, err)) << err;
-    EXPECT_EQ(readFile(target).substr(0, 20), "  0\nSECTION\n  2\nHEAD");
+    EXPECT_EQ(readBytes(target).substr(0, 20), "  0\nSECTION\n  2\nHEAD");
     // Written a buffer at a time, each while the next one fills: the same
     // bytes as the text made in memory.
     std::string text;
     ASSERT_TRUE(writeDxf(d, 2000, headerValuesOf(d), text, err)) << err;
     EXPECT_GT(text.size(), 3u << 20);
-    EXPECT_TRUE(readFile(target) == text);
+    EXPECT_TRUE(readBytes(target) == text);
     struct stat st;
     ASSERT_EQ(stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);   // the mode the drawing had
@@ -590,7 +575,7 @@ TEST(DxfSave, FailedWriteKeepsTheOldFileAndLeavesNoHalfFile) {
     struct stat lst;
     ASSERT_EQ(lstat(link.c_str(), &lst), 0);
     EXPECT_TRUE(S_ISLNK(lst.st_mode));
-    EXPECT_NE(readFile(target).find("AC1009"), std::string::npos);
+    EXPECT_NE(readBytes(target).find("AC1009"), std::string::npos);
 }
 
 // Damaged files never crash or hang the reader; what it accepts, the
@@ -602,8 +587,8 @@ TEST(DxfLoad, DamagedFilesAreRefusedOrReadCleanly) {
         sampleDrawing(d);
         seeds.push_back(writeOrDie(d, 12));
         seeds.push_back(writeOrDie(d, 2000));
-        seeds.push_back(readFile(fixture("foreign_r12.dxf")));
-        seeds.push_back(readFile(fixture("ezdxf_r2000.dxf")));
+        seeds.push_back(readBytes(fixture("foreign_r12.dxf")));
+        seeds.push_back(readBytes(fixture("ezdxf_r2000.dxf")));
     }
     const char *junk[] = {"  0", "SECTION", "ENDSEC", "BLOCK", "ENDBLK", "EOF", "1e999", "-",
                           "TABLE", "ENDTAB", " 10", "INSERT", "*U1", "$ACADVER", "AC1021",

@@ -11,6 +11,7 @@
 
 #include "host/ads.h"
 #include "platform/session/session.h"
+#include "tests/harness/files.h"
 
 namespace fs = std::filesystem;
 
@@ -30,9 +31,9 @@ int askTwice() {
 } // namespace
 
 TEST(ConfinedSession, WritesOnlyInsideItsFolder) {
-    char tmpl[] = "/tmp/meravi-confined-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    fs::path root = tmpl;
+    const std::string folder = harness::tempFolder("confined");
+    ASSERT_FALSE(folder.empty());
+    fs::path root = folder;
     fs::create_directory(root / "box");
     fs::create_directory(root / "box/sub");
     fs::create_symlink(root / "outside.dxf", root / "box/link.dxf");

@@ -23,6 +23,7 @@
 #include "platform/session/command_line.h"
 #include "platform/drawing/database.h"
 #include "platform/session/session.h"
+#include "tests/harness/files.h"
 #include "tests/harness/session.h"
 
 using platform::drawing;
@@ -404,30 +405,14 @@ TEST(CoreCmdline, UsageErrors) {
 
 namespace {
 
-// Folders made by the tests, removed when the test program ends (by the
-// process that made them: the request loop tests end forked children).
-struct TempDirs {
-    pid_t owner = getpid();
-    std::vector<std::string> dirs;
-    ~TempDirs() {
-        if (getpid() != owner) return;
-        for (const std::string &d : dirs) std::system(("rm -rf '" + d + "'").c_str());
-    }
-};
-TempDirs tempDirs;
-
+// A folder of the test's own, removed when the test program ends (by the
+// process that made it: the request loop tests end forked children).
 std::string tempDir() {
-    char tmpl[] = "/tmp/meravi-core-XXXXXX";
-    char *d = mkdtemp(tmpl);
-    if (!d) return std::string("/tmp");
-    tempDirs.dirs.push_back(d);
-    return d;
+    std::string d = harness::tempFolder("core");
+    return d.empty() ? std::string("/tmp") : d;
 }
 
-bool exists(const std::string &path) {
-    std::ifstream f(path);
-    return f.good();
-}
+using harness::exists;
 
 void startGenerated(const std::vector<std::string> &lines, const std::string &out) {
     platform::SessionOptions o;
@@ -601,25 +586,10 @@ TEST(CoreSessionEnd, AnswersLeftByAConversionThatStoppedEarlyAreDropped) {
 
 namespace {
 
-struct RunResult {
-    int status;
-    std::string out, err;
-};
+using RunResult = harness::Outcome;
 
-RunResult runMeravi(const std::string &args) {
-    std::string dir = tempDir();
-    std::string cmd = std::string(MERAVI_BINARY) + " " + args + " >" + dir + "/out 2>" + dir + "/err </dev/null";
-    int st = std::system(cmd.c_str());
-    RunResult r;
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    std::ifstream o(dir + "/out"), e(dir + "/err");
-    std::stringstream so, se;
-    so << o.rdbuf();
-    se << e.rdbuf();
-    r.out = so.str();
-    r.err = se.str();
-    return r;
-}
+// Runs the built meravi with these arguments in a folder of its own.
+RunResult runMeravi(const std::string &args) { return harness::runIn(tempDir(), "$M " + args); }
 
 } // namespace
 

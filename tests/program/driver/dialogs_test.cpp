@@ -16,6 +16,7 @@
 #include "driver/run.h"
 #include "platform/dialog/runner.h"
 #include "platform/session/session.h"
+#include "tests/harness/files.h"
 
 using platform::DialogSnapshot;
 
@@ -357,9 +358,8 @@ TEST(MainDialog, GeneratedSettingsThenConversion) {
 // The executable: settings options go through the dialogs; a value the
 // dialog refuses is a usage error and nothing is written.
 TEST(MainDialog, ExecutableSettingsThroughTheDialogs) {
-    char tmpl[] = "/tmp/meravi-dialogs-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::string dir = tmpl;
+    const std::string dir = harness::tempFolder("dialogs");
+    ASSERT_FALSE(dir.empty());
     struct Case {
         const char *options;
         int status;
@@ -379,15 +379,7 @@ TEST(MainDialog, ExecutableSettingsThroughTheDialogs) {
         int rc = std::system(cmd.c_str());
         ASSERT_TRUE(WIFEXITED(rc)) << cmd;
         EXPECT_EQ(WEXITSTATUS(rc), c.status) << c.options;
-        std::FILE *f = std::fopen(err.c_str(), "rb");
-        std::string text;
-        if (f) {
-            char buf[4096];
-            size_t k;
-            while ((k = std::fread(buf, 1, sizeof buf, f)) > 0)
-                text.append(buf, k);
-            std::fclose(f);
-        }
+        std::string text = harness::readBytes(err);
         EXPECT_NE(text.find(c.stderrHas), std::string::npos) << c.options << ": " << text;
         std::FILE *dxf = std::fopen(out.c_str(), "rb");
         EXPECT_EQ(dxf != nullptr, c.status == 0) << c.options;

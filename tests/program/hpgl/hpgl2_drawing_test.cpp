@@ -5,6 +5,8 @@
 // unit; points are compared after plotToDrawing of the plotter point.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -173,6 +175,13 @@ TEST(HpglLineTypes, FamilyVariantsByPatternLength) {
     // P1-P2 twice as far apart: the pattern doubles, and so does the name.
     convertWith("IN;IP0,0,4000,3000;PA0,0;LT2,10;PD100,0;IP0,0,8000,6000;LT2,10;PD200,0;");
     EXPECT_EQ(platform::drawing().stringOf(entities("LINE")[1], 6), "DASHEDX2");
+    // A DASHED the drawing holds with its own pattern is left as it is.
+    hpgltest::Options o = plotterUnits();
+    o.extraInput = {"._LINETYPE", "C", "DASHED", "mine", "5,-2", ""};
+    convertWith("IN;IP0,0,4000,3000;PA0,0;LT2,10;PD100,0;", false, false, o);
+    EXPECT_EQ(platform::drawing().stringOf(entities("LINE")[0], 6), "ACAD_ISO02W100");
+    EXPECT_EQ(dashes("DASHED"), (std::vector<double>{5, -2}));
+    EXPECT_EQ(description("DASHED"), "mine");
 }
 
 // The HPGL names, on request: type, length, A for adaptive, UL for user
@@ -209,6 +218,25 @@ TEST(HpglLineTypes, SolidAgainAndCarriedByArcsAndPolylines) {
     uint32_t edge = entities("POLYLINE")[0];
     EXPECT_EQ(d.stringOf(edge, 6), "DASHED");
     EXPECT_EQ(d.intOf(edge, 70) & 128, 128);   // the pattern runs on over the vertices
+}
+
+// Many patterns of one family take its name, the ISO names alike, then
+// the name numbered in turn, each once: a pattern met again takes the
+// name it was given first.
+TEST(HpglLineTypes, ManyPatternsOfOneNameAreNumberedOnce) {
+    std::string plot = "IN;IP0,0,4000,3000;PA0,0;";
+    for (int i = 1; i <= 40; i++) plot += "UL1," + std::to_string(i) + ",1;LT1;PD" + std::to_string(10 * i) + ",0;";
+    plot += "UL1,1,1;PD0,0;UL1,7,1;PD5,0;";
+    convertWith(plot);
+    const platform::Drawing &d = platform::drawing();
+    std::vector<uint32_t> lines = entities("LINE");
+    ASSERT_EQ(lines.size(), 42u);
+    const char *want[][2] = {{"0", "DASHED"},     {"1", "ACAD_ISO02W100"}, {"2", "ACAD_ISO03W100"},
+                             {"3", "DASHED_2"},   {"6", "DASHED_5"},       {"39", "DASHED_38"},
+                             {"40", "DASHED"},    {"41", "DASHED_5"}};
+    for (const auto &w : want) EXPECT_EQ(d.stringOf(lines[std::atoi(w[0])], 6), w[1]) << "line " << w[0];
+    EXPECT_NE(d.tableEntry("LTYPE", "DASHED_38"), UINT32_MAX);
+    EXPECT_EQ(d.tableEntry("LTYPE", "DASHED_39"), UINT32_MAX);
 }
 
 TEST(HpglLineTypes, BadParametersChangeNothing) {

@@ -202,6 +202,7 @@ TEST(Labels, ALabelRunsToItsTerminatorAndThePenStopsAtItsEnd) {
         {"LBAB\x03LBC\x03" "CP;LBD\x03",
          "TEXT PEN_1 COURIER 0,0 h=0.1 'AB'\nTEXT PEN_1 COURIER 0.2,0 h=0.1 'C'\n"
          "TEXT PEN_1 COURIER 0,-0.2 h=0.1 'D'\n"},
+        {"BLAB;C\x03PD0,0;PU1016,0;PB;", "LINE PEN_1 0,0 0,0\nTEXT PEN_1 COURIER 1,0 h=0.1 'AB;C'\n"},
         {"LBAB\x03PR0,0;PD100,0;", "TEXT PEN_1 COURIER 0,0 h=0.1 'AB'\nLINE PEN_1 0.2,0 0.2984,0\n"},
     };
     for (const Case &c : cases)
