@@ -14,50 +14,29 @@
 #include <string>
 #include <vector>
 
+#include "tests/harness/files.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string readAll(const fs::path &p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void writeFile(const fs::path &p, const std::string &text) {
-    std::ofstream out(p, std::ios::binary);
-    out << text;
-}
+using harness::Outcome;
+using harness::readBytes;
+using harness::writeBytes;
 
 class CommandLine : public ::testing::Test {
 protected:
     fs::path dir;
     void SetUp() override {
-        char tmpl[] = "/tmp/meravi-cli-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = harness::tempFolder("cli");
+        ASSERT_FALSE(dir.empty());
         fs::copy_file(fs::path(MERAVI_SOURCE_DIR) / "samples/sample.plt", dir / "a.plt");
         fs::copy_file(dir / "a.plt", dir / "b.plt");
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    // Runs a shell command line in the test's folder; "meravi" is the built one.
-    Outcome sh(const std::string &line) {
-        writeFile(dir / ".run.sh", "cd '" + dir.string() + "' && M='" + MERAVI_BINARY + "'\n{ " + line + "\n} >'" +
-                                      (dir / ".out").string() + "' 2>'" + (dir / ".err").string() + "' </dev/null\n");
-        int st = std::system(("bash '" + (dir / ".run.sh").string() + "'").c_str());
-        Outcome r;
-        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-        r.out = readAll(dir / ".out");
-        r.err = readAll(dir / ".err");
-        return r;
-    }
+    // Runs a shell command line in the test's folder; $M is the built meravi.
+    Outcome sh(const std::string &line) { return harness::runIn(dir.string(), line); }
     bool has(const std::string &name) { return fs::exists(dir / name); }
 };
 
@@ -71,7 +50,7 @@ long entitiesSaid(const std::string &err, const std::string &output) {
 } // namespace
 
 TEST_F(CommandLine, SeveralFilesEachTheirOwnDrawingWorstStatusWins) {
-    writeFile(dir / "empty.plt", "");
+    writeBytes(dir / "empty.plt", "");
     for (const char *jobs : {"", "-j 3"}) {
         Outcome r = sh(std::string("$M -q ") + jobs + " a.plt empty.plt missing.plt b.plt");
         EXPECT_EQ(r.status, 1) << jobs << r.err;
@@ -125,7 +104,7 @@ TEST_F(CommandLine, PipesFifosAndStandardStreamsConvertLikeTheFile) {
         Outcome r = sh(c.line);
         EXPECT_EQ(r.status, 0) << c.line << r.err;
         EXPECT_EQ(entitiesSaid(r.err, c.output), want) << c.line << r.err;
-        EXPECT_EQ(readAll(dir / c.output), readAll(dir / "file.dxf")) << c.line;
+        EXPECT_EQ(readBytes(dir / c.output), readBytes(dir / "file.dxf")) << c.line;
     }
     // An endless stream of zeros is not kept to the end.
     Outcome zeros = sh("cat /dev/zero | $M -q - -o zeros.dxf");
@@ -135,7 +114,7 @@ TEST_F(CommandLine, PipesFifosAndStandardStreamsConvertLikeTheFile) {
     // The drawing on standard output, the host's command line on standard error.
     Outcome r = sh("cat a.plt | $M -");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, readAll(dir / "file.dxf"));
+    EXPECT_EQ(r.out, readBytes(dir / "file.dxf"));
     EXPECT_NE(r.err.find("Command: MERAVI"), std::string::npos);
 }
 
@@ -151,23 +130,23 @@ TEST_F(CommandLine, OutputsThatAreNotRegularFilesAreWrittenInPlace) {
     EXPECT_EQ(r.status, 0) << r.err;
     ASSERT_EQ(lstat((dir / "out.fifo").c_str(), &sb), 0);
     EXPECT_TRUE(S_ISFIFO(sb.st_mode));
-    EXPECT_EQ(readAll(dir / "got.dxf"), readAll(dir / "file.dxf"));
+    EXPECT_EQ(readBytes(dir / "got.dxf"), readBytes(dir / "file.dxf"));
 
     // A link to a regular file stays a link; its target gets the drawing.
     fs::create_directory(dir / "real");
-    writeFile(dir / "real/target.dxf", "old");
+    writeBytes(dir / "real/target.dxf", "old");
     fs::create_symlink("real/target.dxf", dir / "link.dxf");
     r = sh("$M -q a.plt -o link.dxf");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::is_symlink(dir / "link.dxf"));
-    EXPECT_EQ(readAll(dir / "real/target.dxf"), readAll(dir / "file.dxf"));
+    EXPECT_EQ(readBytes(dir / "real/target.dxf"), readBytes(dir / "file.dxf"));
 
     // A link to a drawing not made yet: made where the link points.
     fs::create_symlink("real/new.dxf", dir / "ahead.dxf");
     r = sh("$M -q a.plt -o ahead.dxf");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::is_symlink(dir / "ahead.dxf"));
-    EXPECT_EQ(readAll(dir / "real/new.dxf"), readAll(dir / "file.dxf"));
+    EXPECT_EQ(readBytes(dir / "real/new.dxf"), readBytes(dir / "file.dxf"));
 
     EXPECT_EQ(sh("mkdir d.dxf && $M -q a.plt -o d.dxf").status, 1);
 }
@@ -178,7 +157,7 @@ TEST_F(CommandLine, AWritableFileInAReadOnlyFolderIsWrittenInPlace) {
     if (!as.empty() && std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "no setpriv";
     ASSERT_EQ(sh("$M -q a.plt -o file.dxf").status, 0);
     fs::create_directory(dir / "ro");
-    writeFile(dir / "ro/out.dxf", "old");
+    writeBytes(dir / "ro/out.dxf", "old");
     fs::permissions(dir / "ro/out.dxf", fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
                                             ~fs::perms::others_exec);
     fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
@@ -188,7 +167,7 @@ TEST_F(CommandLine, AWritableFileInAReadOnlyFolderIsWrittenInPlace) {
     Outcome r = sh(as + "$M -q a.plt -o ro/out.dxf");
     fs::permissions(dir / "ro", fs::perms::owner_all);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(readAll(dir / "ro/out.dxf"), readAll(dir / "file.dxf"));
+    EXPECT_EQ(readBytes(dir / "ro/out.dxf"), readBytes(dir / "file.dxf"));
 }
 
 // A script or piped session that ends with its work unsaved fails, and
@@ -205,26 +184,26 @@ TEST_F(CommandLine, APipedSessionEndingUnsavedFails) {
 
 TEST_F(CommandLine, InputsAreNeverWrittenOver) {
     ASSERT_EQ(sh("$M -q b.plt -o a.dxf").status, 0);
-    std::string drawing = readAll(dir / "a.dxf");
+    std::string drawing = readBytes(dir / "a.dxf");
     // The default output of a.plt is the drawing it opens.
     Outcome r = sh("$M -q a.plt --drawing a.dxf");
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("-o a.dxf"), std::string::npos) << r.err;
-    EXPECT_EQ(readAll(dir / "a.dxf"), drawing);
+    EXPECT_EQ(readBytes(dir / "a.dxf"), drawing);
     EXPECT_EQ(sh("$M -q a.plt --drawing a.dxf -o a.dxf").status, 0);
-    EXPECT_NE(readAll(dir / "a.dxf"), drawing);
+    EXPECT_NE(readBytes(dir / "a.dxf"), drawing);
 
     // A preview never takes the place of a plot or a drawing, and a name
     // it cannot write is refused before anything is converted.
     fs::copy_file(dir / "a.plt", dir / "plot.png");
-    std::string plot = readAll(dir / "plot.png");
+    std::string plot = readBytes(dir / "plot.png");
     for (const char *line : {"$M -q plot.png --preview plot.png", "$M -q a.plt -o c.dxf --preview c.dxf",
                              "$M -q a.plt -o c.dxf --preview c.txt"}) {
         r = sh(line);
         EXPECT_EQ(r.status, 2) << line;
         EXPECT_FALSE(has("c.dxf")) << line;
     }
-    EXPECT_EQ(readAll(dir / "plot.png"), plot);
+    EXPECT_EQ(readBytes(dir / "plot.png"), plot);
 }
 
 TEST_F(CommandLine, DeepPathsConvert) {
@@ -241,10 +220,10 @@ TEST_F(CommandLine, DeepPathsConvert) {
 TEST_F(CommandLine, WarningsGoToStandardErrorCountedAndEscaped) {
     // A plot followed by six hundred unsupported escape sequences, some
     // with a control byte for their code.
-    std::string plot = readAll(dir / "a.plt");
+    std::string plot = readBytes(dir / "a.plt");
     for (int i = 0; i < 600; i++)
         plot += i % 3 == 0 ? std::string("\x1b\x01") : i % 3 == 1 ? std::string("\x1b\x9b") : "\x1b" + std::to_string(i % 2);
-    writeFile(dir / "odd.plt", plot);
+    writeBytes(dir / "odd.plt", plot);
     Outcome r = sh("$M -q odd.plt");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
@@ -258,7 +237,7 @@ TEST_F(CommandLine, WarningsGoToStandardErrorCountedAndEscaped) {
     // Each pass meets them all: the count is that of one pass.
     EXPECT_NE(r.err.find("and its like: 600 times in all"), std::string::npos) << r.err;
 
-    writeFile(dir / "nothing.plt", "IN;SP1;PU;PU0,0;");
+    writeBytes(dir / "nothing.plt", "IN;SP1;PU;PU0,0;");
     r = sh("$M -q nothing.plt");
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(has("nothing.dxf"));
@@ -282,7 +261,7 @@ TEST_F(CommandLine, RefusedFormatsAreNamed) {
          "DXF drawings are not supported"},
     };
     for (const Case &c : cases) {
-        writeFile(dir / "f.plt", c.bytes);
+        writeBytes(dir / "f.plt", c.bytes);
         Outcome r = sh("$M -q f.plt");
         EXPECT_EQ(r.status, 1) << c.said;
         EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
@@ -319,7 +298,7 @@ TEST_F(CommandLine, VersionHelpUnitsAndDetails) {
 TEST_F(CommandLine, Release2000UnitsAndUserHatchesOtherReadersDraw) {
     // The second grid is turned half a turn: the same grid, which LibreCAD
     // draws askew when the HATCH says 180 degrees.
-    writeFile(dir / "h.plt", "IN;SP1;PA0,0;FT3;RA4000,4000;PA5000,0;FT4;RA9000,4000;PA0,5000;FT4,100,180;RA4000,9000;PU;");
+    writeBytes(dir / "h.plt", "IN;SP1;PA0,0;FT3;RA4000,4000;PA5000,0;FT4;RA9000,4000;PA0,5000;FT4,100,180;RA4000,9000;PU;");
     Outcome r = sh("$M -q h.plt --dxf 2000 --units mm -o h.dxf && /usr/bin/python3 -c '"
                    "import ezdxf, sys\n"
                    "d = ezdxf.readfile(\"h.dxf\")\n"
@@ -372,7 +351,7 @@ const char *const kPlayKeys =
 } // namespace
 
 TEST_F(CommandLine, InteractiveSessionOnATerminal) {
-    writeFile(dir / "keys.py", kPlayKeys);
+    writeBytes(dir / "keys.py", kPlayKeys);
     fs::create_directory(dir / "home");
     Outcome r = sh("/usr/bin/python3 keys.py \"$M\" \"$PWD/home\" \"[b'FOO\\\\r', b'?\\\\r', b'LAYER\\\\r', b'\\\\x03', "
                    "b'LAYER N ZZ\\\\r\\\\r', b'\\\\x04', b'N\\\\r', b'\\\\x04', b'\\\\x04']\"");
@@ -387,7 +366,7 @@ TEST_F(CommandLine, InteractiveSessionOnATerminal) {
     EXPECT_NE(o.find("*Cancel*"), std::string::npos) << o;
     EXPECT_NE(o.find("Really want to discard all changes to drawing? <N> N"), std::string::npos) << o;
     EXPECT_NE(o.find("STATUS 0"), std::string::npos) << o;
-    std::string history = readAll(dir / "home/.meravi_history");
+    std::string history = readBytes(dir / "home/.meravi_history");
     EXPECT_NE(history.find("FOO\n"), std::string::npos) << history;
     EXPECT_EQ(history.find("\x03"), std::string::npos);
 }
@@ -396,7 +375,7 @@ TEST_F(CommandLine, InteractiveSessionOnATerminal) {
 // saved: a file that cannot be opened, then work saved; Enter takes the
 // scale prompt's default.
 TEST_F(CommandLine, InteractiveMistakesMendedThenSaved) {
-    writeFile(dir / "keys.py", kPlayKeys);
+    writeBytes(dir / "keys.py", kPlayKeys);
     fs::create_directory(dir / "home");
     Outcome r = sh("/usr/bin/python3 keys.py \"$M\" \"$PWD/home\" \"[b'MERAVI\\\\r', b'nosuch.plt\\\\r', b'\\\\r', "
                    "b'MERAVI\\\\r', b'a.plt\\\\r', b'\\\\r', b'0,0\\\\r', b'SAVE\\\\r', b'saved\\\\r', b'\\\\x04']\"");

@@ -22,22 +22,14 @@
 #include <vector>
 
 #include "platform/drawing/budget.h"
+#include "tests/harness/files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string readAll(const fs::path &p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void writeFile(const fs::path &p, const std::string &text) {
-    std::ofstream out(p, std::ios::binary);
-    out << text;
-}
+using harness::readBytes;
+using harness::writeBytes;
 
 std::string repeat(const std::string &s, size_t n) {
     std::string out;
@@ -55,45 +47,33 @@ std::string deltaRows(size_t rows) {
     return s + ESC + "*b3M" + repeat(ESC + "*b0W", rows);
 }
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
+using harness::Outcome;
 
 class Hostile : public ::testing::Test {
 protected:
     fs::path dir;
     void SetUp() override {
-        char tmpl[] = "/tmp/meravi-hostile-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = harness::tempFolder("hostile");
+        ASSERT_FALSE(dir.empty());
         fs::copy_file(fs::path(MERAVI_SOURCE_DIR) / "samples/sample.plt", dir / "sample.plt");
         fs::path regress = fs::path(MERAVI_SOURCE_DIR) / "tests/fixtures/regress";
         fs::copy_file(regress / "hpgl-hatch-spacing-hair-thin.plt", dir / "thin.plt");
         fs::copy_file(regress / "pcl-hatched-rectangle-repeated.pcl", dir / "rects.pcl");
         fs::copy_file(fs::path(MERAVI_SOURCE_DIR) / "tests/fixtures/dxf/hp2xx_sample.dxf", dir / "hp2xx.dxf");
-        writeFile(dir / "delta.pcl", deltaRows(119));
-        writeFile(dir / "empty.plt", "");
-        writeFile(dir / "kept.plt", "IN;SP1;PU0,0;BL" + std::string(100000, 'X') + "\x03" + repeat("PB;", 200));
-        writeFile(dir / "half.plt", "IN;SP1;PU0,0;FT3,0.02,0;PU0,0;RA10000,10000;");
-        writeFile(dir / "many.pcl", ESC + "*c10000a10000b" + repeat(ESC + "*c3P", 8000));
-        writeFile(dir / "label.plt", "IN;SP1;PU0,0;LB" + std::string(200000, 'X'));
-        writeFile(dir / "circles.plt", "IN;SP1;PU0,0;" + repeat("CI10000,0.0001;", 500));
-        writeFile(dir / "q\" 1000 5,5 \".plt", readAll(dir / "sample.plt"));
+        writeBytes(dir / "delta.pcl", deltaRows(119));
+        writeBytes(dir / "empty.plt", "");
+        writeBytes(dir / "kept.plt", "IN;SP1;PU0,0;BL" + std::string(100000, 'X') + "\x03" + repeat("PB;", 200));
+        writeBytes(dir / "half.plt", "IN;SP1;PU0,0;FT3,0.02,0;PU0,0;RA10000,10000;");
+        writeBytes(dir / "many.pcl", ESC + "*c10000a10000b" + repeat(ESC + "*c3P", 8000));
+        writeBytes(dir / "label.plt", "IN;SP1;PU0,0;LB" + std::string(200000, 'X'));
+        writeBytes(dir / "circles.plt", "IN;SP1;PU0,0;" + repeat("CI10000,0.0001;", 500));
+        writeBytes(dir / "q\" 1000 5,5 \".plt", readBytes(dir / "sample.plt"));
     }
     void TearDown() override { fs::remove_all(dir); }
 
     // Runs a shell command line in the test's folder; $M is the built meravi.
     Outcome sh(const std::string &line, const std::string &in = "/dev/null") {
-        writeFile(dir / ".run.sh", "cd '" + dir.string() + "' && M='" + MERAVI_BINARY + "'\n{ " + line + "\n} >'" +
-                                      (dir / ".out").string() + "' 2>'" + (dir / ".err").string() + "' <" + in +
-                                      "\n");
-        int st = std::system(("bash '" + (dir / ".run.sh").string() + "'").c_str());
-        Outcome r;
-        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-        r.out = readAll(dir / ".out");
-        r.err = readAll(dir / ".err");
-        return r;
+        return harness::runIn(dir.string(), line, in);
     }
     // Hidden temporary files a save left in the folder.
     std::vector<std::string> leftovers() {
@@ -142,7 +122,7 @@ TEST_F(Hostile, EachEndsCleanlyWithItsStatusAndMessage) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         std::string out = "out.dxf";
-        writeFile(dir / out, "the drawing before");
+        writeBytes(dir / out, "the drawing before");
         std::string line = "$M -q " + c.args + (c.args.empty() ? "" : " ") + "-o " + out;
         Outcome r = sh(line, c.input);
         if (c.status >= 0) {
@@ -151,7 +131,7 @@ TEST_F(Hostile, EachEndsCleanlyWithItsStatusAndMessage) {
             EXPECT_TRUE(r.status == 0 || r.status == 1) << r.status << r.err;
         }
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-        std::string saved = readAll(dir / out);
+        std::string saved = readBytes(dir / out);
         bool written = saved != "the drawing before";
         if (c.status == 1 || c.status == 2) {
             EXPECT_FALSE(written);
@@ -195,7 +175,7 @@ TEST_F(Hostile, AFileNameWithQuotesReachesThePromptWhole) {
 TEST_F(Hostile, SignalsDuringTheSaveLeaveNothingBehind) {
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(sig);
-        writeFile(dir / "big.dxf", "the drawing before");
+        writeBytes(dir / "big.dxf", "the drawing before");
         pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
@@ -221,7 +201,7 @@ TEST_F(Hostile, SignalsDuringTheSaveLeaveNothingBehind) {
         if (seen) {
             EXPECT_EQ(WEXITSTATUS(ws), 128 + sig);
         }
-        EXPECT_EQ(readAll(dir / "big.dxf"), "the drawing before");
+        EXPECT_EQ(readBytes(dir / "big.dxf"), "the drawing before");
         EXPECT_TRUE(leftovers().empty());
     }
 }
@@ -287,7 +267,7 @@ TEST_F(Hostile, OutOfMemoryIsAnErrorNotAnAbort) {
 // by the work budget as the conversion is, refused with a message naming
 // the option, and drawn when the limit is lifted.
 TEST_F(Hostile, APictureOfInsertsBeyondTheBudgetIsRefused) {
-    writeFile(dir / "array.dxf",
+    writeBytes(dir / "array.dxf",
               "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\nM\n70\n0\n10\n0\n20\n0\n30\n0\n"
               "0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n0\nENDBLK\n8\n0\n0\nENDSEC\n"
               "0\nSECTION\n2\nENTITIES\n0\nINSERT\n8\n0\n2\nM\n10\n0\n20\n0\n30\n0\n"
@@ -314,7 +294,7 @@ TEST_F(Hostile, APictureOfAHugeTextStaysWithinMemory) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "address space limits and AddressSanitizer do not mix";
 #else
-    writeFile(dir / "text.dxf", "0\nSECTION\n2\nENTITIES\n0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n1\n1\n" +
+    writeBytes(dir / "text.dxf", "0\nSECTION\n2\nENTITIES\n0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n1\n1\n" +
                                     std::string(20000000, 'x') + "\n0\nENDSEC\n0\nEOF\n");
     Outcome r = sh("ulimit -v 400000; $M -q sample.plt --drawing text.dxf -o out.dxf --preview text.png");
     EXPECT_EQ(r.status, 0) << r.err;
@@ -329,7 +309,7 @@ TEST_F(Hostile, APictureOfAHugeTextStaysWithinMemory) {
 // one is still stopped.
 TEST_F(Hostile, AScriptHasTheBudgetOfTheFilesItNames) {
     // 222,222 hatch lines: past the floor, within the budget of its 2 KB.
-    writeFile(dir / "pad.plt", "IN;SP1;PU0,0;FT3,0.045,0;PU0,0;RA10000,10000;" + std::string(2000, ';'));
+    writeBytes(dir / "pad.plt", "IN;SP1;PU0,0;FT3,0.045,0;PU0,0;RA10000,10000;" + std::string(2000, ';'));
     struct Case {
         const char *what, *script;
         int status;
@@ -343,7 +323,7 @@ TEST_F(Hostile, AScriptHasTheBudgetOfTheFilesItNames) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove(dir / "out.dxf");
-        writeFile(dir / "s.scr", c.script);
+        writeBytes(dir / "s.scr", c.script);
         bool dialog = std::string(c.script).find("> tile") != std::string::npos;
         Outcome r = sh(std::string("$M -q ") + (dialog ? "" : "--set CMDDIA=0 ") + "--script s.scr");
         EXPECT_EQ(r.status, c.status) << r.err;
