@@ -75,6 +75,39 @@ protected:
     Outcome sh(const std::string &line, const std::string &in = "/dev/null") {
         return harness::runIn(dir.string(), line, in);
     }
+    // Starts meravi with these arguments in the test's folder, its output
+    // silenced; the process id (-1: not started).
+    pid_t startMeravi(const std::vector<std::string> &args) {
+        std::vector<std::string> words{"meravi"};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char *> argv;
+        for (std::string &w : words) argv.push_back(&w[0]);
+        argv.push_back(nullptr);
+        const std::string folder = dir.string();
+        pid_t pid = fork();
+        if (pid == 0) {
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            if (chdir(folder.c_str()) != 0) _exit(127);
+            execv(MERAVI_BINARY, argv.data());
+            _exit(127);
+        }
+        return pid;
+    }
+    // Waits up to 20 seconds for the temporary file (".NAME.") of the save
+    // of one of the drawings named.
+    bool saveSeen(const std::vector<std::string> &names) {
+        for (int i = 0; i < 20000; i++) {
+            for (const auto &e : fs::directory_iterator(dir)) {
+                std::string n = e.path().filename().string();
+                for (const std::string &name : names)
+                    if (n.rfind("." + name + ".", 0) == 0) return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
     // Hidden temporary files a save left in the folder.
     std::vector<std::string> leftovers() {
         std::vector<std::string> out;
@@ -176,23 +209,10 @@ TEST_F(Hostile, SignalsDuringTheSaveLeaveNothingBehind) {
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(sig);
         writeBytes(dir / "big.dxf", "the drawing before");
-        pid_t pid = fork();
+        pid_t pid = startMeravi({"-q", "rects.pcl", "-o", "big.dxf", "--max-entities", "0"});
         ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            dup2(null, 2);
-            execl(MERAVI_BINARY, "meravi", "-q", (dir / "rects.pcl").c_str(), "-o", (dir / "big.dxf").c_str(),
-                  "--max-entities", "0", (char *)nullptr);
-            _exit(127);
-        }
         // Wait for the temporary file of the save, then send the signal.
-        bool seen = false;
-        for (int i = 0; i < 20000 && !seen; i++) {
-            for (const auto &e : fs::directory_iterator(dir))
-                if (e.path().filename().string().rfind(".big.dxf.", 0) == 0) seen = true;
-            if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        bool seen = saveSeen({"big.dxf"});
         EXPECT_TRUE(seen) << "the save was not seen";
         kill(pid, sig);
         int ws = 0;
@@ -215,24 +235,9 @@ TEST_F(Hostile, ASignalToABatchReachesEachConversion) {
     ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     fs::copy_file(dir / "rects.pcl", dir / "a.pcl");
     fs::copy_file(dir / "rects.pcl", dir / "b.pcl");
-    pid_t pid = fork();
+    pid_t pid = startMeravi({"-q", "-j", "2", "--max-entities", "0", "a.pcl", "b.pcl"});
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        if (chdir(dir.c_str()) != 0) _exit(127);
-        execl(MERAVI_BINARY, "meravi", "-q", "-j", "2", "--max-entities", "0", "a.pcl", "b.pcl", (char *)nullptr);
-        _exit(127);
-    }
-    bool seen = false;
-    for (int i = 0; i < 20000 && !seen; i++) {
-        for (const auto &e : fs::directory_iterator(dir)) {
-            std::string n = e.path().filename().string();
-            if (n.rfind(".a.dxf.", 0) == 0 || n.rfind(".b.dxf.", 0) == 0) seen = true;
-        }
-        if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    bool seen = saveSeen({"a.dxf", "b.dxf"});
     EXPECT_TRUE(seen) << "no save was seen";
     kill(pid, SIGTERM);
     int ws = 0, ended = 0;
