@@ -333,6 +333,8 @@ TEST_F(Hostile, AScriptHasTheBudgetOfTheFilesItNames) {
         Outcome r = sh(std::string("$M -q ") + (dialog ? "" : "--set CMDDIA=0 ") + "--script s.scr");
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_EQ(fs::exists(dir / "out.dxf"), c.status == 0);
-        if (c.status == 1) EXPECT_NE(r.err.find("--max-entities"), std::string::npos) << r.err;
+        if (c.status == 1) {
+            EXPECT_NE(r.err.find("--max-entities"), std::string::npos) << r.err;
+        }
     }
 }
