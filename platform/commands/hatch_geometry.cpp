@@ -234,23 +234,23 @@ struct Sweep {
     }
 };
 
-// The boundary's usable parts (loops of three vertices or more, circles
+// The boundary's usable loops and circles (loops of three vertices or more, circles
 // of a positive radius) and the box round them.
-struct Parts {
+struct UsableBoundary {
     std::vector<const Loop *> loops;
     std::vector<const Circle *> circles;
     double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
 };
 
 // Checks the input and finds the boundary's extent.
-HatchStatus checkInput(const Boundary &boundary, const std::vector<Family> &families, Parts &parts) {
-    double &minX = parts.minX, &minY = parts.minY, &maxX = parts.maxX, &maxY = parts.maxY;
+HatchStatus checkInput(const Boundary &boundary, const std::vector<Family> &families, UsableBoundary &usable) {
+    double &minX = usable.minX, &minY = usable.minY, &maxX = usable.maxX, &maxY = usable.maxY;
     for (const Loop &l : boundary.loops) {
         for (const Vec2 &p : l) {
             if (!finitePt(p)) return HatchStatus::BadInput;
         }
         if (l.size() < 3) continue;
-        parts.loops.push_back(&l);
+        usable.loops.push_back(&l);
         for (const Vec2 &p : l) {
             minX = std::min(minX, p.x);
             maxX = std::max(maxX, p.x);
@@ -261,13 +261,13 @@ HatchStatus checkInput(const Boundary &boundary, const std::vector<Family> &fami
     for (const Circle &c : boundary.circles) {
         if (!finitePt(c.center) || !std::isfinite(c.radius)) return HatchStatus::BadInput;
         if (c.radius <= 0) continue;
-        parts.circles.push_back(&c);
+        usable.circles.push_back(&c);
         minX = std::min(minX, c.center.x - c.radius);
         maxX = std::max(maxX, c.center.x + c.radius);
         minY = std::min(minY, c.center.y - c.radius);
         maxY = std::max(maxY, c.center.y + c.radius);
     }
-    if (parts.loops.empty() && parts.circles.empty()) return HatchStatus::Empty;
+    if (usable.loops.empty() && usable.circles.empty()) return HatchStatus::Empty;
     for (const Family &f : families) {
         if (!std::isfinite(f.angle) || !finitePt(f.origin) || !std::isfinite(f.deltaU) ||
             !std::isfinite(f.deltaV) || !(f.deltaV > 0))
@@ -286,7 +286,7 @@ struct Plan {
 };
 
 // How many lines: refuses before anything is made.
-HatchStatus planLines(const std::vector<Family> &families, const Parts &parts, const HatchLimits &limits,
+HatchStatus planLines(const std::vector<Family> &families, const UsableBoundary &usable, const HatchLimits &limits,
                       std::vector<Plan> &plans) {
     double totalLines = 0;
     for (const Family &f : families) {
@@ -297,7 +297,7 @@ HatchStatus planLines(const std::vector<Family> &families, const Parts &parts, c
         // The extent across the lines, from the corners of the box (the
         // box of the rotated boundary is inside the rotated box).
         double vLo = INFINITY, vHi = -INFINITY;
-        double xs[2] = {parts.minX, parts.maxX}, ys[2] = {parts.minY, parts.maxY};
+        double xs[2] = {usable.minX, usable.maxX}, ys[2] = {usable.minY, usable.maxY};
         for (double x : xs)
             for (double y : ys) {
                 double v = -x * p.s + y * p.c;
@@ -330,11 +330,11 @@ struct Scratch {
 // The boundary's edges in the family's frame, sorted by their lowest v.
 // snap: rotation noise (edges whose ends differ by less across the lines
 // run along them).
-void familyEdges(const Parts &parts, const Plan &p, double snap, Scratch &w) {
+void familyEdges(const UsableBoundary &usable, const Plan &p, double snap, Scratch &w) {
     std::vector<Edge> &edges = w.edges;
     std::vector<double> &tu = w.tu, &tv = w.tv;
     edges.clear();
-    for (const Loop *l : parts.loops) {
+    for (const Loop *l : usable.loops) {
         size_t n = l->size();
         tu.resize(n);
         tv.resize(n);
@@ -371,7 +371,7 @@ void familyEdges(const Parts &parts, const Plan &p, double snap, Scratch &w) {
             edges.push_back(e);
         }
     }
-    for (const Circle *c : parts.circles) {
+    for (const Circle *c : usable.circles) {
         Edge e;
         e.uAtLow = c->center.x * p.c + c->center.y * p.s;
         e.vCenter = -c->center.x * p.s + c->center.y * p.c;
@@ -493,16 +493,16 @@ HatchStatus computeHatch(const Boundary &boundary, const std::vector<Family> &fa
     out.lines.clear();
     out.dots.clear();
 
-    Parts parts;
-    HatchStatus st = checkInput(boundary, families, parts);
+    UsableBoundary usable;
+    HatchStatus st = checkInput(boundary, families, usable);
     if (st != HatchStatus::Ok) return st;
-    double diag = std::hypot(parts.maxX - parts.minX, parts.maxY - parts.minY);
+    double diag = std::hypot(usable.maxX - usable.minX, usable.maxY - usable.minY);
     if (!std::isfinite(diag)) return HatchStatus::BadInput;
     // Pieces shorter than this are rounding noise (a line touching a vertex).
     double eps = diag * 1e-12;
 
     std::vector<Plan> plans;
-    st = planLines(families, parts, limits, plans);
+    st = planLines(families, usable, limits, plans);
     if (st != HatchStatus::Ok) return st;
 
     Sweep sweep(limits, out);
@@ -524,7 +524,7 @@ HatchStatus computeHatch(const Boundary &boundary, const std::vector<Family> &fa
         dash.continuous = f.dashes.empty() || dash.period <= 0;
         if (!dash.continuous && dash.drawn == 0) continue;   // only gaps
 
-        familyEdges(parts, p, snap, w);
+        familyEdges(usable, p, snap, w);
         const std::vector<Edge> &edges = w.edges;
 
         // ---- the sweep
