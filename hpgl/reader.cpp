@@ -326,6 +326,23 @@ void readStatement() {
     cut(CUT_STATEMENT);
 }
 
+// The next statement of a read loop, after a poll for the user's break:
+// false when the user broke off (which is noted and said) or the read
+// failed (reported; a statement cut off by a read error is not executed).
+static bool readNextStatement() {
+    if (ads_usrbrk()) {
+        userCancelled = 1;
+        ads_printf("\nCancelled\n");
+        return false;
+    }
+    readStatement();
+    if (ferror_unlocked(plotFile)) {
+        reportError("reading file");
+        return false;
+    }
+    return true;
+}
+
 // A label whose terminator was not in its statement, which a ";" or a
 // line feed ended: a label's text runs to its terminator, ";" and line
 // ends included.  When the terminator follows within LABEL_LOOKAHEAD
@@ -416,17 +433,7 @@ void runPass() {
         }
     }
     while (userCancelled == 0 && plotFile) {
-        if (ads_usrbrk()) {
-            userCancelled = 1;
-            ads_printf("\nCancelled\n");
-            break;
-        }
-        readStatement();
-        if (ferror_unlocked(plotFile)) {
-            // A statement cut off by a read error is not executed.
-            reportError("reading file");
-            break;
-        }
+        if (!readNextStatement()) break;
         bool atEnd = stmtEnd == END_EOF;
         // A last statement that the file ends without a terminator is
         // executed like any other.
@@ -642,16 +649,7 @@ short isHpglFile() {
     std::fill(std::begin(unknownSeen), std::end(unknownSeen), false);
     userCancelled = 0;
     while (count.statements < 10) {
-        if (ads_usrbrk()) {
-            userCancelled = 1;
-            ads_printf("\nCancelled\n");
-            break;
-        }
-        readStatement();
-        if (ferror_unlocked(plotFile)) {
-            reportError("reading file");
-            break;
-        }
+        if (!readNextStatement()) break;
         bool endsAtEsc = stmtEnd == END_ESC;
         if (endsAtEsc) stmtBuf[--stmtLen] = '\0';   // the ESC begins the next statement
         if (escape) {
