@@ -278,9 +278,26 @@ void cut(CutMode mode) {
             stmtEnd = END_MORE;
             break;
         }
-        // The run of plain bytes that the first test below would store one
-        // by one, copied at once.
-        if (heldChar == NONE && blockPos < blockEnd && stmtLen <= fastLimit && stmtLen + 1 < stmtCap) {
+        if (mode == CUT_ENCODED && heldChar == NONE) {
+            // Encoded data: its bytes stored and its line ends dropped in
+            // one loop, up to a byte the tests below must see.
+            const unsigned char *from = block.get();
+            size_t at = blockPos, end = blockEnd;
+            size_t limit = std::min(fastLimit + 1, stmtCap - 1);   // stmtLen stays below both
+            char *to = stmtBuf;
+            size_t len = stmtLen;
+            while (at < end && len < limit) {
+                unsigned char b = from[at];
+                if (b > ESC && b != ';') to[len++] = (char)b;
+                else if (b != '\n' && b != '\r') break;
+                ++at;
+            }
+            if (at > blockPos) prev = from[at - 1];
+            blockPos = at;
+            stmtLen = len;
+        } else if (heldChar == NONE && blockPos < blockEnd && stmtLen <= fastLimit && stmtLen + 1 < stmtCap) {
+            // The run of plain bytes that the first test below would store
+            // one by one, copied at once.
             size_t room = stmtCap - 1 - stmtLen;
             if (fastLimit - stmtLen + 1 < room) room = fastLimit - stmtLen + 1;
             const unsigned char *from = block.get() + blockPos;
