@@ -9,6 +9,14 @@
  * freely).  The support folders are the host's own (fonts, patterns):
  * beside the executable (share/meravi/support of an installation, or
  * support/ of a build tree) and the source tree's platform/support.
+ *
+ * A loose match reads the folder's names.  A conversion looks up several
+ * names in the same folders, and a folder of an archive may hold many
+ * thousands of files, so the names read are kept with the folder's
+ * modification time and read again only when the folder has changed.  A
+ * listing is kept only when the folder was last changed a while before it
+ * was read: a change within the same tick of the file system's clock
+ * would leave the time as it was.
  */
 #include <dirent.h>
 #include <sys/stat.h>
@@ -17,6 +25,8 @@
 #include <cctype>
 #include <climits>
 #include <cstring>
+#include <ctime>
+#include <map>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -47,6 +57,54 @@ std::string withSlash(std::string d) {
     return d;
 }
 
+// The names in a folder, as last read.
+struct Listing {
+    struct timespec changed;   // the folder's modification time then
+    std::vector<std::string> names;
+};
+
+// How long after its last change a folder's listing may be kept.
+const time_t SETTLED_SECONDS = 2;
+
+bool sameTime(const struct timespec &a, const struct timespec &b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The names in the folder dir (with its slash), from the kept listing
+// while the folder is unchanged; false when it cannot be read.
+bool namesIn(const std::string &dir, std::vector<std::string> &names) {
+    static std::map<std::string, Listing> kept;
+    struct stat sb;
+    if (stat(dir.c_str(), &sb) != 0 || !S_ISDIR(sb.st_mode)) return false;
+    auto it = kept.find(dir);
+    if (it != kept.end() && sameTime(it->second.changed, sb.st_mtim)) {
+        names = it->second.names;
+        return true;
+    }
+    DIR *dh = opendir(dir.c_str());
+    if (!dh) return false;
+    names.clear();
+    while (struct dirent *e = readdir(dh)) names.emplace_back(e->d_name);
+    closedir(dh);
+    if (it != kept.end()) kept.erase(it);
+    if (std::time(nullptr) - sb.st_mtim.tv_sec > SETTLED_SECONDS) kept[dir] = Listing{sb.st_mtim, names};
+    return true;
+}
+
+// The name in the folder (with its slash) that matches `name` regardless of
+// letter case and passes the test, or false.
+template <class Test>
+bool looseMatch(const std::string &dir, const std::string &name, Test test, std::string &out) {
+    std::vector<std::string> names;
+    if (!namesIn(dir, names)) return false;
+    for (const std::string &n : names)
+        if (strcasecmp(n.c_str(), name.c_str()) == 0 && test(dir + n)) {
+            out = n;
+            return true;
+        }
+    return false;
+}
+
 // The file of that name in the folder, matching letter case loosely.
 bool findIn(const std::string &folder, const std::string &name, std::string &out) {
     std::string dir = withSlash(folder.empty() ? std::string("./") : folder);
@@ -54,18 +112,10 @@ bool findIn(const std::string &folder, const std::string &name, std::string &out
         out = dir + name;
         return true;
     }
-    DIR *dh = opendir(dir.c_str());
-    if (!dh) return false;
-    bool found = false;
-    while (struct dirent *e = readdir(dh)) {
-        if (strcasecmp(e->d_name, name.c_str()) == 0 && isFile(dir + e->d_name)) {
-            out = dir + e->d_name;
-            found = true;
-            break;
-        }
-    }
-    closedir(dh);
-    return found;
+    std::string match;
+    if (!looseMatch(dir, name, isFile, match)) return false;
+    out = dir + match;
+    return true;
 }
 
 // A relative or absolute path with folders: each part matched loosely.
@@ -93,18 +143,9 @@ bool findPath(const std::string &path, std::string &out) {
                 cur = here + part + "/";
                 continue;
             }
-            DIR *dh = opendir(here.c_str());
-            if (!dh) return false;
-            bool ok = false;
-            while (struct dirent *e = readdir(dh)) {
-                if (strcasecmp(e->d_name, part.c_str()) == 0 && isDir(here + e->d_name)) {
-                    cur = here + e->d_name + "/";
-                    ok = true;
-                    break;
-                }
-            }
-            closedir(dh);
-            if (!ok) return false;
+            std::string match;
+            if (!looseMatch(here, part, isDir, match)) return false;
+            cur = here + match + "/";
         }
         realDir = cur;
     }
@@ -135,9 +176,11 @@ void addFolder(std::vector<std::string> &out, const std::string &d) {
 
 namespace platform {
 
-std::vector<std::string> supportFolders() {
+namespace {
+
+// The support folders of a program in exeDir.
+std::vector<std::string> supportFoldersOf(const std::string &exeDir) {
     std::vector<std::string> out;
-    const std::string exeDir = executableFolder();
     auto add = [&](const std::string &d) { addFolder(out, d); };
     if (!exeDir.empty()) {
         add(exeDir);
@@ -157,6 +200,20 @@ std::vector<std::string> supportFolders() {
         if (isDir(d + "fonts")) withFonts.push_back(d + "fonts/");
     }
     return withFonts;
+}
+
+} // namespace
+
+// Found once for the program's folder: every lookup of a bare name asks.
+std::vector<std::string> supportFolders() {
+    static std::string knownFor;
+    static std::vector<std::string> known;
+    const std::string exeDir = executableFolder();
+    if (known.empty() || knownFor != exeDir) {
+        known = supportFoldersOf(exeDir);
+        knownFor = exeDir;
+    }
+    return known;
 }
 
 std::vector<std::string> resourceFolders() {

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <fstream>
@@ -642,6 +644,33 @@ TEST(CoreFiles, SupportFolderOfAnInstallationIsFound) {
     ASSERT_EQ(ads_findfile("installed.shx", path), RTNORM);   // letter case does not matter
     EXPECT_NE(std::string(path).find("/share/meravi/support/fonts/Installed.SHX"), std::string::npos) << path;
     EXPECT_STREQ(ads_apppath(), (dir + "/bin/meravi").c_str());
+}
+
+// A folder's names are read once and kept while it is unchanged: a file added
+// later, in any letter case, in a folder or below a folder matched loosely,
+// is still found.
+TEST(CoreFiles, LooseNamesFollowChangesOfAnOldFolder) {
+    start({});
+    std::string dir = tempDir();
+    ASSERT_EQ(std::system(("mkdir -p " + dir + "/Fonts").c_str()), 0);
+    // Folders last changed long ago: their listings are kept.
+    auto age = [](const std::string &d) {
+        struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, d.c_str(), old, 0), 0) << d;
+    };
+    age(dir + "/Fonts");
+    age(dir);
+    char path[512];
+    EXPECT_EQ(ads_findfile((dir + "/fonts/late.shx").c_str(), path), RTERROR);
+    EXPECT_EQ(ads_findfile((dir + "/FONTS/late.shx").c_str(), path), RTERROR);
+    std::ofstream(dir + "/Fonts/Late.SHX") << "x";
+    ASSERT_EQ(ads_findfile((dir + "/fonts/late.shx").c_str(), path), RTNORM);
+    EXPECT_NE(std::string(path).find("/Fonts/Late.SHX"), std::string::npos) << path;
+    // A name taken away is no longer found.
+    age(dir + "/Fonts");
+    ASSERT_EQ(ads_findfile((dir + "/fonts/LATE.shx").c_str(), path), RTNORM);
+    ASSERT_EQ(std::remove((dir + "/Fonts/Late.SHX").c_str()), 0);
+    EXPECT_EQ(ads_findfile((dir + "/fonts/LATE.shx").c_str(), path), RTERROR);
 }
 
 TEST(CoreCmdline, NamesLongerThanTheHostsPromptsAreHandedOverOpen) {
