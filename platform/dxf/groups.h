@@ -1,7 +1,8 @@
 /*
  * groups.h - the low-level group writer of DXF files: (code, value) line
  * pairs formatted straight into a buffer, flushed to a file descriptor in
- * chunks when one is given.
+ * chunks when one is given (groups.cpp: the writing thread, direct writes
+ * of a large file).
  */
 #ifndef MERAVI_PLATFORM_DXF_GROUPS_H
 #define MERAVI_PLATFORM_DXF_GROUPS_H
@@ -12,28 +13,46 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 #include "platform/dxf/format.h"
 
 namespace platform {
 namespace dxf {
 
+// How the group writer reaches the file: write(2), and turning direct
+// (unbuffered, O_DIRECT) writes on or off with fcntl(2).  Replaceable, so
+// that a test can play a file system that refuses direct writes or runs
+// full.  setDirect returns false when the file system refuses the change.
+struct OutSystem {
+    ssize_t (*write)(int fd, const void *p, size_t n);
+    bool (*setDirect)(int fd, bool on);
+};
+extern OutSystem outSystem;
+
 // Buffered output of (code, value) lines to a string, flushed to a file
 // descriptor when one is given.  The first failed write is remembered.
 // Values are formatted straight into the buffer.
 class Out {
 public:
-    explicit Out(std::string &buf, int fd = -1) : buf_(buf), fd_(fd) {
-        buf_.clear();
-        buf_.resize(fd_ >= 0 ? kChunk + kSlack : 1 << 16);
-    }
+    explicit Out(std::string &buf, int fd = -1);
     ~Out();
     Out(const Out &) = delete;
     Out &operator=(const Out &) = delete;
 
+    // A large file written from its start (a new file of its own): once
+    // this many bytes have gone out, the rest goes out in direct writes of
+    // whole aligned blocks, past the system's page cache (copying a file
+    // of gigabytes into that cache costs more than the disk's own writes),
+    // and the last part that fills no block is written as usual.  Where the
+    // file system refuses direct writes the file is written as usual.
+    void directAfter(uint64_t bytes) { directAfter_ = bytes; }
+    // Bytes handed to the file so far.
+    uint64_t handed() const { return handed_; }
+
     void code(int c) {
         room(8);
-        char *p = &buf_[len_];
+        char *p = p_ + len_;
         if (c >= 0 && c < 10) {
             p[0] = ' ';
             p[1] = ' ';
@@ -50,8 +69,7 @@ public:
             len_ += 4;
             return;
         }
-        int n = 0;
-        auto r = std::to_chars(p + n, p + 7, c);
+        auto r = std::to_chars(p, p + 7, c);
         *r.ptr = '\n';
         len_ += (size_t)(r.ptr - p) + 1;
     }
@@ -79,7 +97,7 @@ public:
             raw(s);
         }
         room(1);
-        buf_[len_++] = '\n';
+        p_[len_++] = '\n';
         maybeFlush();
     }
     // True when str() writes s as it is: nothing to escape or encode.
@@ -104,7 +122,7 @@ public:
                 }
                 raw(esc);
                 room(1);
-                buf_[len_++] = '\n';
+                p_[len_++] = '\n';
                 return;
             }
         lit(c, s);
@@ -114,20 +132,20 @@ public:
         code(c);
         raw(s);
         room(1);
-        buf_[len_++] = '\n';
+        p_[len_++] = '\n';
         maybeFlush();
     }
     void real(int c, double v) {
         code(c);
         room(40);
-        int n = formatReal(v, &buf_[len_]);
+        int n = formatReal(v, p_ + len_);
         len_ += (size_t)n;
-        buf_[len_++] = '\n';
+        p_[len_++] = '\n';
     }
     void integer(int c, int64_t v) {
         code(c);
         room(32);
-        char *p = &buf_[len_];
+        char *p = p_ + len_;
         auto r = std::to_chars(p, p + 30, v);
         *r.ptr = '\n';
         len_ += (size_t)(r.ptr - p) + 1;
@@ -142,7 +160,7 @@ public:
             tmp[n++] = digits[v & 15];
             v >>= 4;
         } while (v);
-        char *p = &buf_[len_];
+        char *p = p_ + len_;
         for (int k = 0; k < n; k++) p[k] = tmp[n - 1 - k];
         p[n] = '\n';
         len_ += (size_t)n + 1;
@@ -153,21 +171,37 @@ public:
         if (!twoD) real(c + 20, z);
         maybeFlush();
     }
+    // Bytes made elsewhere (another Out's text), as they are.
+    void bytes(std::string_view s) {
+        raw(s);
+        maybeFlush();
+    }
     void maybeFlush() {
-        if (fd_ >= 0 && len_ >= kChunk) handOff();
+        if (fd_ >= 0 && len_ >= chunk_) handOff();
     }
     // Writes out what the buffer holds, and waits until everything handed
     // on before is written; false after a failed write.
     bool flush();
     int error() const { return error_; }
 
+    // Direct writes go out in whole blocks of this many bytes, from
+    // buffers placed at a multiple of it.
+    static constexpr size_t kAlign = 4096;
+
 private:
-    static constexpr size_t kChunk = 1 << 20;
+    static constexpr size_t kChunk = 1 << 20;          // a buffer handed on when this full
+    static constexpr size_t kDirectChunk = 4 << 20;    // the same, in direct writes
     static constexpr size_t kSlack = 4096;
-    std::string &buf_;
+    std::string &buf_;   // the text, when there is no file
+    char *p_ = nullptr;  // the buffer: buf_'s bytes, or (to a file) an aligned one of our own
+    size_t cap_ = 0;
     size_t len_ = 0;
+    size_t chunk_ = kChunk;
     int fd_;
     int error_ = 0;
+    uint64_t handed_ = 0;                // bytes handed on to the file
+    uint64_t directAfter_ = UINT64_MAX;  // see directAfter
+    bool direct_ = false;                // handing on whole blocks for direct writes
     // A full buffer bound for a regular file is written by a thread of its
     // own while the next one fills; other files are written in turn.
     struct Background;
@@ -175,14 +209,15 @@ private:
     bool inTurn_ = false;   // the file is no regular file (or no thread could start)
     void handOff();
     bool writeNow();
+    void grow(size_t need);
 
     void room(size_t n) {
-        if (len_ + n <= buf_.size()) return;
-        buf_.resize(std::max(buf_.size() * 2, len_ + n + kSlack));
+        if (len_ + n <= cap_) return;
+        grow(len_ + n);
     }
     void raw(std::string_view s) {
         room(s.size());
-        std::memcpy(&buf_[len_], s.data(), s.size());
+        std::memcpy(p_ + len_, s.data(), s.size());
         len_ += s.size();
     }
 };

@@ -152,6 +152,10 @@ namespace {
 
 // ---------------------------------------------------------------- files
 
+// A saved file past this size goes on in direct writes (groups.h): the
+// temporary file is new and written from its start.
+constexpr uint64_t kDirectWritesAfter = uint64_t(64) << 20;
+
 std::string dirOf(const std::string &path) {
     size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -311,6 +315,7 @@ bool saveDxf(const Drawing &d, const std::string &path, int release, const Heade
 
     std::string buf;
     Out o(buf, fd);
+    o.directAfter(kDirectWritesAfter);
     Writer w(d, release, header, o);
     w.write();
     o.flush();
