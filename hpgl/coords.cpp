@@ -145,18 +145,6 @@ void updateScaling() {
     }
 }
 
-void userToPlot(double x, double y, PlotPoint out) {
-    const HpglState &s = hpglState;
-    out[X] = s.plotAtUserZero[0] + x * s.plotPerUser[0];
-    out[Y] = s.plotAtUserZero[1] + y * s.plotPerUser[1];
-}
-
-void userStepToPlot(double dx, double dy, double out[2]) {
-    const HpglState &s = hpglState;
-    out[0] = dx * s.plotPerUser[0];
-    out[1] = dy * s.plotPerUser[1];
-}
-
 void plotToUser(const PlotPoint plot, double out[2]) {
     const HpglState &s = hpglState;
     out[0] = (plot[X] - s.plotAtUserZero[0]) / s.plotPerUser[0];
@@ -171,46 +159,12 @@ bool userIsotropic() {
 
 // ---- Plot, paper, drawing ----------------------------------------------------
 
-void plotToPaper(const PlotPoint plot, PaperPoint paper, short rotation) {
-    double x = plot[X], y = plot[Y];
-    switch (rotation) {
-    case 90: paper[X] = -y; paper[Y] = x; break;
-    case 180: paper[X] = -x; paper[Y] = -y; break;
-    case 270: paper[X] = y; paper[Y] = -x; break;
-    default: paper[X] = x; paper[Y] = y; break;
-    }
-    paper[Z] = plot[Z];
-}
-
 void paperToPlot(const PaperPoint paper, PlotPoint plot, short rotation) {
     plotToPaper(paper, plot, (short)((360 - rotation) % 360));
 }
 
 double plotAngleOnPaper(double plotAngle) {
     return plotAngle + hpglState.rotation * PI / 180.0;
-}
-
-short plotToDrawing(ads_point point) {
-    HpglState &s = hpglState;
-    if (s.drawingScale == 0.0 || s.printerMode == 1) return 0;
-    PaperPoint paper;
-    plotToPaper(point, paper, s.rotation);
-    // HP-GL/2 inside a printer file is placed on the page, not by the
-    // plot's extents (which are the pages' own): plotter (0, 0) is the
-    // page corner at the insertion point, and ESC%1B puts the pen at the
-    // printer's cursor through this same mapping.
-    if (s.plainTextFile == 1) {
-        point[X] = paper[X] * s.drawingScale + s.insertionPoint[X];
-        point[Y] = paper[Y] * s.drawingScale + s.insertionPoint[Y];
-        return 1;
-    }
-    // Without any pen-down position the extents are empty: take 0, as the
-    // plot-size measure does.
-    double minX = s.extMin[X] >= 1e37 ? 0.0 : s.extMin[X];
-    double minY = s.extMin[Y] >= 1e37 ? 0.0 : s.extMin[Y];
-    point[X] = (paper[X] - minX) * s.drawingScale + s.insertionPoint[X];
-    point[Y] = (paper[Y] - minY) * s.drawingScale + s.insertionPoint[Y] - s.plotHeight;
-    return 1;
 }
 
 short drawingToPlot(ads_point point) {

@@ -36,31 +36,39 @@ std::string lineLinetype;   // "" for none
 
 }  // namespace
 
+namespace {
+
+// Moves the pen to the user-unit position (x, y) with the coordinate mode:
+// out and penPos become its plot-frame point, z as given.
+inline void moveToUser(double x, double y, double z, PlotPoint out) {
+    HpglState &s = hpglState;
+    if (s.relative == 1) {
+        double step[2];
+        userStepToPlot(x, y, step);
+        out[X] = s.penPos[X] + step[0];
+        out[Y] = s.penPos[Y] + step[1];
+    } else {
+        userToPlot(x, y, out);
+    }
+    out[Z] = z;
+    s.penPos[X] = out[X];
+    s.penPos[Y] = out[Y];
+    s.penPos[Z] = out[Z];
+}
+
+}  // namespace
+
 // Takes the next position: a copy of the given point, or the pair at
 // parsePtr, in user units; applies the coordinate mode, maps it to the
 // plot frame and moves penPos there.
 short takePosition(const ads_point given, PlotPoint out) {
-    HpglState &s = hpglState;
-    ads_point user = {0.0, 0.0, 0.0};
     if (given) {
-        user[X] = given[X];
-        user[Y] = given[Y];
-        user[Z] = given[Z];
-    } else if (!readPoint(parsePtr, user)) {
-        return 0;
+        moveToUser(given[X], given[Y], given[Z], out);
+        return 1;
     }
-    if (s.relative == 1) {
-        double step[2];
-        userStepToPlot(user[X], user[Y], step);
-        out[X] = s.penPos[X] + step[0];
-        out[Y] = s.penPos[Y] + step[1];
-    } else {
-        userToPlot(user[X], user[Y], out);
-    }
-    out[Z] = user[Z];
-    s.penPos[X] = out[X];
-    s.penPos[Y] = out[Y];
-    s.penPos[Z] = out[Z];
+    ads_point user;
+    if (!readPoint(parsePtr, user)) return 0;
+    moveToUser(user[X], user[Y], 0.0, out);
     return 1;
 }
 
@@ -83,15 +91,16 @@ void widenExtents(const ads_point point) {
     if (p[Y] > high[Y]) high[Y] = p[Y];
 }
 
-short pointLimits(const ads_point point) {
+namespace {
+
+// What the limits pass makes of the pen's move from `from` to p (plot
+// frame); read: the position was read from the file (not given).
+inline void limitsAfterMove(const PlotPoint from, const PlotPoint p, bool read) {
     HpglState &s = hpglState;
-    PlotPoint from = {s.penPos[X], s.penPos[Y], s.penPos[Z]};
-    PlotPoint p;
-    if (!takePosition(point, p)) return 0;
     if (s.penDown == 1) {
         // Both ends of a pen-down line are in the plot, the start reached
         // with the pen up too - as far as the input window lets it draw.
-        if (!point && s.havePosition == 1) {
+        if (read && s.havePosition == 1) {
             PlotPoint a = {from[X], from[Y], from[Z]}, b = {p[X], p[Y], p[Z]};
             if (clipPlotStroke(a, b)) {
                 widenExtents(a);
@@ -101,16 +110,14 @@ short pointLimits(const ads_point point) {
             widenExtents(p);
         }
     }
-    if (!point) s.havePosition = 1;
+    if (read) s.havePosition = 1;
     // The polygon buffer gathers plot-frame points in both passes: its
     // vertices reach the extents when it is edged or filled.
-    if (s.inPolygonMode == 1 && !point) polyAdd(p, s.penDown);
-    return 1;
+    if (s.inPolygonMode == 1 && read) polyAdd(p, s.penDown);
 }
 
-short pointDraw(const ads_point point) {
-    PlotPoint plot;
-    if (!takePosition(point, plot)) return 1;
+// What the drawing pass makes of the pen's move to `plot`.
+inline void drawAfterMove(const PlotPoint plot, bool read) {
     HpglState &s = hpglState;
     DrawingPoint p = {plot[X], plot[Y], plot[Z]};
     plotToDrawing(p);
@@ -123,8 +130,39 @@ short pointDraw(const ads_point point) {
     s.drawPos[Y] = p[Y];
     s.drawPos[Z] = p[Z];
     s.havePosition = 1;
-    if (!point && plotCommands.symbol && s.inPolygonMode == 0 && insideWindow(p)) symbolDraw(p);
+    if (read && plotCommands.symbol && s.inPolygonMode == 0 && insideWindow(p)) symbolDraw(p);
+}
+
+}  // namespace
+
+short pointLimits(const ads_point point) {
+    HpglState &s = hpglState;
+    PlotPoint from = {s.penPos[X], s.penPos[Y], s.penPos[Z]};
+    PlotPoint p;
+    if (!takePosition(point, p)) return 0;
+    limitsAfterMove(from, p, !point);
     return 1;
+}
+
+short pointDraw(const ads_point point) {
+    PlotPoint plot;
+    if (!takePosition(point, plot)) return 1;
+    drawAfterMove(plot, !point);
+    return 1;
+}
+
+void pointLimitsRead(double x, double y) {
+    HpglState &s = hpglState;
+    PlotPoint from = {s.penPos[X], s.penPos[Y], s.penPos[Z]};
+    PlotPoint p;
+    moveToUser(x, y, 0.0, p);
+    limitsAfterMove(from, p, true);
+}
+
+void pointDrawRead(double x, double y) {
+    PlotPoint plot;
+    moveToUser(x, y, 0.0, plot);
+    drawAfterMove(plot, true);
 }
 
 int writeLine(ads_point start, ads_point end, const char *layerName) {

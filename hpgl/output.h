@@ -17,20 +17,37 @@
 
 // Plot frame -> drawing frame (current UCS), in place; z is kept.  0 and
 // the point unchanged while the printer reader is in charge or the scale
-// is 0.
-short plotToDrawing(ads_point point);
+// is 0.  (Defined below: every pen move takes it.)
+inline short plotToDrawing(ads_point point);
 // Drawing frame -> plot frame, in place: the inverse of plotToDrawing.
 short drawingToPlot(ads_point point);
 // Plot frame <-> paper frame for an RO angle (0, 90, 180, 270).
-void plotToPaper(const PlotPoint plot, PaperPoint paper, short rotation);
+inline void plotToPaper(const PlotPoint plot, PaperPoint paper, short rotation) {
+    double x = plot[X], y = plot[Y];
+    switch (rotation) {
+    case 90: paper[X] = -y; paper[Y] = x; break;
+    case 180: paper[X] = -x; paper[Y] = -y; break;
+    case 270: paper[X] = y; paper[Y] = -x; break;
+    default: paper[X] = x; paper[Y] = y; break;
+    }
+    paper[Z] = plot[Z];
+}
 void paperToPlot(const PaperPoint paper, PlotPoint plot, short rotation);
 // A direction of the plot frame as a direction on the paper and in the
 // drawing.
 double plotAngleOnPaper(double plotAngle);
 // The file's numbers (user units, or plotter units while scaling is off)
 // -> plot frame: an absolute position, and a relative step.
-void userToPlot(double x, double y, PlotPoint out);
-void userStepToPlot(double dx, double dy, double out[2]);
+inline void userToPlot(double x, double y, PlotPoint out) {
+    const HpglState &s = hpglState;
+    out[X] = s.plotAtUserZero[0] + x * s.plotPerUser[0];
+    out[Y] = s.plotAtUserZero[1] + y * s.plotPerUser[1];
+}
+inline void userStepToPlot(double dx, double dy, double out[2]) {
+    const HpglState &s = hpglState;
+    out[0] = dx * s.plotPerUser[0];
+    out[1] = dy * s.plotPerUser[1];
+}
 void plotToUser(const PlotPoint plot, double out[2]);
 // 1 when both axes have the same number of plot units per user unit, so
 // that circles stay circles.
@@ -49,6 +66,11 @@ bool scalingTable(short type, const double args[4], double left, double bottom, 
 
 short pointLimits(const ads_point userPoint);   // limits-pass pointSink
 short pointDraw(const ads_point userPoint);     // drawing-pass pointSink
+// What pointLimits / pointDraw do with a pair (x, y) read from the file
+// (not given): the statement reader reads the pairs of the commonest
+// statements itself.
+void pointLimitsRead(double x, double y);
+void pointDrawRead(double x, double y);
 // Drawing units; sets both z to elevation in place.
 int writeLine(ads_point start, ads_point end, const char *layerName);
 // The same with a linetype (group 6), or none when it is null.
@@ -91,5 +113,28 @@ int writeVertexOn(const DrawingPoint point, const char *layerName);
 short fillPolygon();
 
 short penColor();
+
+inline short plotToDrawing(ads_point point) {
+    const HpglState &s = hpglState;
+    if (s.drawingScale == 0.0 || s.printerMode == 1) return 0;
+    PaperPoint paper;
+    plotToPaper(point, paper, s.rotation);
+    // HP-GL/2 inside a printer file is placed on the page, not by the
+    // plot's extents (which are the pages' own): plotter (0, 0) is the
+    // page corner at the insertion point, and ESC%1B puts the pen at the
+    // printer's cursor through this same mapping.
+    if (s.plainTextFile == 1) {
+        point[X] = paper[X] * s.drawingScale + s.insertionPoint[X];
+        point[Y] = paper[Y] * s.drawingScale + s.insertionPoint[Y];
+        return 1;
+    }
+    // Without any pen-down position the extents are empty: take 0, as the
+    // plot-size measure does.
+    double minX = s.extMin[X] >= 1e37 ? 0.0 : s.extMin[X];
+    double minY = s.extMin[Y] >= 1e37 ? 0.0 : s.extMin[Y];
+    point[X] = (paper[X] - minX) * s.drawingScale + s.insertionPoint[X];
+    point[Y] = (paper[Y] - minY) * s.drawingScale + s.insertionPoint[Y] - s.plotHeight;
+    return 1;
+}
 
 #endif

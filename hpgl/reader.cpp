@@ -15,6 +15,7 @@
 #include "hpgl/reader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,7 @@
 #include "driver/run.h"
 #include "host/constants.h"
 #include "hpgl/interp.h"
+#include "hpgl/output.h"
 #include "hpgl/parse.h"
 #include "hpgl/state.h"
 #include "printer/printer.h"
@@ -276,9 +278,26 @@ void cut(CutMode mode) {
             stmtEnd = END_MORE;
             break;
         }
-        // The run of plain bytes that the first test below would store one
-        // by one, copied at once.
-        if (heldChar == NONE && blockPos < blockEnd && stmtLen <= fastLimit && stmtLen + 1 < stmtCap) {
+        if (mode == CUT_ENCODED && heldChar == NONE) {
+            // Encoded data: its bytes stored and its line ends dropped in
+            // one loop, up to a byte the tests below must see.
+            const unsigned char *from = block.get();
+            size_t at = blockPos, end = blockEnd;
+            size_t limit = std::min(fastLimit + 1, stmtCap - 1);   // stmtLen stays below both
+            char *to = stmtBuf;
+            size_t len = stmtLen;
+            while (at < end && len < limit) {
+                unsigned char b = from[at];
+                if (b > ESC && b != ';') to[len++] = (char)b;
+                else if (b != '\n' && b != '\r') break;
+                ++at;
+            }
+            if (at > blockPos) prev = from[at - 1];
+            blockPos = at;
+            stmtLen = len;
+        } else if (heldChar == NONE && blockPos < blockEnd && stmtLen <= fastLimit && stmtLen + 1 < stmtCap) {
+            // The run of plain bytes that the first test below would store
+            // one by one, copied at once.
             size_t room = stmtCap - 1 - stmtLen;
             if (fastLimit - stmtLen + 1 < room) room = fastLimit - stmtLen + 1;
             const unsigned char *from = block.get() + blockPos;
@@ -326,21 +345,181 @@ void readStatement() {
     cut(CUT_STATEMENT);
 }
 
-// The next statement of a read loop, after a poll for the user's break:
-// false when the user broke off (which is noted and said) or the read
-// failed (reported; a statement cut off by a read error is not executed).
-static bool readNextStatement() {
+// The user's break is polled before every statement the ordinary way
+// reads, and before the commonest statements (those the reader takes
+// from the block itself, below) every LANE_POLL_STATEMENTS of them or
+// every LANE_POLL_BYTES of the file, whichever comes first: a break is
+// still answered within a fraction of a millisecond.
+const unsigned LANE_POLL_STATEMENTS = 1024;
+const long long LANE_POLL_BYTES = 1 << 16;
+unsigned laneSincePoll = 0;      // statements taken from the block since the last poll
+long long lastPollAt = 0;        // the file offset at the last poll
+
+// false when the user broke off (which is noted and said).
+bool pollBreak() {
+    laneSincePoll = 0;
+    lastPollAt = blockStart + (long long)blockPos;
     if (ads_usrbrk()) {
         userCancelled = 1;
         ads_printf("\nCancelled\n");
         return false;
     }
+    return true;
+}
+
+// The next statement of a read loop, after a poll for the user's break:
+// false when the user broke off or the read failed (reported; a statement
+// cut off by a read error is not executed).
+static bool readNextStatement() {
+    if (!pollBreak()) return false;
     readStatement();
     if (ferror_unlocked(plotFile)) {
         reportError("reading file");
         return false;
     }
     return true;
+}
+
+// ---- The commonest statements, taken from the block ----------------------
+//
+// PU, PD, PA and PR with whole numbers (either case; numbers separated by
+// blanks, tabs and commas; up to ";", a line feed or a carriage return and
+// line feed) are most of a large plot.  The reader takes such a statement
+// straight from the block: it checks the whole statement and reads its
+// numbers first, then moves the pen pair by pair as the instruction and
+// the stray pairs after it do when the statement is executed.  Anything
+// else - a fraction, a number of more than 15 digits, an odd count, a byte
+// the statement reader would drop or store specially, a statement that
+// runs past the block - is read the ordinary way, and so is every
+// statement while the label terminator is a character such a statement
+// holds (the executor would skip it).
+
+const int LANE_NUMBERS = 64;
+double laneValues[LANE_NUMBERS];
+
+struct LaneBytes {
+    bool separator[256];   // " \t,": what the number readers skip
+    bool ender[256];       // what may follow a number: a separator or an end
+    bool blocked[256];     // label terminators that keep the lane shut
+    LaneBytes() : separator(), ender(), blocked() {
+        for (const char *c = " \t,"; *c; ++c) separator[(unsigned char)*c] = ender[(unsigned char)*c] = true;
+        for (const char *c = ";\n\r"; *c; ++c) ender[(unsigned char)*c] = true;
+        for (const char *c = "Pp0123456789+-"; *c; ++c) blocked[(unsigned char)*c] = true;
+    }
+};
+const LaneBytes laneBytes;
+
+// The eight bytes at p as a little-endian word.
+inline uint64_t load8(const unsigned char *p) {
+    uint64_t x;
+    std::memcpy(&x, p, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    x = __builtin_bswap64(x);
+#endif
+    return x;
+}
+
+// How many of the eight bytes at p are decimal digits before the first
+// that is not (8: all of them).
+inline unsigned digitRun8(const unsigned char *p) {
+    const uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL, high = 0x8080808080808080ULL;
+    uint64_t x = load8(p);
+    uint64_t atLeast0 = (x & low7) + 0x5050505050505050ULL;   // high bit: (byte & 0x7F) >= '0'
+    uint64_t above9 = ((x & low7) + 0x4646464646464646ULL) | x;   // high bit: byte > '9'
+    uint64_t notDigit = ~(atLeast0 & ~above9) & high;
+    return notDigit ? (unsigned)__builtin_ctzll(notDigit) / 8 : 8;
+}
+
+// The value of the first n (1 to 8) bytes at p, all digits.
+inline uint64_t eightDigits(const unsigned char *p, unsigned n) {
+    uint64_t x = load8(p) << (8 * (8 - n));   // the digits at the top, zeros before them
+    x = ((x & 0x0F0F0F0F0F0F0F0FULL) * 2561) >> 8;
+    x = ((x & 0x00FF00FF00FF00FFULL) * 6553601) >> 16;
+    return ((x & 0x0000FFFF0000FFFFULL) * 42949672960001ULL) >> 32;
+}
+
+// The statement at b[pos..end) when it is one the lane takes: its count
+// of numbers (in laneValues), the mnemonic's second letter in lower case,
+// the offset past its end and the byte that ended it; -1 when it is not.
+int scanMotion(const unsigned char *b, size_t pos, size_t end, size_t &next, char &letter, int &ended) {
+    if (end - pos < 3 || (b[pos] | 0x20) != 'p') return -1;
+    unsigned char l = (unsigned char)(b[pos + 1] | 0x20);
+    if (l != 'u' && l != 'd' && l != 'a' && l != 'r') return -1;
+    const bool *separator = laneBytes.separator, *ender = laneBytes.ender;
+    size_t i = pos + 2;
+    int n = 0;
+    for (;;) {
+        while (i < end && separator[b[i]]) ++i;
+        if (i >= end) return -1;
+        unsigned char c = b[i];
+        if (c == ';' || c == '\n') {
+            ended = c;
+            next = i + 1;
+            break;
+        }
+        if (c == '\r') {
+            if (i + 1 >= end || b[i + 1] != '\n') return -1;
+            ended = '\n';
+            next = i + 2;
+            break;
+        }
+        bool negative = c == '-';
+        if (negative || c == '+') ++i;
+        size_t first = i;
+        unsigned long long value = 0;
+        unsigned length = i + 8 <= end ? digitRun8(b + i) : 8;
+        if (length < 8) {
+            if (length) value = eightDigits(b + i, length);
+            i += length;
+        } else {
+            for (unsigned d; i < end && (d = (unsigned)b[i] - '0') < 10; ++i) value = value * 10 + d;
+        }
+        if (i == first || i - first > 15 || i >= end || !ender[b[i]] || n == LANE_NUMBERS) return -1;
+        laneValues[n++] = negative ? -(double)value : (double)value;
+    }
+    if (n & 1) return -1;
+    letter = (char)l;
+    return n;
+}
+
+// Takes the next statement from the block when the lane may: 1 when it
+// was taken (and executed), 0 when it is to be read the ordinary way, -1
+// when the user broke off.  sink: what the pass makes of a pair read.
+int takeMotionStatement(void (*sink)(double, double)) {
+    if (heldChar != NONE || !stmtBuf) return 0;
+    const unsigned char *b = block.get();
+    size_t pos = blockPos, end = blockEnd;
+    // The ends of statements that nothing stands between, and carriage
+    // returns, are skipped as the statement reader skips them.
+    while (pos < end && (b[pos] == ';' || b[pos] == '\n' || b[pos] == '\r')) ++pos;
+    blockPos = pos;
+    if (laneBytes.blocked[(unsigned char)hpglState.labelTerminator]) return 0;
+    size_t next;
+    char letter;
+    int ended;
+    int n = scanMotion(b, pos, end, next, letter, ended);
+    if (n < 0 || ferror_unlocked(plotFile)) return 0;
+    if (++laneSincePoll >= LANE_POLL_STATEMENTS || blockStart + (long long)pos - lastPollAt >= LANE_POLL_BYTES) {
+        if (!pollBreak()) return -1;
+    }
+    blockPos = next;
+    stmtLen = 0;
+    stmtBuf[0] = '\0';
+    parsePtr = stmtBuf;
+    stmtEnd = ended == ';' ? END_TERMINATOR : END_LINEFEED;
+    lastChar = ended;
+    HpglState &s = hpglState;
+    switch (letter) {
+    case 'u': s.penDown = 0; break;
+    case 'd': s.penDown = 1; break;
+    case 'a': s.relative = 0; break;
+    default: s.relative = 1; break;
+    }
+    for (int k = 0; k < n; k += 2) {
+        sink(laneValues[k], laneValues[k + 1]);
+        if (!plotFile || (k == 0 && userCancelled)) break;
+    }
+    return 1;
 }
 
 // A label whose terminator was not in its statement, which a ";" or a
@@ -432,7 +611,17 @@ void runPass() {
             return;
         }
     }
+    laneSincePoll = 0;
+    lastPollAt = 0;
+    void (*readSink)(double, double) = pointSink == pointLimits ? pointLimitsRead
+                                       : pointSink == pointDraw ? pointDrawRead
+                                                                : nullptr;
     while (userCancelled == 0 && plotFile) {
+        if (readSink) {
+            int taken = takeMotionStatement(readSink);
+            if (taken < 0) break;
+            if (taken > 0) continue;
+        }
         if (!readNextStatement()) break;
         bool atEnd = stmtEnd == END_EOF;
         // A last statement that the file ends without a terminator is
@@ -448,6 +637,8 @@ void runPass() {
         }
         if (atEnd || (plotFile && stmtEnd == END_EOF)) break;
     }
+    // A break during the last statements taken from the block is answered.
+    if (plotFile && userCancelled == 0 && laneSincePoll > 0) pollBreak();
     ads_printf("\r \r");
 }
 

@@ -47,6 +47,7 @@ void Arena::setSpillLimit(size_t bytes) {
 }
 
 Arena::Chunk &Arena::newChunk(size_t atLeast) {
+    if (atLeast > UINT32_MAX) throw std::bad_alloc();   // a place holds a 32-bit offset
     Chunk c;
     c.cap = atLeast > kChunkBytes ? atLeast : kChunkBytes;
     if (c.cap == kChunkBytes && !spare_.empty()) {
@@ -64,13 +65,8 @@ Arena::Chunk &Arena::newChunk(size_t atLeast) {
 
 uint64_t Arena::append(const uint8_t *bytes, size_t n) {
     if (n > UINT32_MAX) throw std::bad_alloc();
-    if (chunks_.empty() || chunks_.back().mem == nullptr || chunks_.back().cap - chunks_.back().used < n)
-        newChunk(n);
-    Chunk &c = chunks_.back();
-    uint64_t where = ((uint64_t)(chunks_.size() - 1) << 32) | c.used;
-    std::memcpy(c.mem + c.used, bytes, n);
-    c.used += n;
-    return where;
+    std::memcpy(reserve(n), bytes, n);
+    return commit(n);
 }
 
 // Full chunks move out, oldest first, while memory holds more than the
@@ -294,12 +290,8 @@ inline void skipGroup(const uint8_t *&p) {
 
 } // namespace
 
-void record(const Group *groups, size_t n, int32_t ownerIndex, std::vector<uint8_t> &out) {
-    // At most: two varints of ten bytes, and per group a head, a wide
-    // group's code and kind, and a point.
-    const size_t most = 20 + n * (2 + 3 + 24);
-    if (out.size() < most) out.resize(most);
-    uint8_t *begin = out.data(), *p = begin;
+size_t recordTo(const Group *groups, size_t n, int32_t ownerIndex, uint8_t *begin) {
+    uint8_t *p = begin;
     putVarint(p, n);
     putVarint(p, (uint64_t)((int64_t)ownerIndex + 1));
     for (size_t i = 0; i < n; i++) {
@@ -323,7 +315,15 @@ void record(const Group *groups, size_t n, int32_t ownerIndex, std::vector<uint8
         putHead(p, (Form)g.kind, g.code);
         putValue(p, g);
     }
-    out.resize((size_t)(p - begin));
+    return (size_t)(p - begin);
+}
+
+void record(const Group *groups, size_t n, int32_t ownerIndex, std::vector<uint8_t> &out) {
+    // At most: two varints of ten bytes, and per group a head, a wide
+    // group's code and kind, and a point.
+    const size_t most = mostBytes(n);
+    if (out.size() < most) out.resize(most);
+    out.resize(recordTo(groups, n, ownerIndex, out.data()));
 }
 
 uint32_t count(const uint8_t *p) { return (uint32_t)getVarint(p); }

@@ -43,6 +43,21 @@ public:
 
     // Appends n bytes; returns their place.
     uint64_t append(const uint8_t *bytes, size_t n);
+    // Room for up to most bytes at the end, to write a record in place;
+    // commit(used) then makes the first used of them a record and returns
+    // its place.  Nothing else may touch the arena in between.
+    uint8_t *reserve(size_t most) {
+        if (chunks_.empty() || chunks_.back().mem == nullptr || chunks_.back().cap - chunks_.back().used < most)
+            newChunk(most);
+        Chunk &c = chunks_.back();
+        return c.mem + c.used;
+    }
+    uint64_t commit(size_t used) {
+        Chunk &c = chunks_.back();
+        uint64_t where = ((uint64_t)(chunks_.size() - 1) << 32) | c.used;
+        c.used += used;
+        return where;
+    }
     // The bytes at a place.  A pointer into a spilled chunk is good until
     // the next call of at (it points into the read-back cache).
     const uint8_t *at(uint64_t where) const;
@@ -101,6 +116,10 @@ namespace pack {
 
 // Packs groups (and the record's owner) into out (cleared first).
 void record(const Group *groups, size_t n, int32_t owner, std::vector<uint8_t> &out);
+// The most bytes n groups take packed, and the packing itself into room
+// of that many bytes; returns the bytes written.
+inline size_t mostBytes(size_t n) { return 20 + n * (2 + 3 + 24); }
+size_t recordTo(const Group *groups, size_t n, int32_t owner, uint8_t *out);
 // The number of groups and the owner of a packed record.
 uint32_t count(const uint8_t *p);
 int32_t owner(const uint8_t *p);

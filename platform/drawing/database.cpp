@@ -149,9 +149,8 @@ uint32_t Drawing::addRecord(const Group *groups, size_t n, Space space, int32_t 
     if (handleRuns_.empty() ||
         handleRuns_.back().firstHandle + (idx - handleRuns_.back().firstRec) != handle)
         handleRuns_.push_back(HandleRun{idx, handle});
-    pack::record(groups, n, owner, packBuf_);
     Record r;
-    r.where = arena_.append(packBuf_.data(), packBuf_.size());
+    r.where = packed(groups, n, owner);
     r.erased = false;
     r.subEntity = false;
     r.space = space;
@@ -163,17 +162,21 @@ uint32_t Drawing::addRecord(const Group *groups, size_t n, Space space, int32_t 
     return idx;
 }
 
+uint64_t Drawing::packed(const Group *groups, size_t n, int32_t owner) {
+    // Packed in place at the arena's end.
+    uint8_t *room = arena_.reserve(pack::mostBytes(n));
+    return arena_.commit(pack::recordTo(groups, n, owner, room));
+}
+
 void Drawing::replaceGroups(uint32_t rec, const Group *groups, size_t n) {
-    pack::record(groups, n, ownerOf(rec), packBuf_);
-    records[rec].where = arena_.append(packBuf_.data(), packBuf_.size());
+    records[rec].where = packed(groups, n, ownerOf(rec));
 }
 
 void Drawing::setPlace(uint32_t rec, Space space, int32_t owner) {
     records[rec].space = space;
     if (ownerOf(rec) == owner) return;
     std::vector<Group> g = groupsOf(rec);
-    pack::record(g.data(), g.size(), owner, packBuf_);
-    records[rec].where = arena_.append(packBuf_.data(), packBuf_.size());
+    records[rec].where = packed(g.data(), g.size(), owner);
 }
 
 std::vector<Group> Drawing::groupsOf(uint32_t rec) const {
@@ -252,36 +255,85 @@ long Drawing::intOf(uint32_t rec, int code, long dflt) const {
     return dflt;
 }
 
-uint64_t Drawing::digest() const {
-    uint64_t h = 0x9E3779B97F4A7C15ull ^ serial;
-    auto mix = [&h](uint64_t v) {
+namespace {
+
+// Four independent mixing lanes over an array of words, so that the
+// multiplies of neighbouring words overlap: the digest of a large drawing
+// then costs about what reading its record words from memory costs.
+struct Lanes {
+    uint64_t h[4];
+    explicit Lanes(uint64_t seed) {
+        for (int k = 0; k < 4; k++) h[k] = seed + 0x9E3779B97F4A7C15ull * (uint64_t)(k + 1);
+    }
+    static uint64_t step(uint64_t h, uint64_t v) {
         h ^= v;
         h *= 0xFF51AFD7ED558CCDull;
-        h ^= h >> 32;
-    };
+        return h ^ (h >> 32);
+    }
+    void mix(uint64_t v) { h[0] = step(h[0], v); }
+    void words(const uint64_t *w, size_t n) {
+        size_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            h[0] = step(h[0], w[i]);
+            h[1] = step(h[1], w[i + 1]);
+            h[2] = step(h[2], w[i + 2]);
+            h[3] = step(h[3], w[i + 3]);
+        }
+        for (; i < n; i++) h[0] = step(h[0], w[i]);
+        mix(n);
+    }
+    uint64_t result() const {
+        uint64_t r = h[0];
+        for (int k = 1; k < 4; k++) r = step(r, h[k]);
+        return r;
+    }
+};
+
+} // namespace
+
+uint64_t Drawing::digest() const {
+    Lanes lanes(0x9E3779B97F4A7C15ull ^ serial);
     static_assert(sizeof(Record) == sizeof(uint64_t), "a record is one word");
-    for (const Record &r : records) {
-        uint64_t w;
-        std::memcpy(&w, &r, sizeof w);
-        mix(w);
+    {
+        // The record words as they are, read a block at a time.
+        uint64_t block[256];
+        const Record *r = records.data();
+        size_t n = records.size();
+        for (size_t i = 0; i < n; i += 256) {
+            size_t m = std::min<size_t>(256, n - i);
+            std::memcpy(block, r + i, m * sizeof(uint64_t));
+            lanes.words(block, m);
+        }
+        lanes.mix(n);
     }
-    mix(records.size());
-    for (uint32_t rec : modelSpace) mix(rec);
-    mix(modelSpace.size());
+    {
+        // Model space two record numbers a word.
+        uint64_t block[256];
+        const uint32_t *ms = modelSpace.data();
+        size_t n = modelSpace.size();
+        for (size_t i = 0; i < n; i += 512) {
+            size_t m = std::min<size_t>(512, n - i);
+            size_t w = (m + 1) / 2;
+            block[w - 1] = 0;
+            std::memcpy(block, ms + i, m * sizeof(uint32_t));
+            lanes.words(block, w);
+        }
+        lanes.mix(n);
+    }
     for (const BlockDef &b : blocks) {
-        mix(b.header);
-        mix(b.endblk);
-        mix(b.entities.size());
-        if (!b.entities.empty()) mix(b.entities.back());
+        lanes.mix(b.header);
+        lanes.mix(b.endblk);
+        lanes.mix(b.entities.size());
+        if (!b.entities.empty()) lanes.mix(b.entities.back());
     }
-    mix(blocks.size());
-    mix(blockByName.size());
-    mix(nextHandle);
+    lanes.mix(blocks.size());
+    lanes.mix(blockByName.size());
+    lanes.mix(nextHandle);
     for (const HandleRun &run : handleRuns_) {
-        mix(run.firstRec);
-        mix(run.firstHandle);
+        lanes.mix(run.firstRec);
+        lanes.mix(run.firstHandle);
     }
-    return h;
+    return lanes.result();
 }
 
 Table *Drawing::table(std::string_view name) {

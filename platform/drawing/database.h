@@ -183,14 +183,14 @@ public:
 
     // A digest of everything the drawing holds (records, their places and
     // marks, model space, blocks): equal digests, the same drawing.  Reads
-    // each record's eight bytes once, so it costs a small part of a walk
-    // through the entities.
+    // each record's eight bytes once, in several mixing lanes at a time, so
+    // it costs about what reading those words from memory costs.
     uint64_t digest() const;
 
 private:
     uint32_t subTypeIds_[3] = {0, 0, 0};   // "VERTEX", "SEQEND", "ATTRIB"
     Arena arena_;
-    std::vector<uint8_t> packBuf_;
+    uint64_t packed(const Group *groups, size_t n, int32_t owner);
     // Handles by runs: from record firstRec on, handles count up from
     // firstHandle.  A converted plot has one run.
     struct HandleRun {

@@ -18,6 +18,9 @@
  * nodes come from a free list, short strings live inside their node, the
  * type is told without allocating, a layer once checked is remembered by
  * its interned name, and the groups go straight into the drawing's arena.
+ * LINE, VERTEX, POLYLINE and SEQEND lists of the common shape are read,
+ * checked and stored in one pass (entmakeShortcut), with the results of
+ * the general way.
  */
 #include "platform/drawing/entities.h"
 
@@ -313,11 +316,13 @@ Drawing &currentDrawing() {
 
 bool finite3(const double *p) { return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]); }
 
-const Group *findIn(const std::vector<Group> &g, int code) {
-    for (const Group &x : g)
-        if (x.code == code) return &x;
+const Group *findIn(const Group *g, size_t n, int code) {
+    for (size_t i = 0; i < n; i++)
+        if (g[i].code == code) return &g[i];
     return nullptr;
 }
+
+const Group *findIn(const std::vector<Group> &g, int code) { return findIn(g.data(), g.size(), code); }
 
 // Turns a list into groups (group 0 first), skipping -1, -3 and 5.  False
 // with the reason when a node cannot be a group.
@@ -630,6 +635,192 @@ int endBlock(Drawing &d, std::vector<Group> &g) {
     return answer;
 }
 
+// Whether lists of the common kinds take the short way (tests compare the
+// two ways).
+bool shortcutOn = true;
+
+// A checked entity enters the drawing: it opens or continues a complex
+// entity, or is placed in the open block or model space.
+int storeEntity(Drawing &d, int type, const Group *g, size_t n) {
+    bool sub = type == T_VERTEX || type == T_SEQEND || type == T_ATTRIB;
+    if (!sub && !st.complex.empty()) dropComplex(d);   // an unfinished complex entity is given up
+
+    Space space = d.openBlock >= 0 ? Space::Block : Space::Model;
+    uint32_t rec = d.addRecord(g, n, space, d.openBlock >= 0 ? d.openBlock : -1);
+    st.modified = true;
+
+    bool opens = type == T_POLYLINE;
+    if (type == T_INSERT) {
+        const Group *follow = findIn(g, n, 66);
+        opens = follow && follow->i == 1;
+    }
+    if (opens) {
+        st.complex.clear();
+        st.complex.push(rec);
+        st.complexType = type;
+        return RTNORM;
+    }
+    if (sub) {
+        st.complex.push(rec);
+        if (type == T_SEQEND) {
+            if (d.openBlock >= 0) {
+                st.complex.forEach([&](uint32_t r) { place(d, &r, 1); });
+            } else {
+                for (const auto &run : st.complex.runs)
+                    for (uint32_t k = 0; k < run.second; k++) d.modelSpace.push_back(run.first + k);
+            }
+            st.complex.clear();
+            st.complexType = T_UNKNOWN;
+        }
+        return RTNORM;
+    }
+    place(d, &rec, 1);
+    return RTNORM;
+}
+
+// The entities a converted plot makes by the million - LINE, VERTEX,
+// POLYLINE, SEQEND, their type first, then a layer, a linetype and numbers
+// - are read, checked and stored in one pass over the list, with no list
+// of groups built aside.  The results are those of the general way
+// (ads_entmake below), step for step: the budget, the strings interned in
+// list order, the layer completed, made or refused, the linetype looked
+// up, the same groups stored.  A list of any other shape, or one that the
+// general way refuses before it stores anything, is left to the general
+// way: nothing here has any effect until the list is known to fit.
+// result is set when the list was dealt with (true).
+bool entmakeShortcut(const resbuf *list, int &result) {
+    constexpr size_t kMost = 12;
+    if (!list || (list->restype != 0 && list->restype != RTDXF0) || !list->resval.rstring) return false;
+    int type = typeOfName(list->resval.rstring);
+    if (type != T_LINE && type != T_VERTEX && type != T_POLYLINE && type != T_SEQEND) return false;
+
+    Group g[kMost + 2];   // room for the layer put in and POLYLINE's 66
+    size_t n = 1;
+    g[0].code = 0;
+    g[0].kind = GKind::Str;
+    g[0].v[0] = g[0].v[1] = g[0].v[2] = 0;
+    // The strings (linetype 6 and layer 8) by their place in g.
+    size_t at6 = 0, at8 = 0;
+    size_t len6 = 0, len8 = 0;
+    const char *text6 = nullptr, *text8 = nullptr;
+    bool have10 = false, have11 = false, have66 = false;
+    for (const resbuf *rb = list->rbnext; rb; rb = rb->rbnext) {
+        int code = rb->restype;
+        // Binary groups (310..319, 1004) are strings by their code: they
+        // go the general way with every string but 6 and 8.
+        if (code <= 0 || code >= 1072 || code == 5 || n == kMost) return false;
+        Group &x = g[n];
+        x.code = (int16_t)code;
+        switch (groupKind(code)) {
+        case GKind::Str: {
+            const char *str = rb->resval.rstring;
+            if (!str) return false;
+            if (code == 8 && !at8) {
+                at8 = n;
+                text8 = str;
+                len8 = std::strlen(str);
+            } else if (code == 6 && !at6) {
+                at6 = n;
+                text6 = str;
+                len6 = std::strlen(str);
+            } else {
+                return false;
+            }
+            x.kind = GKind::Str;
+            x.v[0] = x.v[1] = x.v[2] = 0;
+            break;
+        }
+        case GKind::Real:
+            x.kind = GKind::Real;
+            x.v[0] = rb->resval.rreal;
+            x.v[1] = x.v[2] = 0;
+            if (!std::isfinite(x.v[0])) return false;
+            break;
+        case GKind::Point:
+            x.kind = GKind::Point;
+            x.v[0] = rb->resval.rpoint[0];
+            x.v[1] = rb->resval.rpoint[1];
+            x.v[2] = rb->resval.rpoint[2];
+            if (!finite3(x.v)) return false;
+            have10 |= code == 10;
+            have11 |= code == 11;
+            break;
+        case GKind::Short:
+            x.kind = GKind::Short;
+            x.v[1] = x.v[2] = 0;
+            x.i = rb->resval.rint;
+            if (code == 62 && (x.i < 0 || x.i > 256)) return false;
+            have66 |= code == 66;
+            break;
+        case GKind::Long:
+            x.kind = GKind::Long;
+            x.v[1] = x.v[2] = 0;
+            x.i = rb->resval.rlong;
+            break;
+        }
+        n++;
+    }
+    if (type == T_LINE && !(have10 && have11)) return false;
+    if (type == T_VERTEX && !have10) return false;
+    // The open complex entity, as the drawing of the session has it.
+    if (st.drawingSerial != drawing().serial) return false;
+    if (type == T_VERTEX && st.complexType != T_POLYLINE) return false;
+    if (type == T_SEQEND && st.complex.empty()) return false;
+
+    // From here on the list is the shortcut's.
+    result = RTREJ;
+    if (!budgetTake(1 + (len6 + len8) / kBudgetTextBytes)) return true;
+    Drawing &d = currentDrawing();
+    g[0].s = st.typeIds[type];
+    // Interned in the order of the list.
+    auto intern = [&](size_t at, const char *text, size_t len) {
+        EntState::Recent &r = st.recent[g[at].code - 6];
+        if (r.id != UINT32_MAX && r.text.size() == len && std::memcmp(r.text.data(), text, len) == 0) {
+            g[at].s = r.id;
+        } else {
+            g[at].s = d.intern(std::string_view(text, len));
+            r.text.assign(text, len);
+            r.id = g[at].s;
+        }
+    };
+    if (at6 && (!at8 || at6 < at8)) intern(at6, text6, len6);
+    if (at8) intern(at8, text8, len8);
+    if (at6 && at8 && at6 > at8) intern(at6, text6, len6);
+
+    // The layer: given, the complex entity's, or the current one.
+    if (!at8) {
+        uint32_t header = st.complex.empty() ? UINT32_MAX : st.complex.front();
+        uint32_t id;
+        if (header != UINT32_MAX && (type == T_VERTEX || type == T_SEQEND)) {
+            auto hl = d.find(header, 8);
+            id = hl ? hl->s : d.intern("0");
+        } else {
+            id = d.intern(sysString("CLAYER", "0"));
+        }
+        for (size_t k = n; k > 1; k--) g[k] = g[k - 1];
+        n++;
+        if (at6) at6++;
+        at8 = 1;
+        g[1] = strGroup(d, 8, "");
+        g[1].s = id;
+    }
+    uint32_t canonical = knownLayer(d, g[at8].s);
+    if (canonical == UINT32_MAX) {
+        if (layerOrCreate(d, d.str(g[at8].s)) == UINT32_MAX) return true;   // not a valid layer name
+        canonical = knownLayer(d, g[at8].s);
+    }
+    if (canonical != UINT32_MAX) g[at8].s = canonical;
+    if (at6) {
+        const std::string &lt = d.str(g[at6].s);
+        if (strcasecmp(lt.c_str(), "BYLAYER") != 0 && strcasecmp(lt.c_str(), "BYBLOCK") != 0 &&
+            d.tableEntry("LTYPE", lt) == UINT32_MAX)
+            return true;   // a linetype that does not exist
+    }
+    if (type == T_POLYLINE && !have66) g[n++] = intGroup(66, 1);
+    result = storeEntity(d, type, g, n);
+    return true;
+}
+
 } // namespace
 
 // ---- shared with the rest of the stand-in ---------------------------------------
@@ -688,6 +879,8 @@ void resetEntityState() {
 }
 
 void forgetLayerCache() { st.layerKnown.clear(); }
+
+void setEntmakeShortcut(bool on) { shortcutOn = on; }
 
 } // namespace platform
 
@@ -773,6 +966,8 @@ struct resbuf *ads_buildlist(int code, ...) {
 // ---- entmake ------------------------------------------------------------------------
 
 int ads_entmake(const struct resbuf *list) {
+    int result;
+    if (shortcutOn && entmakeShortcut(list, result)) return result;
     // The conversion's work budget, before anything is stored: one unit a
     // record, and more for long strings (budget.h).
     uint64_t textBytes = 0;
@@ -792,41 +987,12 @@ int ads_entmake(const struct resbuf *list) {
         return r;
     }
 
-    bool sub = type == T_VERTEX || type == T_SEQEND || type == T_ATTRIB;
     uint32_t header = st.complex.empty() ? UINT32_MAX : st.complex.front();
     if (type == T_VERTEX && st.complexType != T_POLYLINE) return RTREJ;
     if ((type == T_ATTRIB) && st.complexType != T_INSERT) return RTREJ;
     if (type == T_SEQEND && st.complex.empty()) return RTREJ;
     if (!checkGroups(d, type, g, header, why)) return RTREJ;
-
-    if (!sub && !st.complex.empty()) dropComplex(d);   // an unfinished complex entity is given up
-
-    Space space = d.openBlock >= 0 ? Space::Block : Space::Model;
-    uint32_t rec = d.addRecord(g.data(), g.size(), space, d.openBlock >= 0 ? d.openBlock : -1);
-    st.modified = true;
-
-    bool opens = type == T_POLYLINE;
-    if (type == T_INSERT) {
-        const Group *follow = findIn(g, 66);
-        opens = follow && follow->i == 1;
-    }
-    if (opens) {
-        st.complex.clear();
-        st.complex.push(rec);
-        st.complexType = type;
-        return RTNORM;
-    }
-    if (sub) {
-        st.complex.push(rec);
-        if (type == T_SEQEND) {
-            st.complex.forEach([&](uint32_t r) { place(d, &r, 1); });
-            st.complex.clear();
-            st.complexType = T_UNKNOWN;
-        }
-        return RTNORM;
-    }
-    place(d, &rec, 1);
-    return RTNORM;
+    return storeEntity(d, type, g.data(), g.size());
 }
 
 int ads_entlast(ads_name result) {

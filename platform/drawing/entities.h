@@ -45,6 +45,11 @@ void resetEntityState();
 // shrink (undo).
 void forgetLayerCache();
 
+// ads_entmake takes LINE, VERTEX, POLYLINE and SEQEND lists of the common
+// shape a shorter way, with the same results; tests turn that off to
+// compare the two ways.
+void setEntmakeShortcut(bool on);
+
 } // namespace platform
 
 #endif

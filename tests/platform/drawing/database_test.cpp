@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,44 @@ TEST(DrawingRecords, RememberedExtentsLastUntilTheDrawingChanges) {
     EXPECT_EQ(modelSpaceExtents(d).hi[0], 20);
     line(-7, 0);
     EXPECT_EQ(modelSpaceExtents(d).lo[0], -7);
+}
+
+// The digest that the remembered extents hang on sees every change to
+// what the drawing holds, wherever in its arrays it is.
+TEST(DrawingRecords, DigestSeesEveryChange) {
+    Drawing d;
+    for (int i = 0; i < 11; i++) {
+        Group g[] = {strGroup(d, 0, "LINE"), pointGroup(10, i, 0, 0), pointGroup(11, i, 1, 0)};
+        d.modelSpace.push_back(d.addRecord(g, 3, Space::Model, -1));
+    }
+    const uint64_t before = d.digest();
+    EXPECT_EQ(d.digest(), before);
+    const std::vector<std::pair<const char *, std::function<void(Drawing &)>>> changes = {
+        {"erased", [](Drawing &x) { x.records[9].erased = true; }},
+        {"sub-entity mark", [](Drawing &x) { x.records[2].subEntity = true; }},
+        {"packed anew", [](Drawing &x) {
+             std::vector<Group> g = x.groupsOf(6);
+             x.replaceGroups(6, g.data(), g.size());
+         }},
+        {"model space order", [](Drawing &x) { std::swap(x.modelSpace[3], x.modelSpace[4]); }},
+        {"model space last", [](Drawing &x) { x.modelSpace.pop_back(); }},
+        {"next handle", [](Drawing &x) { x.nextHandle++; }},
+        {"a block", [](Drawing &x) { x.blocks.emplace_back(); }},
+    };
+    for (const auto &c : changes) {
+        Drawing &x = d;
+        std::vector<Record> records = x.records;
+        std::vector<uint32_t> ms = x.modelSpace;
+        uint64_t next = x.nextHandle;
+        size_t blocks = x.blocks.size();
+        c.second(x);
+        EXPECT_NE(x.digest(), before) << c.first;
+        x.records = records;
+        x.modelSpace = ms;
+        x.nextHandle = next;
+        x.blocks.resize(blocks);
+        EXPECT_EQ(x.digest(), before) << c.first;   // the same drawing again
+    }
 }
 
 // Enough LINEs for several chunks of the arena.

@@ -352,3 +352,103 @@ TEST(HpglDetection, CorpusFilesTakeTheirPath) {
                              "pw.hpg", "spectrum.plt", "symbols.hp", "thick.hp", "ul.hp", "win_1.hp"};
     for (const char *f : samples) EXPECT_EQ(kind(corpus + "hp2xx-tests/" + f), "hpgl") << f;
 }
+
+namespace {
+
+// The same plot with every whole number written with a fraction ("10" as
+// "10.0"): statements the reader reads the ordinary way.
+std::string withFractions(const std::string &s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        out += s[i];
+        bool digit = s[i] >= '0' && s[i] <= '9';
+        bool nextDigit = i + 1 < s.size() && ((s[i + 1] >= '0' && s[i + 1] <= '9') || s[i + 1] == '.');
+        if (digit && !nextDigit) out += ".0";
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(HpglStatements, PlainMotionStatementsReadAsAnyOther) {
+    // Pen motion with whole numbers is read straight from the file's
+    // blocks; each case draws what its statements draw when read the
+    // ordinary way (the same plot with fractions), and what is shown.
+    struct Case {
+        const char *input;
+        const char *want;
+        bool compareFractions;
+    } cases[] = {
+        {"IN;PU0,0;PD10,20,30,40;", "LINE PEN_1 0,-40 10,-20\nLINE PEN_1 10,-20 30,0\n", true},
+        {"in;pu0,0;pd10,0;pr5,5,-5,5;pa0,0;",
+         "LINE PEN_1 0,-10 10,-10\nLINE PEN_1 10,-10 15,-5\nLINE PEN_1 15,-5 10,0\nLINE PEN_1 10,0 0,-10\n", true},
+        {"IN;PU 0 ,\t0;PD,10,,20 ;PD30 40\r\nPD50,60\nPU;PD;",
+         "LINE PEN_1 0,-60 10,-40\nLINE PEN_1 10,-40 30,-20\nLINE PEN_1 30,-20 50,0\n", true},
+        // A lone number after the pairs is no position.
+        {"IN;PU0,0;PD10,10,20;PD30,30;", "LINE PEN_1 0,-30 10,-20\nLINE PEN_1 10,-20 30,0\n", true},
+        {"IN;PA0,0;PD-0,+10,-20,-30;PR;PD10,0,0,10;PU-5,-5;PD1,1;",
+         "LINE PEN_1 20,-10 20,0\nLINE PEN_1 20,0 0,-40\nLINE PEN_1 0,-40 10,-40\nLINE PEN_1 10,-40 10,-30\nLINE PEN_1 5,-35 6,-34\n",
+         true},
+        {"IN;PU0,0;PD1234567890123456,0;", "LINE PEN_1 0,0 1.23457e+15,0\n", true},
+        // A carriage return inside a statement is dropped: 1 and 2 make 12.
+        {"IN;PU0,0;PD1\r2,5;", "LINE PEN_1 0,-5 12,0\n", false},
+        // The numbers run on into the next instruction's letter.
+        {"IN;PU0,0;PD1-2,5;", "LINE PEN_1 0,-5 1,0\n", true},
+        // A label terminator that such a statement holds is skipped where a
+        // statement begins: "PU0,0" reads as "U0,0".
+        {"IN;DTP;PA10,10;PD20,20;", "", false},
+        {"IN;SM*;PU0,0;PD10,10;",
+         "TEXT PEN_1 \"*\" -81.1389,-91.1389\nLINE PEN_1 0,-10 10,0\nTEXT PEN_1 \"*\" -71.1389,-81.1389\n", true},
+        {"IN;PA0,0;PM0;PD10,0,10,10;PM2;FP;EP;",
+         "SOLID PEN_1 0,-10 10,-10 10,0 10,0\nPOLYLINE PEN_1 closed=1 w=0 [0,-10 10,-10 10,0]\n", true},
+    };
+    for (const Case &c : cases) {
+        std::string got = convert(c.input, plotterUnits("0,0"));
+        EXPECT_EQ(got, c.want) << c.input;
+        if (c.compareFractions) {
+            EXPECT_EQ(convert(withFractions(c.input), plotterUnits("0,0")), got) << c.input;
+        }
+    }
+    // Numbers of every length up to past what a double holds exactly, and
+    // bytes next to the digits' range.
+    const char *numbers[] = {"0",         "7",          "00000001",        "12345678",         "99999999",
+                             "100000000", "0000000000", "123456789012345", "9999999999999999", "-00012",
+                             "12/3",      "12:3",       "12\xb0",          "1\x80" "2"};
+    for (const char *n : numbers) {
+        std::string plot = std::string("IN;SP1;PU0,0;PD0,0;PU0,0;PD0,0;PA0,0;PD") + n + ",1;PD" + n + "," + n + ";";
+        std::string got = convert(plot, plotterUnits("0,0"));
+        EXPECT_EQ(got, convert(withFractions(plot), plotterUnits("0,0"))) << n;
+    }
+    // Statements of more pairs than are taken at once, and a long run of
+    // them across the reader's blocks.
+    std::string many = "IN;PA0,0;PD";
+    for (int i = 1; i <= 40; ++i) many += std::to_string(i) + "," + std::to_string(i % 3) + (i < 40 ? "," : ";\n");
+    for (int i = 0; i < 30000; ++i) many += "PU" + std::to_string(i % 97) + ",0;PD" + std::to_string(i % 89) + ",7;\n";
+    std::string got = convert(many, plotterUnits("0,0"));
+    EXPECT_EQ(got, convert(withFractions(many), plotterUnits("0,0")));
+    EXPECT_EQ(hpgltest::count("LINE"), 40 + 30000);
+}
+
+TEST(HpglStatements, ABreakIsAnsweredAmongPlainMotionStatements) {
+    // The break, armed at the drawing pass's first poll, fires at its
+    // third: among short statements after some thousand of them, among
+    // long ones after some tens of kilobytes.
+    struct Case {
+        int statements, pairs;
+    } cases[] = {{6000, 1}, {2000, 32}};
+    for (const Case &c : cases) {
+        std::string s = "IN;PA0,0;";
+        for (int i = 0; i < c.statements; ++i) {
+            s += "PD";
+            for (int k = 0; k < c.pairs; ++k) s += (k ? "," : "") + std::to_string(1000 + i % 50 + k) + ",0";
+            s += ";\n";
+        }
+        hpgltest::Options o = plotterUnits("0,0");
+        o.after = {"> break 3"};
+        convert(s, o);
+        EXPECT_NE(platform::transcript().find("\nCancelled\n"), std::string::npos) << c.pairs;
+        int lines = hpgltest::count("LINE");
+        EXPECT_GT(lines, 0) << c.pairs;
+        EXPECT_LT(lines, c.statements * c.pairs / 2) << c.pairs;
+    }
+}
