@@ -515,14 +515,14 @@ void Writer::writeEntityRange(size_t from, size_t to, std::string_view &parent, 
 // and written in order as they are done.  A thread takes a chunk only
 // while fewer than `slots` chunks are done and not yet written, so the
 // text in memory stays a few chunks' worth.
-// Four threads format faster than the file is written.
-constexpr unsigned kFormatThreads = 4;
+// Three threads format faster than the file is written.
+constexpr unsigned kFormatThreads = 3;
 
 void Writer::writeEntitiesAtOnce() {
     size_t n = d_.modelSpace.size();
     size_t chunks = chunkStarts_.size();
     unsigned workers = std::max(1u, std::min(formatThreads_, kFormatThreads));
-    size_t slots = (size_t)workers + 2;
+    size_t slots = (size_t)workers + 1;
     struct Slot {
         std::string text;
         size_t chunk = SIZE_MAX;   // the chunk whose text it holds, when done
