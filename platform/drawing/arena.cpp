@@ -11,6 +11,7 @@
 #include <new>
 #include <utility>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "platform/drawing/database.h"
@@ -24,6 +25,7 @@ Arena::Arena() = default;
 Arena::~Arena() {
     for (Chunk &c : chunks_) delete[] c.mem;
     for (uint8_t *m : spare_) delete[] m;
+    for (CacheSlot &s : cache_) unmap(s);
     if (fd_ >= 0) ::close(fd_);
 }
 
@@ -36,6 +38,7 @@ void Arena::swap(Arena &o) noexcept {
     std::swap(nextToSpill_, o.nextToSpill_);
     std::swap(fd_, o.fd_);
     std::swap(spillBroken_, o.spillBroken_);
+    std::swap(mappedReads_, o.mappedReads_);
     std::swap(fileEnd_, o.fileEnd_);
     for (int k = 0; k < 4; k++) std::swap(cache_[k], o.cache_[k]);
     std::swap(uses_, o.uses_);
@@ -92,15 +95,18 @@ bool Arena::spill(Chunk &c) {
         std::fclose(f);
         if (fd_ < 0) return false;
     }
+    // Each chunk begins on a page of the file, so that it can be mapped.
+    const int64_t page = pageBytes();
+    const int64_t at = (fileEnd_ + page - 1) / page * page;
     size_t done = 0;
     while (done < c.used) {
-        ssize_t w = ::pwrite(fd_, c.mem + done, c.used - done, fileEnd_ + (int64_t)done);
+        ssize_t w = ::pwrite(fd_, c.mem + done, c.used - done, at + (int64_t)done);
         if (w < 0 && errno == EINTR) continue;
         if (w <= 0) return false;   // a full disk: the chunk stays in memory
         done += (size_t)w;
     }
-    c.fileOffset = fileEnd_;
-    fileEnd_ += (int64_t)c.used;
+    c.fileOffset = at;
+    fileEnd_ = at + (int64_t)c.used;
     if (c.cap == kChunkBytes && spare_.size() < 4) spare_.push_back(c.mem);
     else delete[] c.mem;
     c.mem = nullptr;
@@ -109,21 +115,50 @@ bool Arena::spill(Chunk &c) {
     return true;
 }
 
+void Arena::unmap(CacheSlot &s) {
+    if (s.view) ::munmap(const_cast<uint8_t *>(s.view), s.viewBytes);
+    s.view = nullptr;
+    s.viewBytes = 0;
+}
+
+int64_t Arena::pageBytes() {
+    static const int64_t page = [] {
+        long p = sysconf(_SC_PAGESIZE);
+        return p > 0 ? (int64_t)p : (int64_t)4096;
+    }();
+    return page;
+}
+
+// A spilled chunk is mapped from the file, read only (the system's cache
+// of the file serves it without a copy); where the system will not map
+// it, it is read into memory of our own.  Either way a few chunks stay at
+// hand, the least recently used giving way.
 const uint8_t *Arena::readBack(size_t chunk) const {
     const Chunk &c = chunks_[chunk];
     CacheSlot *slot = &cache_[0];
     for (CacheSlot &s : cache_) {
         if (s.chunk == (int64_t)chunk) {
             s.lastUse = ++uses_;
-            return s.mem.get();
+            return s.view ? s.view : s.mem.get();
         }
         if (s.lastUse < slot->lastUse) slot = &s;
+    }
+    slot->chunk = -1;
+    unmap(*slot);
+    if (c.used > 0 && mappedReads_) {
+        void *m = ::mmap(nullptr, c.used, PROT_READ, MAP_PRIVATE, fd_, (off_t)c.fileOffset);
+        if (m != MAP_FAILED) {
+            slot->view = (const uint8_t *)m;
+            slot->viewBytes = c.used;
+            slot->chunk = (int64_t)chunk;
+            slot->lastUse = ++uses_;
+            return slot->view;
+        }
     }
     if (slot->cap < c.used) {
         slot->mem.reset(new uint8_t[c.used]);
         slot->cap = c.used;
     }
-    slot->chunk = -1;
     size_t done = 0;
     while (done < c.used) {
         ssize_t r = ::pread(fd_, slot->mem.get() + done, c.used - done, c.fileOffset + (int64_t)done);
@@ -138,14 +173,6 @@ const uint8_t *Arena::readBack(size_t chunk) const {
     slot->chunk = (int64_t)chunk;
     slot->lastUse = ++uses_;
     return slot->mem.get();
-}
-
-const uint8_t *Arena::at(uint64_t where) const {
-    size_t chunk = (size_t)(where >> 32);
-    size_t off = (size_t)(where & 0xFFFFFFFFu);
-    const Chunk &c = chunks_[chunk];
-    if (c.mem) return c.mem + off;
-    return readBack(chunk) + off;
 }
 
 // ---- packing --------------------------------------------------------------------
@@ -171,6 +198,7 @@ inline void putVarint(uint8_t *&p, uint64_t v) {
 }
 
 inline uint64_t getVarint(const uint8_t *&p) {
+    if (*p < 0x80) return *p++;
     uint64_t v = 0;
     int shift = 0;
     while (*p & 0x80) {
@@ -223,24 +251,36 @@ inline void getValue(const uint8_t *&p, GKind kind, Group &g) {
     }
 }
 
-// Reads one group at p, advancing p.
-inline void getGroup(const uint8_t *&p, Group &g) {
+// Reads one group at p; returns where the next one begins.  The forms a
+// plot's records are made of come first, with the cursor kept in a
+// register: a save unpacks every record two or three times.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline const uint8_t *getGroup(const uint8_t *p, Group &g) {
     unsigned h = (unsigned)p[0] | ((unsigned)p[1] << 8);
     p += 2;
     Form f = (Form)(h >> 13);
     g.code = (int16_t)(h & 0x1FFF);
+    if (f == FPoint2) {
+        g.kind = GKind::Point;
+        std::memcpy(g.v, p, 16);
+        g.v[2] = 0;
+        return p + 16;
+    }
+    if (f == FStr && p[0] < 0x80) {
+        g.kind = GKind::Str;
+        g.v[0] = g.v[1] = g.v[2] = 0;
+        g.s = p[0];
+        return p + 1;
+    }
     switch (f) {
     case FStr: getValue(p, GKind::Str, g); break;
     case FReal: getValue(p, GKind::Real, g); break;
     case FPoint: getValue(p, GKind::Point, g); break;
     case FShort: getValue(p, GKind::Short, g); break;
     case FLong: getValue(p, GKind::Long, g); break;
-    case FPoint2:
-        g.kind = GKind::Point;
-        std::memcpy(g.v, p, 16);
-        g.v[2] = 0;
-        p += 16;
-        break;
+    case FPoint2: break;   // above
     case FZero:
         g.kind = GKind::Real;
         g.v[0] = g.v[1] = g.v[2] = 0;
@@ -255,12 +295,13 @@ inline void getGroup(const uint8_t *&p, Group &g) {
         break;
     }
     }
+    return p;
 }
 
 // Skips one group at p.
-inline void skipGroup(const uint8_t *&p) {
+inline const uint8_t *skipGroup(const uint8_t *p) {
     Group g;
-    getGroup(p, g);
+    return getGroup(p, g);
 }
 
 } // namespace
@@ -311,8 +352,9 @@ int32_t owner(const uint8_t *p) {
 void groups(const uint8_t *p, std::vector<Group> &out) {
     uint32_t n = (uint32_t)getVarint(p);
     getVarint(p);
-    out.resize(n);
-    for (uint32_t i = 0; i < n; i++) getGroup(p, out[i]);
+    if (out.size() != n) out.resize(n);
+    Group *g = out.data();
+    for (uint32_t i = 0; i < n; i++) p = getGroup(p, g[i]);
 }
 
 bool find(const uint8_t *p, int code, Group &out) {
@@ -321,10 +363,10 @@ bool find(const uint8_t *p, int code, Group &out) {
     for (uint32_t i = 0; i < n; i++) {
         unsigned h = (unsigned)p[0] | ((unsigned)p[1] << 8);
         if ((h >> 13) != FWide && (int)(h & 0x1FFF) != code) {
-            skipGroup(p);
+            p = skipGroup(p);
             continue;
         }
-        getGroup(p, out);
+        p = getGroup(p, out);
         if (out.code == code) return true;
     }
     return false;

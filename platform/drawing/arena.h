@@ -11,9 +11,9 @@
  * Nothing written to the arena changes afterwards; a record that changes
  * is packed again at the end.  When the chunks in memory pass a limit,
  * the oldest full ones move to a spill file (unlinked, in the system's
- * temporary folder) and are read back, a chunk at a time, when a record
- * in them is asked for.  When no spill file can be made or written, the
- * chunks simply stay in memory.
+ * temporary folder), each from a page boundary of it, and are mapped back
+ * read-only, a chunk at a time, when a record in them is asked for.  When
+ * no spill file can be made or written, the chunks simply stay in memory.
  */
 #ifndef MERAVI_PLATFORM_DRAWING_ARENA_H
 #define MERAVI_PLATFORM_DRAWING_ARENA_H
@@ -60,11 +60,20 @@ public:
     }
     // The bytes at a place.  A pointer into a spilled chunk is good until
     // the next call of at (it points into the read-back cache).
-    const uint8_t *at(uint64_t where) const;
+    const uint8_t *at(uint64_t where) const {
+        const Chunk &c = chunks_[(size_t)(where >> 32)];
+        size_t off = (size_t)(where & 0xFFFFFFFFu);
+        if (c.mem) return c.mem + off;
+        return readBack((size_t)(where >> 32)) + off;
+    }
 
     // Chunks in memory beyond this many bytes are spilled (0: spill every
     // full chunk).  SIZE_MAX keeps everything in memory.
     void setSpillLimit(size_t bytes);
+    // Spilled chunks are mapped from the file when read back (true), or
+    // read into memory of the arena's own (false, and wherever the system
+    // will not map them).
+    void setMappedReads(bool on) { mappedReads_ = on; }
     size_t residentBytes() const { return resident_; }
     size_t spilledBytes() const { return spilled_; }
 
@@ -80,7 +89,9 @@ private:
     };
     struct CacheSlot {
         int64_t chunk = -1;
-        std::unique_ptr<uint8_t[]> mem;
+        const uint8_t *view = nullptr;    // the chunk mapped from the file, or
+        size_t viewBytes = 0;
+        std::unique_ptr<uint8_t[]> mem;   // read into memory of our own
         size_t cap = 0;
         uint64_t lastUse = 0;
     };
@@ -92,6 +103,7 @@ private:
     size_t nextToSpill_ = 0;
     int fd_ = -1;
     bool spillBroken_ = false;
+    bool mappedReads_ = true;
     int64_t fileEnd_ = 0;
     mutable CacheSlot cache_[4];
     mutable uint64_t uses_ = 0;
@@ -100,6 +112,8 @@ private:
     void spillOld();
     bool spill(Chunk &c);
     const uint8_t *readBack(size_t chunk) const;
+    static void unmap(CacheSlot &s);
+    static int64_t pageBytes();
 };
 
 namespace pack {
