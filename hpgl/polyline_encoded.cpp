@@ -43,6 +43,38 @@ short decodePeNumber(double &out, short fractionBits, short base) {
     return 1;
 }
 
+namespace {
+
+// One encoded number at p, when all of it is there: p moves past it.
+// false (p where it was) at a byte below the digits' range, the end of
+// what has been read included.  The value as decodePeNumber gives it, with
+// divisor 2^fractionBits.
+inline bool decodeWhole(const unsigned char *&p, unsigned terminal, uint32_t base, double divisor,
+                        bool fraction, double &out) {
+    const unsigned char *q = p;
+    uint32_t value = 0, weight = 1;
+    for (;;) {
+        unsigned c = *q;
+        if (c < 63) return false;
+        ++q;
+        bool last = c >= terminal;
+        uint32_t digit = last ? c - terminal : c - 63u;
+        value += digit * weight;
+        weight *= base;
+        if (last) break;
+    }
+    int64_t signedValue = value >= 0x80000000u ? (int64_t)value - 0x100000000LL : (int64_t)value;
+    bool negative = (value & 1u) != 0;
+    int64_t magnitude = (signedValue - (signedValue & 1)) / 2;
+    double v = negative ? -(double)magnitude : (double)magnitude;
+    if (fraction) v /= divisor;
+    out = v;
+    p = q;
+    return true;
+}
+
+}  // namespace
+
 short decodePeInt(short &out, short base) {
     double v;
     if (!decodePeNumber(v, 0, base)) return 0;
@@ -60,6 +92,7 @@ short instrPE() {
     s.relative = 1;
     s.penDown = 1;
     short base = 64, fractionBits = 0;
+    double divisor = 1.0;   // 2^fractionBits
     // In polygon mode (PM0) the points go to the polygon buffer, as PD's
     // do, for FP and EP to fill and edge; "<" starts a sub-polygon there.
     const bool polygon = s.inPolygonMode == 1;
@@ -105,9 +138,17 @@ short instrPE() {
         } else if (c == '>') {
             ++parsePtr;
             decodePeInt(fractionBits, base);
+            divisor = fractionBits > 0 ? std::ldexp(1.0, fractionBits) : 1.0;
         } else {
             ads_point p = {0.0, 0.0, 0.0};
-            if (!decodePeNumber(p[X], fractionBits, base) || !decodePeNumber(p[Y], fractionBits, base)) {
+            // The pair read where it lies; where the data read so far ends
+            // inside it (or is not a pair), the number reader reads it.
+            const unsigned char *at = reinterpret_cast<const unsigned char *>(parsePtr);
+            const unsigned terminal = base == 32 ? 95u : 191u;
+            if (decodeWhole(at, terminal, (uint32_t)base, divisor, fractionBits > 0, p[X]) &&
+                decodeWhole(at, terminal, (uint32_t)base, divisor, fractionBits > 0, p[Y])) {
+                parsePtr = reinterpret_cast<char *>(const_cast<unsigned char *>(at));
+            } else if (!decodePeNumber(p[X], fractionBits, base) || !decodePeNumber(p[Y], fractionBits, base)) {
                 reportError("PE - decoding point");
                 break;
             }
@@ -123,10 +164,12 @@ short instrPE() {
                     }
                 }
             } else if (limits) {
-                pointLimits(p);
                 // Every encoded point is a polyline vertex, the first one
-                // of a run (after "<") too.
-                widenExtents(s.penPos);
+                // of a run (after "<") too: it widens the extents whether
+                // or not the pen was down and inside the window.
+                PlotPoint at;
+                takePosition(p, at);
+                widenExtents(at);
             } else {
                 takePosition(p, plot);
                 encodedRunPoint({plot[X], plot[Y], plot[Z]});

@@ -15,6 +15,7 @@
 #include "hpgl/reader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -277,9 +278,26 @@ void cut(CutMode mode) {
             stmtEnd = END_MORE;
             break;
         }
-        // The run of plain bytes that the first test below would store one
-        // by one, copied at once.
-        if (heldChar == NONE && blockPos < blockEnd && stmtLen <= fastLimit && stmtLen + 1 < stmtCap) {
+        if (mode == CUT_ENCODED && heldChar == NONE) {
+            // Encoded data: its bytes stored and its line ends dropped in
+            // one loop, up to a byte the tests below must see.
+            const unsigned char *from = block.get();
+            size_t at = blockPos, end = blockEnd;
+            size_t limit = std::min(fastLimit + 1, stmtCap - 1);   // stmtLen stays below both
+            char *to = stmtBuf;
+            size_t len = stmtLen;
+            while (at < end && len < limit) {
+                unsigned char b = from[at];
+                if (b > ESC && b != ';') to[len++] = (char)b;
+                else if (b != '\n' && b != '\r') break;
+                ++at;
+            }
+            if (at > blockPos) prev = from[at - 1];
+            blockPos = at;
+            stmtLen = len;
+        } else if (heldChar == NONE && blockPos < blockEnd && stmtLen <= fastLimit && stmtLen + 1 < stmtCap) {
+            // The run of plain bytes that the first test below would store
+            // one by one, copied at once.
             size_t room = stmtCap - 1 - stmtLen;
             if (fastLimit - stmtLen + 1 < room) room = fastLimit - stmtLen + 1;
             const unsigned char *from = block.get() + blockPos;
@@ -391,6 +409,35 @@ struct LaneBytes {
 };
 const LaneBytes laneBytes;
 
+// The eight bytes at p as a little-endian word.
+inline uint64_t load8(const unsigned char *p) {
+    uint64_t x;
+    std::memcpy(&x, p, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    x = __builtin_bswap64(x);
+#endif
+    return x;
+}
+
+// How many of the eight bytes at p are decimal digits before the first
+// that is not (8: all of them).
+inline unsigned digitRun8(const unsigned char *p) {
+    const uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL, high = 0x8080808080808080ULL;
+    uint64_t x = load8(p);
+    uint64_t atLeast0 = (x & low7) + 0x5050505050505050ULL;   // high bit: (byte & 0x7F) >= '0'
+    uint64_t above9 = ((x & low7) + 0x4646464646464646ULL) | x;   // high bit: byte > '9'
+    uint64_t notDigit = ~(atLeast0 & ~above9) & high;
+    return notDigit ? (unsigned)__builtin_ctzll(notDigit) / 8 : 8;
+}
+
+// The value of the first n (1 to 8) bytes at p, all digits.
+inline uint64_t eightDigits(const unsigned char *p, unsigned n) {
+    uint64_t x = load8(p) << (8 * (8 - n));   // the digits at the top, zeros before them
+    x = ((x & 0x0F0F0F0F0F0F0F0FULL) * 2561) >> 8;
+    x = ((x & 0x00FF00FF00FF00FFULL) * 6553601) >> 16;
+    return ((x & 0x0000FFFF0000FFFFULL) * 42949672960001ULL) >> 32;
+}
+
 // The statement at b[pos..end) when it is one the lane takes: its count
 // of numbers (in laneValues), the mnemonic's second letter in lower case,
 // the offset past its end and the byte that ended it; -1 when it is not.
@@ -420,7 +467,13 @@ int scanMotion(const unsigned char *b, size_t pos, size_t end, size_t &next, cha
         if (negative || c == '+') ++i;
         size_t first = i;
         unsigned long long value = 0;
-        for (unsigned d; i < end && (d = (unsigned)b[i] - '0') < 10; ++i) value = value * 10 + d;
+        unsigned length = i + 8 <= end ? digitRun8(b + i) : 8;
+        if (length < 8) {
+            if (length) value = eightDigits(b + i, length);
+            i += length;
+        } else {
+            for (unsigned d; i < end && (d = (unsigned)b[i] - '0') < 10; ++i) value = value * 10 + d;
+        }
         if (i == first || i - first > 15 || i >= end || !ender[b[i]] || n == LANE_NUMBERS) return -1;
         laneValues[n++] = negative ? -(double)value : (double)value;
     }

@@ -405,7 +405,19 @@ TEST(HpglStatements, PlainMotionStatementsReadAsAnyOther) {
     for (const Case &c : cases) {
         std::string got = convert(c.input, plotterUnits("0,0"));
         EXPECT_EQ(got, c.want) << c.input;
-        if (c.compareFractions) EXPECT_EQ(convert(withFractions(c.input), plotterUnits("0,0")), got) << c.input;
+        if (c.compareFractions) {
+            EXPECT_EQ(convert(withFractions(c.input), plotterUnits("0,0")), got) << c.input;
+        }
+    }
+    // Numbers of every length up to past what a double holds exactly, and
+    // bytes next to the digits' range.
+    const char *numbers[] = {"0",         "7",          "00000001",        "12345678",         "99999999",
+                             "100000000", "0000000000", "123456789012345", "9999999999999999", "-00012",
+                             "12/3",      "12:3",       "12\xb0",          "1\x80" "2"};
+    for (const char *n : numbers) {
+        std::string plot = std::string("IN;SP1;PU0,0;PD0,0;PU0,0;PD0,0;PA0,0;PD") + n + ",1;PD" + n + "," + n + ";";
+        std::string got = convert(plot, plotterUnits("0,0"));
+        EXPECT_EQ(got, convert(withFractions(plot), plotterUnits("0,0"))) << n;
     }
     // Statements of more pairs than are taken at once, and a long run of
     // them across the reader's blocks.
