@@ -25,7 +25,6 @@ Arena::Arena() = default;
 Arena::~Arena() {
     for (Chunk &c : chunks_) delete[] c.mem;
     for (uint8_t *m : spare_) delete[] m;
-    for (CacheSlot &s : cache_) unmap(s);
     if (fd_ >= 0) ::close(fd_);
 }
 
@@ -40,7 +39,10 @@ void Arena::swap(Arena &o) noexcept {
     std::swap(spillBroken_, o.spillBroken_);
     std::swap(mappedReads_, o.mappedReads_);
     std::swap(fileEnd_, o.fileEnd_);
-    for (int k = 0; k < 4; k++) std::swap(cache_[k], o.cache_[k]);
+    for (int k = 0; k < 4; k++) {
+        cache_[k].buf.swap(o.cache_[k].buf);
+        std::swap(cache_[k].lastUse, o.cache_[k].lastUse);
+    }
     std::swap(uses_, o.uses_);
 }
 
@@ -115,12 +117,6 @@ bool Arena::spill(Chunk &c) {
     return true;
 }
 
-void Arena::unmap(CacheSlot &s) {
-    if (s.view) ::munmap(const_cast<uint8_t *>(s.view), s.viewBytes);
-    s.view = nullptr;
-    s.viewBytes = 0;
-}
-
 int64_t Arena::pageBytes() {
     static const int64_t page = [] {
         long p = sysconf(_SC_PAGESIZE);
@@ -131,37 +127,27 @@ int64_t Arena::pageBytes() {
 
 // A spilled chunk is mapped from the file, read only (the system's cache
 // of the file serves it without a copy); where the system will not map
-// it, it is read into memory of our own.  Either way a few chunks stay at
-// hand, the least recently used giving way.
-const uint8_t *Arena::readBack(size_t chunk) const {
+// it, it is read into memory of the reader's own.
+void Arena::fetch(size_t chunk, ReadBuffer &to) const {
     const Chunk &c = chunks_[chunk];
-    CacheSlot *slot = &cache_[0];
-    for (CacheSlot &s : cache_) {
-        if (s.chunk == (int64_t)chunk) {
-            s.lastUse = ++uses_;
-            return s.view ? s.view : s.mem.get();
-        }
-        if (s.lastUse < slot->lastUse) slot = &s;
-    }
-    slot->chunk = -1;
-    unmap(*slot);
+    to.chunk = -1;
+    to.release();
     if (c.used > 0 && mappedReads_) {
         void *m = ::mmap(nullptr, c.used, PROT_READ, MAP_PRIVATE, fd_, (off_t)c.fileOffset);
         if (m != MAP_FAILED) {
-            slot->view = (const uint8_t *)m;
-            slot->viewBytes = c.used;
-            slot->chunk = (int64_t)chunk;
-            slot->lastUse = ++uses_;
-            return slot->view;
+            to.view = (const uint8_t *)m;
+            to.viewBytes = c.used;
+            to.chunk = (int64_t)chunk;
+            return;
         }
     }
-    if (slot->cap < c.used) {
-        slot->mem.reset(new uint8_t[c.used]);
-        slot->cap = c.used;
+    if (to.cap < c.used) {
+        to.mem.reset(new uint8_t[c.used]);
+        to.cap = c.used;
     }
     size_t done = 0;
     while (done < c.used) {
-        ssize_t r = ::pread(fd_, slot->mem.get() + done, c.used - done, c.fileOffset + (int64_t)done);
+        ssize_t r = ::pread(fd_, to.mem.get() + done, c.used - done, c.fileOffset + (int64_t)done);
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) {
             // The drawing cannot be had back: nothing sound can go on.
@@ -170,9 +156,48 @@ const uint8_t *Arena::readBack(size_t chunk) const {
         }
         done += (size_t)r;
     }
-    slot->chunk = (int64_t)chunk;
+    to.chunk = (int64_t)chunk;
+}
+
+void Arena::ReadBuffer::release() {
+    if (view) ::munmap(const_cast<uint8_t *>(view), viewBytes);
+    view = nullptr;
+    viewBytes = 0;
+}
+
+Arena::ReadBuffer::~ReadBuffer() { release(); }
+
+Arena::ReadBuffer::ReadBuffer(ReadBuffer &&o) noexcept
+    : chunk(o.chunk), view(o.view), viewBytes(o.viewBytes), mem(std::move(o.mem)), cap(o.cap) {
+    o.chunk = -1;
+    o.view = nullptr;
+    o.viewBytes = 0;
+    o.cap = 0;
+}
+
+// The thread that builds and saves the drawing keeps a few chunks at hand,
+// the least recently used giving way.
+const uint8_t *Arena::readBack(size_t chunk) const {
+    CacheSlot *slot = &cache_[0];
+    for (CacheSlot &s : cache_) {
+        if (s.buf.chunk == (int64_t)chunk) {
+            s.lastUse = ++uses_;
+            return s.buf.view ? s.buf.view : s.buf.mem.get();
+        }
+        if (s.lastUse < slot->lastUse) slot = &s;
+    }
+    fetch(chunk, slot->buf);
     slot->lastUse = ++uses_;
-    return slot->mem.get();
+    return slot->buf.view ? slot->buf.view : slot->buf.mem.get();
+}
+
+const uint8_t *Arena::at(uint64_t where, ReadBuffer &own) const {
+    size_t chunk = (size_t)(where >> 32);
+    size_t off = (size_t)(where & 0xFFFFFFFFu);
+    const Chunk &c = chunks_[chunk];
+    if (c.mem) return c.mem + off;
+    if (own.chunk != (int64_t)chunk) fetch(chunk, own);
+    return (own.view ? own.view : own.mem.get()) + off;
 }
 
 // ---- packing --------------------------------------------------------------------

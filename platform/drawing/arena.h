@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -67,6 +68,32 @@ public:
         return readBack((size_t)(where >> 32)) + off;
     }
 
+    // For reading on several threads at once (at() keeps one cache, for
+    // one thread): a spilled chunk is read into the reader's own buffer.
+    // Nothing may be appended meanwhile.
+    struct ReadBuffer {
+        int64_t chunk = -1;
+        const uint8_t *view = nullptr;    // the chunk mapped from the file, or
+        size_t viewBytes = 0;
+        std::unique_ptr<uint8_t[]> mem;   // read into memory of the reader's own
+        size_t cap = 0;
+        ReadBuffer() = default;
+        ~ReadBuffer();
+        ReadBuffer(ReadBuffer &&o) noexcept;
+        ReadBuffer(const ReadBuffer &) = delete;
+        ReadBuffer &operator=(const ReadBuffer &) = delete;
+        ReadBuffer &operator=(ReadBuffer &&) = delete;
+        void swap(ReadBuffer &o) noexcept {
+            std::swap(chunk, o.chunk);
+            std::swap(view, o.view);
+            std::swap(viewBytes, o.viewBytes);
+            std::swap(mem, o.mem);
+            std::swap(cap, o.cap);
+        }
+        void release();
+    };
+    const uint8_t *at(uint64_t where, ReadBuffer &own) const;
+
     // Chunks in memory beyond this many bytes are spilled (0: spill every
     // full chunk).  SIZE_MAX keeps everything in memory.
     void setSpillLimit(size_t bytes);
@@ -88,11 +115,7 @@ private:
         int64_t fileOffset = -1;  // in the spill file, once spilled
     };
     struct CacheSlot {
-        int64_t chunk = -1;
-        const uint8_t *view = nullptr;    // the chunk mapped from the file, or
-        size_t viewBytes = 0;
-        std::unique_ptr<uint8_t[]> mem;   // read into memory of our own
-        size_t cap = 0;
+        ReadBuffer buf;
         uint64_t lastUse = 0;
     };
     std::vector<Chunk> chunks_;
@@ -112,7 +135,7 @@ private:
     void spillOld();
     bool spill(Chunk &c);
     const uint8_t *readBack(size_t chunk) const;
-    static void unmap(CacheSlot &s);
+    void fetch(size_t chunk, ReadBuffer &to) const;
     static int64_t pageBytes();
 };
 
