@@ -11,7 +11,6 @@
 #include <new>
 #include <utility>
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include "platform/drawing/database.h"
@@ -37,12 +36,8 @@ void Arena::swap(Arena &o) noexcept {
     std::swap(nextToSpill_, o.nextToSpill_);
     std::swap(fd_, o.fd_);
     std::swap(spillBroken_, o.spillBroken_);
-    std::swap(mappedReads_, o.mappedReads_);
     std::swap(fileEnd_, o.fileEnd_);
-    for (int k = 0; k < 4; k++) {
-        cache_[k].buf.swap(o.cache_[k].buf);
-        std::swap(cache_[k].lastUse, o.cache_[k].lastUse);
-    }
+    for (int k = 0; k < 4; k++) std::swap(cache_[k], o.cache_[k]);
     std::swap(uses_, o.uses_);
 }
 
@@ -97,18 +92,15 @@ bool Arena::spill(Chunk &c) {
         std::fclose(f);
         if (fd_ < 0) return false;
     }
-    // Each chunk begins on a page of the file, so that it can be mapped.
-    const int64_t page = pageBytes();
-    const int64_t at = (fileEnd_ + page - 1) / page * page;
     size_t done = 0;
     while (done < c.used) {
-        ssize_t w = ::pwrite(fd_, c.mem + done, c.used - done, at + (int64_t)done);
+        ssize_t w = ::pwrite(fd_, c.mem + done, c.used - done, fileEnd_ + (int64_t)done);
         if (w < 0 && errno == EINTR) continue;
         if (w <= 0) return false;   // a full disk: the chunk stays in memory
         done += (size_t)w;
     }
-    c.fileOffset = at;
-    fileEnd_ = at + (int64_t)c.used;
+    c.fileOffset = fileEnd_;
+    fileEnd_ += (int64_t)c.used;
     if (c.cap == kChunkBytes && spare_.size() < 4) spare_.push_back(c.mem);
     else delete[] c.mem;
     c.mem = nullptr;
@@ -117,30 +109,12 @@ bool Arena::spill(Chunk &c) {
     return true;
 }
 
-int64_t Arena::pageBytes() {
-    static const int64_t page = [] {
-        long p = sysconf(_SC_PAGESIZE);
-        return p > 0 ? (int64_t)p : (int64_t)4096;
-    }();
-    return page;
-}
-
-// A spilled chunk is mapped from the file, read only (the system's cache
-// of the file serves it without a copy); where the system will not map
-// it, it is read into memory of the reader's own.
+// A spilled chunk is read into memory of the reader's own.  (Mapping the
+// file's pages instead measured slower: a conversion has several threads,
+// and every mapping given up stops them all for the change.)
 void Arena::fetch(size_t chunk, ReadBuffer &to) const {
     const Chunk &c = chunks_[chunk];
     to.chunk = -1;
-    to.release();
-    if (c.used > 0 && mappedReads_) {
-        void *m = ::mmap(nullptr, c.used, PROT_READ, MAP_PRIVATE, fd_, (off_t)c.fileOffset);
-        if (m != MAP_FAILED) {
-            to.view = (const uint8_t *)m;
-            to.viewBytes = c.used;
-            to.chunk = (int64_t)chunk;
-            return;
-        }
-    }
     if (to.cap < c.used) {
         to.mem.reset(new uint8_t[c.used]);
         to.cap = c.used;
@@ -159,22 +133,6 @@ void Arena::fetch(size_t chunk, ReadBuffer &to) const {
     to.chunk = (int64_t)chunk;
 }
 
-void Arena::ReadBuffer::release() {
-    if (view) ::munmap(const_cast<uint8_t *>(view), viewBytes);
-    view = nullptr;
-    viewBytes = 0;
-}
-
-Arena::ReadBuffer::~ReadBuffer() { release(); }
-
-Arena::ReadBuffer::ReadBuffer(ReadBuffer &&o) noexcept
-    : chunk(o.chunk), view(o.view), viewBytes(o.viewBytes), mem(std::move(o.mem)), cap(o.cap) {
-    o.chunk = -1;
-    o.view = nullptr;
-    o.viewBytes = 0;
-    o.cap = 0;
-}
-
 // The thread that builds and saves the drawing keeps a few chunks at hand,
 // the least recently used giving way.
 const uint8_t *Arena::readBack(size_t chunk) const {
@@ -182,13 +140,13 @@ const uint8_t *Arena::readBack(size_t chunk) const {
     for (CacheSlot &s : cache_) {
         if (s.buf.chunk == (int64_t)chunk) {
             s.lastUse = ++uses_;
-            return s.buf.view ? s.buf.view : s.buf.mem.get();
+            return s.buf.mem.get();
         }
         if (s.lastUse < slot->lastUse) slot = &s;
     }
     fetch(chunk, slot->buf);
     slot->lastUse = ++uses_;
-    return slot->buf.view ? slot->buf.view : slot->buf.mem.get();
+    return slot->buf.mem.get();
 }
 
 const uint8_t *Arena::at(uint64_t where, ReadBuffer &own) const {
@@ -197,7 +155,7 @@ const uint8_t *Arena::at(uint64_t where, ReadBuffer &own) const {
     const Chunk &c = chunks_[chunk];
     if (c.mem) return c.mem + off;
     if (own.chunk != (int64_t)chunk) fetch(chunk, own);
-    return (own.view ? own.view : own.mem.get()) + off;
+    return own.mem.get() + off;
 }
 
 // ---- packing --------------------------------------------------------------------

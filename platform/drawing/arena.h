@@ -11,9 +11,9 @@
  * Nothing written to the arena changes afterwards; a record that changes
  * is packed again at the end.  When the chunks in memory pass a limit,
  * the oldest full ones move to a spill file (unlinked, in the system's
- * temporary folder), each from a page boundary of it, and are mapped back
- * read-only, a chunk at a time, when a record in them is asked for.  When
- * no spill file can be made or written, the chunks simply stay in memory.
+ * temporary folder) and are read back, a chunk at a time, when a record
+ * in them is asked for.  When no spill file can be made or written, the
+ * chunks simply stay in memory.
  */
 #ifndef MERAVI_PLATFORM_DRAWING_ARENA_H
 #define MERAVI_PLATFORM_DRAWING_ARENA_H
@@ -73,34 +73,14 @@ public:
     // Nothing may be appended meanwhile.
     struct ReadBuffer {
         int64_t chunk = -1;
-        const uint8_t *view = nullptr;    // the chunk mapped from the file, or
-        size_t viewBytes = 0;
-        std::unique_ptr<uint8_t[]> mem;   // read into memory of the reader's own
+        std::unique_ptr<uint8_t[]> mem;
         size_t cap = 0;
-        ReadBuffer() = default;
-        ~ReadBuffer();
-        ReadBuffer(ReadBuffer &&o) noexcept;
-        ReadBuffer(const ReadBuffer &) = delete;
-        ReadBuffer &operator=(const ReadBuffer &) = delete;
-        ReadBuffer &operator=(ReadBuffer &&) = delete;
-        void swap(ReadBuffer &o) noexcept {
-            std::swap(chunk, o.chunk);
-            std::swap(view, o.view);
-            std::swap(viewBytes, o.viewBytes);
-            std::swap(mem, o.mem);
-            std::swap(cap, o.cap);
-        }
-        void release();
     };
     const uint8_t *at(uint64_t where, ReadBuffer &own) const;
 
     // Chunks in memory beyond this many bytes are spilled (0: spill every
     // full chunk).  SIZE_MAX keeps everything in memory.
     void setSpillLimit(size_t bytes);
-    // Spilled chunks are mapped from the file when read back (true), or
-    // read into memory of the arena's own (false, and wherever the system
-    // will not map them).
-    void setMappedReads(bool on) { mappedReads_ = on; }
     size_t residentBytes() const { return resident_; }
     size_t spilledBytes() const { return spilled_; }
 
@@ -126,7 +106,6 @@ private:
     size_t nextToSpill_ = 0;
     int fd_ = -1;
     bool spillBroken_ = false;
-    bool mappedReads_ = true;
     int64_t fileEnd_ = 0;
     mutable CacheSlot cache_[4];
     mutable uint64_t uses_ = 0;
@@ -136,7 +115,6 @@ private:
     bool spill(Chunk &c);
     const uint8_t *readBack(size_t chunk) const;
     void fetch(size_t chunk, ReadBuffer &to) const;
-    static int64_t pageBytes();
 };
 
 namespace pack {

@@ -145,7 +145,6 @@ public:
     // (SIZE_MAX: never).
     void setSpillLimit(size_t bytes) { arena_.setSpillLimit(bytes); }
     size_t spilledBytes() const { return arena_.spilledBytes(); }
-    void setMappedReads(bool on) { arena_.setMappedReads(on); }   // arena.h
 
     // ---- model space
     std::vector<uint32_t> modelSpace;   // entity records in drawing order

@@ -170,39 +170,34 @@ void makeLines(Drawing &d, int n) {
 
 TEST(DrawingSpill, SpilledDrawingReadsChangesAndSavesAsOneInMemory) {
     const int n = 120000;   // about 5 MB of packed records
-    Drawing kept, spilled, copied;
+    Drawing kept, spilled;
     kept.setSpillLimit(SIZE_MAX);
     spilled.setSpillLimit(0);
-    copied.setSpillLimit(0);
-    copied.setMappedReads(false);   // read back into memory of its own
-    for (Drawing *d : {&kept, &spilled, &copied}) {
+    for (Drawing *d : {&kept, &spilled}) {
         ensureDefaultTables(*d);
         makeLines(*d, n);
     }
     EXPECT_EQ(kept.spilledBytes(), 0u);
     EXPECT_GT(spilled.spilledBytes(), size_t(3) << 20);
     // Old records read back, in any order (the read-back cache holds few chunks).
-    for (Drawing *d : {&spilled, &copied})
-        for (int i : {5, n - 1, 17, n / 2, 3, n / 3, 0, n - 2, n / 4, n / 5, 1}) {
-            uint32_t r = d->modelSpace[(size_t)i];
-            EXPECT_EQ(d->find(r, 11)->v[1], i + 0.5) << i;
-            EXPECT_EQ(d->stringOf(r, 8), i % 2 ? "PEN_1" : "PEN_2");
-        }
+    for (int i : {5, n - 1, 17, n / 2, 3, n / 3, 0, n - 2, n / 4, n / 5, 1}) {
+        uint32_t r = spilled.modelSpace[(size_t)i];
+        EXPECT_EQ(spilled.find(r, 11)->v[1], i + 0.5) << i;
+        EXPECT_EQ(spilled.stringOf(r, 8), i % 2 ? "PEN_1" : "PEN_2");
+    }
     // A change to an early record, and one erased.
-    for (Drawing *d : {&kept, &spilled, &copied}) {
+    for (Drawing *d : {&kept, &spilled}) {
         uint32_t r = d->modelSpace[10];
         std::vector<Group> g = d->groupsOf(r);
         g[2].v[0] = 42;
         d->replaceGroups(r, g.data(), g.size());
         d->records[d->modelSpace[20]].erased = true;
     }
-    std::string a, b, c, error;
+    std::string a, b, error;
     ASSERT_TRUE(writeDxf(kept, 12, HeaderValues(), a, error)) << error;
     ASSERT_TRUE(writeDxf(spilled, 12, HeaderValues(), b, error)) << error;
-    ASSERT_TRUE(writeDxf(copied, 12, HeaderValues(), c, error)) << error;
     EXPECT_NE(a.find("\n 10\n42.0\n"), std::string::npos);
     EXPECT_TRUE(a == b) << "the DXF of the spilled drawing differs";
-    EXPECT_TRUE(a == c) << "the DXF of the spilled drawing read back by copies differs";
 }
 
 // Through the host's operations on the session's drawing: entget, entmod,
