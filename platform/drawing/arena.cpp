@@ -148,6 +148,31 @@ const uint8_t *Arena::at(uint64_t where) const {
     return readBack(chunk) + off;
 }
 
+const uint8_t *Arena::at(uint64_t where, ReadBuffer &own) const {
+    size_t chunk = (size_t)(where >> 32);
+    size_t off = (size_t)(where & 0xFFFFFFFFu);
+    const Chunk &c = chunks_[chunk];
+    if (c.mem) return c.mem + off;
+    if (own.chunk == (int64_t)chunk) return own.mem.get() + off;
+    if (own.cap < c.used) {
+        own.mem.reset(new uint8_t[c.used]);
+        own.cap = c.used;
+    }
+    own.chunk = -1;
+    size_t done = 0;
+    while (done < c.used) {
+        ssize_t r = ::pread(fd_, own.mem.get() + done, c.used - done, c.fileOffset + (int64_t)done);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) {
+            std::fputs("meravi: the drawing's spill file cannot be read back\n", stderr);
+            std::abort();
+        }
+        done += (size_t)r;
+    }
+    own.chunk = (int64_t)chunk;
+    return own.mem.get() + off;
+}
+
 // ---- packing --------------------------------------------------------------------
 
 namespace pack {

@@ -62,6 +62,16 @@ public:
     // the next call of at (it points into the read-back cache).
     const uint8_t *at(uint64_t where) const;
 
+    // For reading on several threads at once (at() keeps one cache, for
+    // one thread): a spilled chunk is read into the reader's own buffer.
+    // Nothing may be appended meanwhile.
+    struct ReadBuffer {
+        int64_t chunk = -1;
+        std::unique_ptr<uint8_t[]> mem;
+        size_t cap = 0;
+    };
+    const uint8_t *at(uint64_t where, ReadBuffer &own) const;
+
     // Chunks in memory beyond this many bytes are spilled (0: spill every
     // full chunk).  SIZE_MAX keeps everything in memory.
     void setSpillLimit(size_t bytes);

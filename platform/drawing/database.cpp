@@ -189,6 +189,10 @@ void Drawing::groupsOf(uint32_t rec, std::vector<Group> &out) const {
     pack::groups(arena_.at(records[rec].where), out);
 }
 
+void Drawing::groupsOf(uint32_t rec, std::vector<Group> &out, Arena::ReadBuffer &own) const {
+    pack::groups(arena_.at(records[rec].where, own), out);
+}
+
 uint32_t Drawing::groupCount(uint32_t rec) const { return pack::count(arena_.at(records[rec].where)); }
 
 int32_t Drawing::ownerOf(uint32_t rec) const { return pack::owner(arena_.at(records[rec].where)); }

@@ -120,6 +120,9 @@ public:
     // The groups of a record, unpacked (into out, cleared first).
     std::vector<Group> groupsOf(uint32_t rec) const;
     void groupsOf(uint32_t rec, std::vector<Group> &out) const;
+    // The same for one of several threads reading at once (the drawing
+    // unchanged meanwhile): a spilled record is read into own.
+    void groupsOf(uint32_t rec, std::vector<Group> &out, Arena::ReadBuffer &own) const;
     uint32_t groupCount(uint32_t rec) const;
     // Moves a record into a space and owner (a complex entity begun
     // outside the block that its SEQEND completes in).

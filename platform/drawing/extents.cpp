@@ -13,6 +13,42 @@ namespace platform {
 ExtentsWalker::ExtentsWalker(const Drawing &d)
     : d_(d), blockBoxes_(d.blocks.size()), blockBoxState_(d.blocks.size(), 0) {}
 
+bool ExtentsWalker::findGroup(uint32_t rec, int code, Group &g) {
+    if (!own_) {
+        auto f = d_.find(rec, code);
+        if (f) g = *f;
+        return f.has_value();
+    }
+    d_.groupsOf(rec, scratch_, *own_);
+    for (const Group &x : scratch_)
+        if (x.code == code) {
+            g = x;
+            return true;
+        }
+    return false;
+}
+
+double ExtentsWalker::realOf(uint32_t rec, int code, double dflt) {
+    Group g;
+    if (!findGroup(rec, code, g)) return dflt;
+    if (g.kind == GKind::Real || g.kind == GKind::Point) return g.v[0];
+    if (g.kind == GKind::Short || g.kind == GKind::Long) return (double)g.i;
+    return dflt;
+}
+
+long ExtentsWalker::intOf(uint32_t rec, int code, long dflt) {
+    Group g;
+    if (!findGroup(rec, code, g)) return dflt;
+    if (g.kind == GKind::Short || g.kind == GKind::Long) return (long)g.i;
+    if (g.kind == GKind::Real) return (long)g.v[0];
+    return dflt;
+}
+
+std::string ExtentsWalker::stringOf(uint32_t rec, int code) {
+    Group g;
+    return findGroup(rec, code, g) && g.kind == GKind::Str ? d_.str(g.s) : std::string();
+}
+
 bool isMonospacedFont(std::string_view shxFont) {
     size_t cut = shxFont.find_last_of("/\\:");
     std::string_view base = cut == std::string_view::npos ? shxFont : shxFont.substr(cut + 1);
@@ -34,7 +70,7 @@ double ExtentsWalker::charWidth(const std::vector<Group> &gs) {
     auto it = charWidths_.find(id);
     if (it != charWidths_.end()) return it->second;
     uint32_t style = d_.tableEntry("STYLE", id == UINT32_MAX ? std::string("STANDARD") : d_.str(id));
-    double w = style != UINT32_MAX && isMonospacedFont(d_.stringOf(style, 3)) ? kMonospacedCharWidth
+    double w = style != UINT32_MAX && isMonospacedFont(stringOf(style, 3)) ? kMonospacedCharWidth
                                                                               : kTextCharWidth;
     charWidths_.emplace(id, w);
     return w;
@@ -76,7 +112,8 @@ void ExtentsWalker::addEntity(uint32_t rec, const std::vector<Group> *groups, co
     // One buffer per depth of nested inserts (a deque keeps the outer ones in place).
     while (groups_.size() <= (size_t)depth) groups_.emplace_back();
     if (!groups) {
-        d_.groupsOf(rec, groups_[(size_t)depth]);
+        if (own_) d_.groupsOf(rec, groups_[(size_t)depth], *own_);
+        else d_.groupsOf(rec, groups_[(size_t)depth]);
         groups = &groups_[(size_t)depth];
     }
     const std::vector<Group> &gs = *groups;
@@ -129,8 +166,9 @@ void ExtentsWalker::addEntity(uint32_t rec, const std::vector<Group> *groups, co
         return;
     }
     if (k == Kind::Polyline) {
+        if (notes_ && depth == 0 && !notes_->reset) notes_->reset = true;
         polyline_ = PolylineWalk();
-        polyline_.closed = (d_.intOf(rec, 70, 0) & 1) != 0;
+        polyline_.closed = (intIn(70, 0) & 1) != 0;
         return;
     }
     if (k == Kind::Vertex) {
@@ -144,6 +182,11 @@ void ExtentsWalker::addEntity(uint32_t rec, const std::vector<Group> *groups, co
         if ((f & 128) && !(f & 64)) return;   // face record of a polyface mesh
         if (!pointOf(10, p)) return;
         addPt(p[0], p[1], p[2]);
+        if (notes_ && depth == 0 && !notes_->reset) {
+            if (notes_->vertices++ == 0) std::copy(p, p + 3, notes_->first);
+            std::copy(p, p + 3, notes_->last);
+            notes_->lastBulge = bulge;
+        }
         PolylineWalk &w = polyline_;
         if (!w.haveFirst) {
             std::copy(p, p + 3, w.first);
@@ -156,6 +199,7 @@ void ExtentsWalker::addEntity(uint32_t rec, const std::vector<Group> *groups, co
         return;
     }
     if (k == Kind::Seqend) {
+        if (notes_ && depth == 0 && !notes_->reset) notes_->reset = notes_->resetBySeqend = true;
         PolylineWalk &w = polyline_;
         if (w.closed && w.haveFirst && w.prevBulge != 0) addBulge(w.prev, w.first, w.prevBulge, x, box);
         polyline_ = PolylineWalk();
@@ -269,23 +313,23 @@ void ExtentsWalker::addInsert(uint32_t rec, const double p[3], const Xform &x, E
     auto addPt = [&](double px, double py, double pz) {
         box.add(x.a * px + x.b * py + x.tx, x.c * px + x.d * py + x.ty, x.sz * pz + x.tz);
     };
-    auto it = d_.blockByName.find(upperName(d_.stringOf(rec, 2)));
+    auto it = d_.blockByName.find(upperName(stringOf(rec, 2)));
     if (it == d_.blockByName.end() || depth > 16) return;
     const Extents &bb = blockBox((int32_t)it->second, depth + 1);
     if (bb.empty()) return;
     const BlockDef &bd = d_.blocks[it->second];
     double base[3] = {0, 0, 0};
-    if (auto g = d_.find(bd.header, 10); g && g->kind == GKind::Point) {
-        base[0] = g->v[0];
-        base[1] = g->v[1];
-        base[2] = g->v[2];
+    if (Group g; findGroup(bd.header, 10, g) && g.kind == GKind::Point) {
+        base[0] = g.v[0];
+        base[1] = g.v[1];
+        base[2] = g.v[2];
     }
-    double sx = d_.realOf(rec, 41, 1), sy = d_.realOf(rec, 42, 1), szz = d_.realOf(rec, 43, 1);
-    double rot = d_.realOf(rec, 50, 0);
+    double sx = realOf(rec, 41, 1), sy = realOf(rec, 42, 1), szz = realOf(rec, 43, 1);
+    double rot = realOf(rec, 50, 0);
     double cs = std::cos(rot), sn = std::sin(rot);
-    long cols = std::max(1L, std::min(d_.intOf(rec, 70, 1), 32767L));
-    long rows = std::max(1L, std::min(d_.intOf(rec, 71, 1), 32767L));
-    double cdx = d_.realOf(rec, 44, 0), rdy = d_.realOf(rec, 45, 0);
+    long cols = std::max(1L, std::min(intOf(rec, 70, 1), 32767L));
+    long rows = std::max(1L, std::min(intOf(rec, 71, 1), 32767L));
+    double cdx = realOf(rec, 44, 0), rdy = realOf(rec, 45, 0);
     // Corners of the first and last element of an array.
     for (long ci : {0L, cols - 1}) {
         for (long ri : {0L, rows - 1}) {
@@ -317,8 +361,11 @@ const Extents &ExtentsWalker::blockBox(int32_t b, int depth) {
     blockBoxState_[(size_t)b] = 1;
     Extents box;
     Xform id;
+    PolylineWalk outer = polyline_;
+    polyline_ = PolylineWalk();
     for (uint32_t rec : d_.blocks[(size_t)b].entities)
         if (!d_.records[rec].erased) addEntity(rec, nullptr, id, box, depth);
+    polyline_ = outer;
     blockBoxes_[(size_t)b] = box;
     blockBoxState_[(size_t)b] = 2;
     return blockBoxes_[(size_t)b];

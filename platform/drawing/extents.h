@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -77,6 +78,32 @@ public:
         addEntity(rec, &groups, Xform(), box, 0);
     }
 
+    // Model space walked in ranges, each by a walker of its own on a
+    // thread of its own.  The vertices of a polyline carry a state from
+    // one record to the next (a bulge bends the segment to the next
+    // vertex, to the first one from the last of a closed polyline).
+    struct PolylineWalk {
+        bool closed = false;
+        bool haveFirst = false;
+        double first[3] = {0, 0, 0}, prev[3] = {0, 0, 0};
+        double prevBulge = 0;
+    };
+    PolylineWalk &polylineState() { return polyline_; }
+    // What a range's walk did before its first POLYLINE or SEQEND (of the
+    // space walked, not of a block): the part that the state the range
+    // before leaves would change.
+    struct RangeStart {
+        bool reset = false;           // a POLYLINE or SEQEND was walked
+        bool resetBySeqend = false;   // the first of them a SEQEND
+        size_t vertices = 0;          // vertices walked before it
+        double first[3] = {0, 0, 0}, last[3] = {0, 0, 0};
+        double lastBulge = 0;         // of the last of them
+    };
+    void noteRangeStart(RangeStart *notes) { notes_ = notes; }
+    // Records are read through own (Drawing::groupsOf): the walker is one
+    // of several threads reading at once.
+    void readThrough(Arena::ReadBuffer *own) { own_ = own; }
+
 private:
     // x' = a x + b y + tx, y' = c x + d y + ty, z' = sz z + tz
     struct Xform {
@@ -93,16 +120,18 @@ private:
     const Extents &blockBox(int32_t block, int depth);
     Kind kindOfId(uint32_t typeId);
 
-    // The polyline whose vertices are being walked: a bulge bends the
-    // segment to the next vertex (to the first one from the last of a
-    // closed polyline) out into an arc.
-    struct PolylineWalk {
-        bool closed = false;
-        bool haveFirst = false;
-        double first[3] = {0, 0, 0}, prev[3] = {0, 0, 0};
-        double prevBulge = 0;
-    };
+    // The polyline whose vertices are being walked.  A block's walk has a
+    // state of its own: the box of a block is the same wherever it is
+    // first asked for.
     PolylineWalk polyline_;
+    RangeStart *notes_ = nullptr;
+    Arena::ReadBuffer *own_ = nullptr;
+    std::vector<Group> scratch_;
+    // The record's first group of that code (Drawing::find), through own_.
+    bool findGroup(uint32_t rec, int code, Group &g);
+    double realOf(uint32_t rec, int code, double dflt);
+    long intOf(uint32_t rec, int code, long dflt);
+    std::string stringOf(uint32_t rec, int code);
     void addBulge(const double a[3], const double b[3], double bulge, const Xform &x, Extents &box);
 
     const Drawing &d_;

@@ -82,6 +82,16 @@ bool writeDxfTo(const Drawing &d, int fd, int release, const HeaderValues &heade
 bool writeDxf(const Drawing &d, int release, const HeaderValues &header, std::string &out,
               std::string &error);
 
+// How the writer shares the walks of a large drawing among threads: as
+// many as the machine has processors, up to 8 (or `threads` when not 0),
+// for a model space of at least `minRecords` records; the file is the
+// same whatever they are.  Tests make the pieces small.
+struct WriterThreads {
+    unsigned threads = 0;
+    size_t minRecords = 100000;
+};
+extern WriterThreads writerThreads;
+
 // Opens a DXF file as the drawing: on success d holds exactly what the
 // file held (tables, blocks, entities, header variables, sections kept
 // verbatim); on failure d is unchanged and error says what is wrong

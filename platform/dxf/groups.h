@@ -190,7 +190,7 @@ public:
 
 private:
     static constexpr size_t kChunk = 1 << 20;          // a buffer handed on when this full
-    static constexpr size_t kDirectChunk = 4 << 20;    // the same, in direct writes
+    static constexpr size_t kDirectChunk = 2 << 20;    // the same, in direct writes
     static constexpr size_t kSlack = 4096;
     std::string &buf_;   // the text, when there is no file
     char *p_ = nullptr;  // the buffer: buf_'s bytes, or (to a file) an aligned one of our own

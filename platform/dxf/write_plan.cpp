@@ -7,9 +7,56 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 namespace platform {
+
+WriterThreads writerThreads;
+
 namespace dxf {
+
+// The parts of the writer's survey that are walked at once: whatever one
+// range of model space found.
+struct Writer::SurveyPart {
+    size_t from = 0, to = 0;   // indices into model space
+    bool walked = true;        // false: left for the walk in turn
+    Extents box;
+    std::vector<char> layers;  // by string id: a layer name entities use
+    std::vector<uint32_t> apps;   // string ids of application names (1001), once each
+    uint64_t lw = 0;           // release 12: handles the LWPOLYLINEs need
+    bool hatchesAsHatch = false;
+    ExtentsWalker::RangeStart start;
+    ExtentsWalker::PolylineWalk end;   // the polyline state after the range
+
+    uint32_t lastLayer = UINT32_MAX, lastType = UINT32_MAX;
+    bool lastTypeLw = false;
+    // The layers and the applications of extended data an entity names,
+    // and the handles a release 12 file gives an LWPOLYLINE's vertices.
+    void note(const std::vector<Group> &gs, const Drawing &d, bool r2000) {
+        for (size_t i = 1; i < gs.size(); i++) {
+            const Group &g = gs[i];
+            if (g.kind != GKind::Str) continue;
+            if (g.code == 8 && g.s != lastLayer) {
+                lastLayer = g.s;
+                if (g.s >= layers.size()) layers.resize((size_t)g.s + 1024, 0);
+                layers[g.s] = 1;
+            } else if (g.code == 1001) {
+                if (std::find(apps.begin(), apps.end(), g.s) == apps.end()) apps.push_back(g.s);
+            }
+        }
+        if (r2000 || gs.empty() || gs[0].kind != GKind::Str) return;
+        if (gs[0].s != lastType) {
+            lastType = gs[0].s;
+            lastTypeLw = d.str(gs[0].s) == "LWPOLYLINE";
+        }
+        if (!lastTypeLw) return;
+        for (size_t i = 1; i < gs.size(); i++)
+            if (gs[i].code == 10) lw++;
+        lw++;   // its SEQEND
+    }
+};
 
 void Writer::survey() {
     skipBlock_.assign(d_.blocks.size(), 0);
@@ -38,35 +85,133 @@ void Writer::survey() {
             for (uint32_t rec : b.entities) check(rec);
     }
 
-    ExtentsWalker extents(d_);
-    uint32_t lastLayer = UINT32_MAX;
-    // The layers and the applications of extended data entities name.
-    auto noteLayer = [&](const std::vector<Group> &gs) {
-        for (size_t i = 1; i < gs.size(); i++) {
-            const Group &g = gs[i];
-            if (g.kind != GKind::Str) continue;
-            if (g.code == 8 && g.s != lastLayer) {
-                lastLayer = g.s;
-                if (g.s >= usedLayers_.size()) usedLayers_.resize((size_t)g.s + 1024, 0);
-                usedLayers_[g.s] = 1;
-            } else if (g.code == 1001) {
-                usedApps_.insert(g.s);
-            }
+    // Model space, in ranges walked at once on threads of their own when
+    // it is large; what each found is put together in order.
+    size_t n = d_.modelSpace.size();
+    unsigned threads = threadsFor(n);
+    std::vector<SurveyPart> parts(threads);
+    for (unsigned t = 0; t < threads; t++) {
+        parts[t].from = n * t / threads;
+        parts[t].to = n * (t + 1) / threads;
+    }
+    if (threads == 1) {
+        surveyPart(parts[0], nullptr, nullptr);
+    } else {
+        std::vector<std::thread> helpers;
+        try {
+            for (unsigned t = 1; t < threads; t++)
+                helpers.emplace_back([this, &parts, t] {
+                    try {
+                        Arena::ReadBuffer own;
+                        surveyPart(parts[t], &own, nullptr);
+                    } catch (...) {
+                        parts[t].walked = false;   // walked again in turn, where a failure is reported
+                    }
+                });
+        } catch (const std::system_error &) {
+            // No thread to be had: the ranges left are walked here.
+            for (unsigned t = (unsigned)helpers.size() + 1; t < threads; t++) parts[t].walked = false;
         }
-    };
-    auto countLw = [&](const std::vector<Group> &gs) {
-        if (r2000_ || gs.empty() || gs[0].kind != GKind::Str || kindOfId(gs[0].s) != EKind::Lwpolyline) return;
-        for (size_t i = 1; i < gs.size(); i++)
-            if (gs[i].code == 10) lwHandles_++;
-        lwHandles_++;   // its SEQEND
-    };
-    std::vector<Group> &gs = entityGroups_;
+        {
+            Arena::ReadBuffer own;
+            surveyPart(parts[0], &own, nullptr);
+        }
+        for (std::thread &h : helpers) h.join();
+    }
+    // The polyline a range begins inside of: its walk is done again, in
+    // turn, where the vertices before the range change what it covers.
+    ExtentsWalker::PolylineWalk state;
     bool hatchesAsHatch = false;   // extents other than the database's own
-    for (uint32_t rec : d_.modelSpace) {
+    for (unsigned t = 0; t < threads; t++) {
+        SurveyPart &p = parts[t];
+        const ExtentsWalker::RangeStart &st = p.start;
+        bool again = !p.walked;
+        if (!again && t > 0) {
+            double lastBulge = st.vertices ? st.lastBulge : state.prevBulge;
+            bool haveFirst = state.haveFirst || st.vertices > 0;
+            bool intoFirst = st.vertices > 0 && state.haveFirst && state.prevBulge != 0;
+            bool closing = st.resetBySeqend && state.closed && haveFirst && lastBulge != 0;
+            again = intoFirst || closing;
+        }
+        if (again) {
+            SurveyPart fresh;
+            fresh.from = p.from;
+            fresh.to = p.to;
+            p = std::move(fresh);
+            surveyPart(p, nullptr, &state);
+            state = p.end;
+        } else if (t == 0 || st.reset) {
+            state = p.end;
+        } else if (st.vertices) {
+            if (!state.haveFirst) std::copy(st.first, st.first + 3, state.first);
+            state.haveFirst = true;
+            std::copy(st.last, st.last + 3, state.prev);
+            state.prevBulge = st.lastBulge;
+        }
+        // Each figure in order: of numbers that compare equal (0 and -0)
+        // the first one met stays, as in one walk.
+        for (int k = 0; k < 3; k++) {
+            extents_.lo[k] = std::min(extents_.lo[k], p.box.lo[k]);
+            extents_.hi[k] = std::max(extents_.hi[k], p.box.hi[k]);
+        }
+        hatchesAsHatch = hatchesAsHatch || p.hatchesAsHatch;
+        lwHandles_ += p.lw;
+        if (p.layers.size() > usedLayers_.size()) usedLayers_.resize(p.layers.size(), 0);
+        for (size_t id = 0; id < p.layers.size(); id++)
+            if (p.layers[id]) usedLayers_[id] = 1;
+        usedApps_.insert(p.apps.begin(), p.apps.end());
+    }
+    if (!hatchesAsHatch) rememberModelSpaceExtents(d_, extents_);
+    // Blocks, in turn.
+    SurveyPart blocks;
+    std::vector<Group> &gs = entityGroups_;
+    for (size_t b = 0; b < d_.blocks.size(); b++) {
+        for (uint32_t rec : d_.blocks[b].entities)
+            if (!d_.records[rec].erased) {
+                d_.groupsOf(rec, gs);
+                blocks.note(gs, d_, r2000_);
+            }
+    }
+    lwHandles_ += blocks.lw;
+    for (size_t id = 0; id < blocks.layers.size(); id++)
+        if (blocks.layers[id]) {
+            if (id >= usedLayers_.size()) usedLayers_.resize(id + 1, 0);
+            usedLayers_[id] = 1;
+        }
+    usedApps_.insert(blocks.apps.begin(), blocks.apps.end());
+}
+
+unsigned Writer::threadsFor(size_t records) const {
+    unsigned t = writerThreads.threads;
+    if (t == 0) t = std::min(std::max(std::thread::hardware_concurrency(), 1u), 8u);
+    if (records < writerThreads.minRecords || records < 2) return 1;
+    t = (unsigned)std::min<size_t>(t, records);
+    // A block holding an INSERT has a box that may depend on the order the
+    // blocks are first met in (nesting too deep, a block inside itself):
+    // such a drawing is walked in one go.
+    for (const BlockDef &b : d_.blocks)
+        for (uint32_t rec : b.entities)
+            if (d_.typeName(rec) == "INSERT") return 1;
+    return t;
+}
+
+// Walks model space from part.from to part.to: extents, layers,
+// applications.  own: read through it (one of several threads at once).
+// from: the polyline state the range begins in (null: none, and part.start
+// says what the range did before its first polyline began or ended).
+void Writer::surveyPart(SurveyPart &part, Arena::ReadBuffer *own,
+                        const ExtentsWalker::PolylineWalk *from) const {
+    ExtentsWalker extents(d_);
+    extents.readThrough(own);
+    if (from) extents.polylineState() = *from;
+    else extents.noteRangeStart(&part.start);
+    std::vector<Group> gs;
+    for (size_t i = part.from; i < part.to; i++) {
+        uint32_t rec = d_.modelSpace[i];
         if (d_.records[rec].erased) continue;
-        d_.groupsOf(rec, gs);
-        countLw(gs);
-        noteLayer(gs);
+        if (own) d_.groupsOf(rec, gs, *own);
+        else d_.groupsOf(rec, gs);
+        part.note(gs, d_, r2000_);
         if (intIn(gs, 67, 0) == 1) continue;   // paper space
         if (!hatchByInsert_.empty()) {
             auto it = hatchByInsert_.find(rec);
@@ -74,23 +219,14 @@ void Writer::survey() {
                 // Written as a HATCH: it covers its boundary (the database,
                 // ZOOM and the preview see the insert of its lines' block).
                 for (const auto &loop : it->second->loops)
-                    for (const auto &pt : loop) extents_.add(pt[0], pt[1], it->second->elevation);
-                hatchesAsHatch = true;
+                    for (const auto &pt : loop) part.box.add(pt[0], pt[1], it->second->elevation);
+                part.hatchesAsHatch = true;
                 continue;
             }
         }
-        extents.addEntity(rec, gs, extents_);
+        extents.addEntity(rec, gs, part.box);
     }
-    if (!hatchesAsHatch) rememberModelSpaceExtents(d_, extents_);
-    for (size_t b = 0; b < d_.blocks.size(); b++) {
-        for (uint32_t rec : d_.blocks[b].entities)
-            if (!d_.records[rec].erased) {
-                d_.groupsOf(rec, gs);
-                noteLayer(gs);
-                countLw(gs);
-            }
-    }
-
+    part.end = extents.polylineState();
 }
 
 void Writer::computeView() {

@@ -120,6 +120,11 @@ private:
 
     // Pass 1.
     void survey();
+    // What the walk of a range of model space found (write_plan.cpp).
+    struct SurveyPart;
+    void surveyPart(SurveyPart &part, Arena::ReadBuffer *own,
+                    const ExtentsWalker::PolylineWalk *from) const;
+    unsigned threadsFor(size_t records) const;
     void plan();
     void computeView();
 

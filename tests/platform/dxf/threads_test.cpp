@@ -1,0 +1,187 @@
+/*
+ * threads_test.cpp - a drawing saved with its walks shared among threads
+ * is the file saved in one go, byte for byte, wherever the ranges fall:
+ * inside a polyline whose bulges (into a vertex, or closing it) reach
+ * furthest, among inserts, paper-space and erased entities, hatches, and
+ * numbers that compare equal but are written differently (0 and -0).
+ */
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/drawing/database.h"
+#include "platform/dxf/dxf.h"
+
+using namespace platform;
+
+namespace {
+
+struct Rec {
+    Drawing &d;
+    std::vector<Group> g;
+    Rec(Drawing &dr, const char *type) : d(dr) { g.push_back(strGroup(d, 0, type)); }
+    Rec &s(int c, std::string_view v) {
+        g.push_back(strGroup(d, c, v));
+        return *this;
+    }
+    Rec &r(int c, double v) {
+        g.push_back(realGroup(c, v));
+        return *this;
+    }
+    Rec &p(int c, double x, double y, double z = 0) {
+        g.push_back(pointGroup(c, x, y, z));
+        return *this;
+    }
+    Rec &i(int c, int64_t v) {
+        g.push_back(intGroup(c, v));
+        return *this;
+    }
+    uint32_t model() {
+        uint32_t rec = d.addRecord(g.data(), g.size(), Space::Model, -1);
+        d.modelSpace.push_back(rec);
+        return rec;
+    }
+};
+
+// The DXF text with the walks in one go, and with `threads` ranges.
+std::string saved(const Drawing &d, int release, unsigned threads) {
+    WriterThreads keep = writerThreads;
+    writerThreads.threads = threads;
+    writerThreads.minRecords = threads > 1 ? 1 : SIZE_MAX;
+    std::string text, err;
+    EXPECT_TRUE(writeDxf(d, release, headerValuesOf(d), text, err)) << err;
+    writerThreads = keep;
+    return text;
+}
+
+// pad small LINEs, then a polyline of ten vertices (closed or not) where
+// only the vertex `bulgeAt` has a bulge, which reaches out of everything
+// else, then some LINEs more.
+void polylineDrawing(Drawing &d, int pad, bool closed, int bulgeAt) {
+    ensureDefaultTables(d);
+    for (int k = 0; k < pad; k++) Rec(d, "LINE").s(8, "0").p(10, k % 3, 1).p(11, 2, k % 2).model();
+    Rec(d, "POLYLINE").s(8, "0").i(66, 1).p(10, 0, 0).i(70, closed ? 1 : 0).model();
+    for (int v = 0; v < 10; v++) {
+        Rec vx(d, "VERTEX");
+        vx.s(8, "0").p(10, v, v % 2 ? 3 : 2);
+        if (v == bulgeAt) vx.r(42, v == 9 ? -3.0 : 2.5);
+        vx.model();
+    }
+    Rec(d, "SEQEND").s(8, "0").model();
+    for (int k = 0; k < 7; k++) Rec(d, "LINE").s(8, "0").p(10, 1, 1).p(11, 2, 2).model();
+}
+
+} // namespace
+
+TEST(DxfThreads, RangesInsideABulgingPolylineGiveTheSameFile) {
+    struct Case {
+        const char *what;
+        bool closed;
+        int bulgeAt;
+    } cases[] = {
+        {"an arc into a vertex", false, 4},
+        {"an arc from the first vertex", false, 0},
+        {"the arc that closes the polyline", true, 9},
+        {"an arc of a closed polyline", true, 6},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // The pads move the range boundaries over every record of the polyline.
+        for (int pad = 0; pad < 40; pad++) {
+            SCOPED_TRACE(pad);
+            Drawing d;
+            polylineDrawing(d, pad, c.closed, c.bulgeAt);
+            std::string one = saved(d, 12, 1);
+            for (unsigned threads : {2u, 3u, 4u}) EXPECT_TRUE(saved(d, 12, threads) == one) << threads;
+        }
+    }
+}
+
+TEST(DxfThreads, EveryKindOfEntityGivesTheSameFile) {
+    Drawing d;
+    ensureDefaultTables(d);
+    // A block of lines and its inserts, scaled and turned.
+    {
+        std::vector<Group> head = {strGroup(d, 0, "BLOCK"), strGroup(d, 8, "0"), strGroup(d, 2, "PART"),
+                                   intGroup(70, 0), pointGroup(10, 0, 0, 0)};
+        uint32_t h = d.addRecord(head.data(), head.size(), Space::Block, 0);
+        BlockDef b;
+        b.header = h;
+        b.name = "PART";
+        std::vector<Group> line = {strGroup(d, 0, "LINE"), strGroup(d, 8, "0"), pointGroup(10, 0, 0, 0),
+                                   pointGroup(11, 4, 1, 0)};
+        b.entities.push_back(d.addRecord(line.data(), line.size(), Space::Block, 0));
+        std::vector<Group> end = {strGroup(d, 0, "ENDBLK"), strGroup(d, 8, "0")};
+        b.endblk = d.addRecord(end.data(), end.size(), Space::Block, 0);
+        d.blocks.push_back(b);
+        d.blockByName["PART"] = 0;
+    }
+    // A solid hatch (a HATCH in release 2000, which covers its boundary)
+    // first, at -0: the header's extents keep the first of equal numbers.
+    {
+        std::vector<Group> head = {strGroup(d, 0, "BLOCK"), strGroup(d, 8, "0"), strGroup(d, 2, "*X1"),
+                                   intGroup(70, 1), pointGroup(10, 0, 0, 0)};
+        BlockDef b;
+        b.header = d.addRecord(head.data(), head.size(), Space::Block, 1);
+        b.name = "*X1";
+        std::vector<Group> line = {strGroup(d, 0, "LINE"), strGroup(d, 8, "0"), pointGroup(10, 0, 0, 0),
+                                   pointGroup(11, 1, 1, 0)};
+        b.entities.push_back(d.addRecord(line.data(), line.size(), Space::Block, 1));
+        std::vector<Group> end = {strGroup(d, 0, "ENDBLK"), strGroup(d, 8, "0")};
+        b.endblk = d.addRecord(end.data(), end.size(), Space::Block, 1);
+        d.blocks.push_back(b);
+        d.blockByName["*X1"] = 1;
+        HatchInfo h;
+        h.insert = Rec(d, "INSERT").s(8, "0").s(2, "*X1").p(10, 0, 0).model();
+        h.block = 1;
+        h.pattern = "SOLID";
+        h.loops = {{{-0.0, -0.0}, {1, 0}, {1, 1}}};
+        d.hatches.push_back(h);
+    }
+    for (int k = 0; k < 300; k++) {
+        std::string layer = "L" + std::to_string(k % 11);
+        switch (k % 10) {
+        case 0: Rec(d, "LINE").s(8, layer).p(10, k * 0.01, 0.0).p(11, 1, 2).model(); break;
+        case 1: Rec(d, "CIRCLE").s(8, layer).p(10, k, -k).r(40, 0.5).model(); break;
+        case 2: Rec(d, "ARC").s(8, layer).p(10, k, 1).r(40, 2).r(50, 0.3).r(51, 2.5).model(); break;
+        case 3:
+            Rec(d, "TEXT").s(8, layer).p(10, 3, k).r(40, 0.2).s(1, "label").r(50, 0.7).model();
+            break;
+        case 4:
+            Rec(d, "INSERT").s(8, layer).s(2, "PART").p(10, k, 5).r(41, 2).r(50, 1.1).model();
+            break;
+        case 5: {
+            // Paper space and erased entities cover nothing of model space.
+            Rec(d, "LINE").s(8, layer).i(67, 1).p(10, 1e6, 1e6).p(11, -1e6, 0).model();
+            uint32_t gone = Rec(d, "LINE").s(8, "GONE").p(10, -1e7, 0).p(11, 0, 1e7).model();
+            d.records[gone].erased = true;
+            break;
+        }
+        case 6: {
+            Rec(d, "POLYLINE").s(8, layer).i(66, 1).p(10, 0, 0).i(70, k % 4 == 0).model();
+            for (int v = 0; v < 25; v++) {
+                Rec vx(d, "VERTEX");
+                vx.s(8, layer).p(10, v + k, v % 3);
+                if (v % 4 == 1) vx.r(42, 0.3 + k * 0.001);
+                vx.model();
+            }
+            Rec(d, "SEQEND").s(8, layer).model();
+            break;
+        }
+        case 7:
+            Rec(d, "LINE").s(8, layer).p(10, 0.0, 0.0).p(11, 2, 2).s(1001, "APP" + std::to_string(k % 3))
+                .s(1000, "x").model();
+            break;
+        case 8: Rec(d, "SOLID").s(8, layer).p(10, 0, 0).p(11, 1, 0).p(12, 0, 1).p(13, 1, 1).model(); break;
+        default: Rec(d, "POINT").s(8, layer).p(10, k, k).model(); break;
+        }
+    }
+    for (int release : {12, 2000}) {
+        SCOPED_TRACE(release);
+        std::string one = saved(d, release, 1);
+        EXPECT_NE(one.find(release == 12 ? "$EXTMIN\n 10\n0.0\n" : "$EXTMIN\n 10\n-0.0\n"), std::string::npos);
+        for (unsigned threads = 2; threads <= 9; threads++)
+            EXPECT_TRUE(saved(d, release, threads) == one) << threads;
+    }
+}
