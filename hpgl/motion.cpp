@@ -36,39 +36,17 @@ std::string lineLinetype;   // "" for none
 
 }  // namespace
 
-namespace {
-
-// Moves the pen to the user-unit position (x, y) with the coordinate mode:
-// out and penPos become its plot-frame point, z as given.
-inline void moveToUser(double x, double y, double z, PlotPoint out) {
-    HpglState &s = hpglState;
-    if (s.relative == 1) {
-        double step[2];
-        userStepToPlot(x, y, step);
-        out[X] = s.penPos[X] + step[0];
-        out[Y] = s.penPos[Y] + step[1];
-    } else {
-        userToPlot(x, y, out);
-    }
-    out[Z] = z;
-    s.penPos[X] = out[X];
-    s.penPos[Y] = out[Y];
-    s.penPos[Z] = out[Z];
-}
-
-}  // namespace
-
 // Takes the next position: a copy of the given point, or the pair at
 // parsePtr, in user units; applies the coordinate mode, maps it to the
 // plot frame and moves penPos there.
 short takePosition(const ads_point given, PlotPoint out) {
     if (given) {
-        moveToUser(given[X], given[Y], given[Z], out);
+        movePenToUser(given[X], given[Y], given[Z], out);
         return 1;
     }
     ads_point user;
     if (!readPoint(parsePtr, user)) return 0;
-    moveToUser(user[X], user[Y], 0.0, out);
+    movePenToUser(user[X], user[Y], 0.0, out);
     return 1;
 }
 
@@ -155,13 +133,13 @@ void pointLimitsRead(double x, double y) {
     HpglState &s = hpglState;
     PlotPoint from = {s.penPos[X], s.penPos[Y], s.penPos[Z]};
     PlotPoint p;
-    moveToUser(x, y, 0.0, p);
+    movePenToUser(x, y, 0.0, p);
     limitsAfterMove(from, p, true);
 }
 
 void pointDrawRead(double x, double y) {
     PlotPoint plot;
-    moveToUser(x, y, 0.0, plot);
+    movePenToUser(x, y, 0.0, plot);
     drawAfterMove(plot, true);
 }
 
@@ -173,7 +151,7 @@ int writeLineTyped(ads_point start, ads_point end, const char *layerName, const 
     start[Z] = elevation;
     end[Z] = elevation;
     const char *ltype = linetype ? linetype : "";
-    if (!lineList || lineLayer != layerName || lineLinetype != ltype) {
+    if (!lineList || std::strcmp(lineLayer.c_str(), layerName) != 0 || std::strcmp(lineLinetype.c_str(), ltype) != 0) {
         if (lineList) ads_relrb(lineList);
         lineList = *ltype ? ads_buildlist(RTDXF0, "LINE", 8, layerName, 6, ltype, 10, start, 11, end, RTNONE)
                           : ads_buildlist(RTDXF0, "LINE", 8, layerName, 10, start, 11, end, RTNONE);

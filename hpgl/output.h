@@ -49,6 +49,23 @@ inline void userStepToPlot(double dx, double dy, double out[2]) {
     out[1] = dy * s.plotPerUser[1];
 }
 void plotToUser(const PlotPoint plot, double out[2]);
+// Moves the pen to the user-unit position (x, y) in the coordinate mode:
+// out and penPos become its plot-frame point, with z as given.
+inline void movePenToUser(double x, double y, double z, PlotPoint out) {
+    HpglState &s = hpglState;
+    if (s.relative == 1) {
+        double step[2];
+        userStepToPlot(x, y, step);
+        out[X] = s.penPos[X] + step[0];
+        out[Y] = s.penPos[Y] + step[1];
+    } else {
+        userToPlot(x, y, out);
+    }
+    out[Z] = z;
+    s.penPos[X] = out[X];
+    s.penPos[Y] = out[Y];
+    s.penPos[Z] = out[Z];
+}
 // 1 when both axes have the same number of plot units per user unit, so
 // that circles stay circles.
 bool userIsotropic();

@@ -168,10 +168,10 @@ short instrPE() {
                 // of a run (after "<") too: it widens the extents whether
                 // or not the pen was down and inside the window.
                 PlotPoint at;
-                takePosition(p, at);
+                movePenToUser(p[X], p[Y], p[Z], at);
                 widenExtents(at);
             } else {
-                takePosition(p, plot);
+                movePenToUser(p[X], p[Y], p[Z], plot);
                 encodedRunPoint({plot[X], plot[Y], plot[Z]});
                 moved = true;
             }
