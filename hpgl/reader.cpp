@@ -394,8 +394,9 @@ static bool readNextStatement() {
 // statement while the label terminator is a character such a statement
 // holds (the executor would skip it).
 
-const int LANE_NUMBERS = 64;
-double laneValues[LANE_NUMBERS];
+// The numbers of the statement taken; grows with the longest one (which
+// lies within a block).
+std::vector<double> laneValues(64);
 
 struct LaneBytes {
     bool separator[256];   // " \t,": what the number readers skip
@@ -474,7 +475,8 @@ int scanMotion(const unsigned char *b, size_t pos, size_t end, size_t &next, cha
         } else {
             for (unsigned d; i < end && (d = (unsigned)b[i] - '0') < 10; ++i) value = value * 10 + d;
         }
-        if (i == first || i - first > 15 || i >= end || !ender[b[i]] || n == LANE_NUMBERS) return -1;
+        if (i == first || i - first > 15 || i >= end || !ender[b[i]]) return -1;
+        if ((size_t)n == laneValues.size()) laneValues.resize(2 * laneValues.size());
         laneValues[n++] = negative ? -(double)value : (double)value;
     }
     if (n & 1) return -1;
