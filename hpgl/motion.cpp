@@ -50,24 +50,7 @@ short takePosition(const ads_point given, PlotPoint out) {
     return 1;
 }
 
-void widenExtents(const ads_point point) {
-    HpglState &s = hpglState;
-    ads_point p = {point[X], point[Y], point[Z]};
-    // A printer file measures its pages in the drawing (printExtMin/Max):
-    // the HP-GL/2 sections it holds are measured where they are drawn, a
-    // printer position is taken as it is.  A plot is measured on the paper
-    // (extMin/Max).
-    if (s.printerMode == 0) {
-        if (s.plainTextFile == 1) plotToDrawing(p);
-        else plotToPaper(point, p, s.rotation);
-    }
-    double *low = s.plainTextFile == 1 ? s.printExtMin : s.extMin;
-    double *high = s.plainTextFile == 1 ? s.printExtMax : s.extMax;
-    if (p[X] < low[X]) low[X] = p[X];
-    if (p[Y] < low[Y]) low[Y] = p[Y];
-    if (p[X] > high[X]) high[X] = p[X];
-    if (p[Y] > high[Y]) high[Y] = p[Y];
-}
+void widenExtents(const ads_point point) { widenExtentsBy(point); }
 
 namespace {
 
@@ -81,11 +64,11 @@ inline void limitsAfterMove(const PlotPoint from, const PlotPoint p, bool read) 
         if (read && s.havePosition == 1) {
             PlotPoint a = {from[X], from[Y], from[Z]}, b = {p[X], p[Y], p[Z]};
             if (clipPlotStroke(a, b)) {
-                widenExtents(a);
-                widenExtents(b);
+                widenExtentsBy(a);
+                widenExtentsBy(b);
             }
         } else if (insidePlotWindow(p)) {
-            widenExtents(p);
+            widenExtentsBy(p);
         }
     }
     if (read) s.havePosition = 1;

@@ -154,4 +154,24 @@ inline short plotToDrawing(ads_point point) {
     return 1;
 }
 
+// widenExtents (interp.h), inline for the pen's moves.
+inline void widenExtentsBy(const PlotPoint point) {
+    HpglState &s = hpglState;
+    ads_point p = {point[X], point[Y], point[Z]};
+    // A printer file measures its pages in the drawing (printExtMin/Max):
+    // the HP-GL/2 sections it holds are measured where they are drawn, a
+    // printer position is taken as it is.  A plot is measured on the paper
+    // (extMin/Max).
+    if (s.printerMode == 0) {
+        if (s.plainTextFile == 1) plotToDrawing(p);
+        else plotToPaper(point, p, s.rotation);
+    }
+    double *low = s.plainTextFile == 1 ? s.printExtMin : s.extMin;
+    double *high = s.plainTextFile == 1 ? s.printExtMax : s.extMax;
+    if (p[X] < low[X]) low[X] = p[X];
+    if (p[Y] < low[Y]) low[Y] = p[Y];
+    if (p[X] > high[X]) high[X] = p[X];
+    if (p[Y] > high[Y]) high[Y] = p[Y];
+}
+
 #endif

@@ -422,7 +422,7 @@ TEST(HpglStatements, PlainMotionStatementsReadAsAnyOther) {
         std::string got = convert(plot, plotterUnits("0,0"));
         EXPECT_EQ(got, convert(withFractions(plot), plotterUnits("0,0"))) << n;
     }
-    // Statements of more pairs than are taken at once, and a long run of
+    // A statement of many pairs, and a long run of
     // them across the reader's blocks.
     std::string many = "IN;PA0,0;PD";
     for (int i = 1; i <= 40; ++i) many += std::to_string(i) + "," + std::to_string(i % 3) + (i < 40 ? "," : ";\n");
