@@ -1,18 +1,23 @@
 /*
  * entmake_bench.cpp - speed and memory of the host's entity path as a plot
  * conversion uses it: ads_buildlist, ads_entmake, ads_relrb of N LINEs
- * (default 3 million) on a few layers, then of polylines of 10 vertices.
+ * (default 3 million) on a few layers, then of polylines of 10 vertices;
+ * then the walk a save makes over the records (groups unpacked, most of
+ * them read back from the spill file) and the drawing's digest.
  * Prints nanoseconds per entity and the resident memory per entity.
  *
- *   build/entmake_bench [entities]
+ *   build/entmake_bench [entities [keep]]   (keep: no spill file)
  */
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "host/ads.h"
+#include "platform/drawing/budget.h"
 #include "platform/drawing/database.h"
 #include "platform/session/session.h"
 
@@ -31,6 +36,7 @@ int main(int argc, char **argv) {
     platform::SessionOptions o;
     o.quiet = true;
     platform::startSession(o);
+    platform::budgetStart(0);   // no limit
     const char *layers[] = {"PEN_1", "PEN_1", "PEN_2", "PEN_3"};
     long before = peakKb();
     auto t0 = std::chrono::steady_clock::now();
@@ -47,6 +53,8 @@ int main(int argc, char **argv) {
                 (double)(after - before) * 1024 / n);
 
     platform::startSession(o);
+    platform::budgetStart(0);   // no limit
+    if (argc > 2) platform::drawing().setSpillLimit(SIZE_MAX);
     long polylines = n / 11;
     t0 = std::chrono::steady_clock::now();
     for (long k = 0; k < polylines; k++) {
@@ -66,6 +74,24 @@ int main(int argc, char **argv) {
     s = seconds(t0);
     std::printf("POLYLINE  %ld of 10 vertices in %.3f s: %.0f ns per record\n", polylines, s,
                 s / (polylines * 12) * 1e9);
+
+    // Three walks, as a save's extents, survey and writer make them.
+    const platform::Drawing &d = platform::drawing();
+    std::vector<platform::Group> gs;
+    double sum = 0;
+    t0 = std::chrono::steady_clock::now();
+    for (int pass = 0; pass < 3; pass++)
+        for (uint32_t rec : d.modelSpace) {
+            d.groupsOf(rec, gs);
+            sum += gs.size() > 1 && gs[1].kind == platform::GKind::Point ? gs[1].v[0] : 0;
+        }
+    s = seconds(t0);
+    std::printf("walk      3 x %zu records (%.0f MB spilled) in %.3f s: %.1f ns per record%s\n", d.modelSpace.size(),
+                d.spilledBytes() / 1048576.0, s, s / (3.0 * d.modelSpace.size()) * 1e9, sum == 0.5 ? " " : "");
+    t0 = std::chrono::steady_clock::now();
+    uint64_t digest = d.digest();
+    s = seconds(t0);
+    std::printf("digest    %zu records in %.4f s%s\n", d.records.size(), s, digest == 1 ? " " : "");
     std::printf("peak resident %.1f MB\n", peakKb() / 1024.0);
     return 0;
 }

@@ -317,7 +317,7 @@ void releaseVertexList() {
 }
 
 int writeVertexOn(const ads_point point, const char *layerName) {
-    if (!vertexList || vertexLayer != layerName) {
+    if (!vertexList || std::strcmp(vertexLayer.c_str(), layerName) != 0) {
         if (vertexList) ads_relrb(vertexList);
         vertexList = ads_buildlist(RTDXF0, "VERTEX", 10, point, 8, layerName, RTNONE);
         if (!vertexList) {

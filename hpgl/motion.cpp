@@ -36,60 +36,21 @@ std::string lineLinetype;   // "" for none
 
 }  // namespace
 
-namespace {
-
-// Moves the pen to the user-unit position (x, y) with the coordinate mode:
-// out and penPos become its plot-frame point, z as given.
-inline void moveToUser(double x, double y, double z, PlotPoint out) {
-    HpglState &s = hpglState;
-    if (s.relative == 1) {
-        double step[2];
-        userStepToPlot(x, y, step);
-        out[X] = s.penPos[X] + step[0];
-        out[Y] = s.penPos[Y] + step[1];
-    } else {
-        userToPlot(x, y, out);
-    }
-    out[Z] = z;
-    s.penPos[X] = out[X];
-    s.penPos[Y] = out[Y];
-    s.penPos[Z] = out[Z];
-}
-
-}  // namespace
-
 // Takes the next position: a copy of the given point, or the pair at
 // parsePtr, in user units; applies the coordinate mode, maps it to the
 // plot frame and moves penPos there.
 short takePosition(const ads_point given, PlotPoint out) {
     if (given) {
-        moveToUser(given[X], given[Y], given[Z], out);
+        movePenToUser(given[X], given[Y], given[Z], out);
         return 1;
     }
     ads_point user;
     if (!readPoint(parsePtr, user)) return 0;
-    moveToUser(user[X], user[Y], 0.0, out);
+    movePenToUser(user[X], user[Y], 0.0, out);
     return 1;
 }
 
-void widenExtents(const ads_point point) {
-    HpglState &s = hpglState;
-    ads_point p = {point[X], point[Y], point[Z]};
-    // A printer file measures its pages in the drawing (printExtMin/Max):
-    // the HP-GL/2 sections it holds are measured where they are drawn, a
-    // printer position is taken as it is.  A plot is measured on the paper
-    // (extMin/Max).
-    if (s.printerMode == 0) {
-        if (s.plainTextFile == 1) plotToDrawing(p);
-        else plotToPaper(point, p, s.rotation);
-    }
-    double *low = s.plainTextFile == 1 ? s.printExtMin : s.extMin;
-    double *high = s.plainTextFile == 1 ? s.printExtMax : s.extMax;
-    if (p[X] < low[X]) low[X] = p[X];
-    if (p[Y] < low[Y]) low[Y] = p[Y];
-    if (p[X] > high[X]) high[X] = p[X];
-    if (p[Y] > high[Y]) high[Y] = p[Y];
-}
+void widenExtents(const ads_point point) { widenExtentsBy(point); }
 
 namespace {
 
@@ -103,11 +64,11 @@ inline void limitsAfterMove(const PlotPoint from, const PlotPoint p, bool read) 
         if (read && s.havePosition == 1) {
             PlotPoint a = {from[X], from[Y], from[Z]}, b = {p[X], p[Y], p[Z]};
             if (clipPlotStroke(a, b)) {
-                widenExtents(a);
-                widenExtents(b);
+                widenExtentsBy(a);
+                widenExtentsBy(b);
             }
         } else if (insidePlotWindow(p)) {
-            widenExtents(p);
+            widenExtentsBy(p);
         }
     }
     if (read) s.havePosition = 1;
@@ -155,13 +116,13 @@ void pointLimitsRead(double x, double y) {
     HpglState &s = hpglState;
     PlotPoint from = {s.penPos[X], s.penPos[Y], s.penPos[Z]};
     PlotPoint p;
-    moveToUser(x, y, 0.0, p);
+    movePenToUser(x, y, 0.0, p);
     limitsAfterMove(from, p, true);
 }
 
 void pointDrawRead(double x, double y) {
     PlotPoint plot;
-    moveToUser(x, y, 0.0, plot);
+    movePenToUser(x, y, 0.0, plot);
     drawAfterMove(plot, true);
 }
 
@@ -173,7 +134,7 @@ int writeLineTyped(ads_point start, ads_point end, const char *layerName, const 
     start[Z] = elevation;
     end[Z] = elevation;
     const char *ltype = linetype ? linetype : "";
-    if (!lineList || lineLayer != layerName || lineLinetype != ltype) {
+    if (!lineList || std::strcmp(lineLayer.c_str(), layerName) != 0 || std::strcmp(lineLinetype.c_str(), ltype) != 0) {
         if (lineList) ads_relrb(lineList);
         lineList = *ltype ? ads_buildlist(RTDXF0, "LINE", 8, layerName, 6, ltype, 10, start, 11, end, RTNONE)
                           : ads_buildlist(RTDXF0, "LINE", 8, layerName, 10, start, 11, end, RTNONE);

@@ -49,6 +49,23 @@ inline void userStepToPlot(double dx, double dy, double out[2]) {
     out[1] = dy * s.plotPerUser[1];
 }
 void plotToUser(const PlotPoint plot, double out[2]);
+// Moves the pen to the user-unit position (x, y) in the coordinate mode:
+// out and penPos become its plot-frame point, with z as given.
+inline void movePenToUser(double x, double y, double z, PlotPoint out) {
+    HpglState &s = hpglState;
+    if (s.relative == 1) {
+        double step[2];
+        userStepToPlot(x, y, step);
+        out[X] = s.penPos[X] + step[0];
+        out[Y] = s.penPos[Y] + step[1];
+    } else {
+        userToPlot(x, y, out);
+    }
+    out[Z] = z;
+    s.penPos[X] = out[X];
+    s.penPos[Y] = out[Y];
+    s.penPos[Z] = out[Z];
+}
 // 1 when both axes have the same number of plot units per user unit, so
 // that circles stay circles.
 bool userIsotropic();
@@ -135,6 +152,26 @@ inline short plotToDrawing(ads_point point) {
     point[X] = (paper[X] - minX) * s.drawingScale + s.insertionPoint[X];
     point[Y] = (paper[Y] - minY) * s.drawingScale + s.insertionPoint[Y] - s.plotHeight;
     return 1;
+}
+
+// widenExtents (interp.h), inline for the pen's moves.
+inline void widenExtentsBy(const PlotPoint point) {
+    HpglState &s = hpglState;
+    ads_point p = {point[X], point[Y], point[Z]};
+    // A printer file measures its pages in the drawing (printExtMin/Max):
+    // the HP-GL/2 sections it holds are measured where they are drawn, a
+    // printer position is taken as it is.  A plot is measured on the paper
+    // (extMin/Max).
+    if (s.printerMode == 0) {
+        if (s.plainTextFile == 1) plotToDrawing(p);
+        else plotToPaper(point, p, s.rotation);
+    }
+    double *low = s.plainTextFile == 1 ? s.printExtMin : s.extMin;
+    double *high = s.plainTextFile == 1 ? s.printExtMax : s.extMax;
+    if (p[X] < low[X]) low[X] = p[X];
+    if (p[Y] < low[Y]) low[Y] = p[Y];
+    if (p[X] > high[X]) high[X] = p[X];
+    if (p[Y] > high[Y]) high[Y] = p[Y];
 }
 
 #endif

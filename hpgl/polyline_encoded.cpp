@@ -140,18 +140,19 @@ short instrPE() {
             decodePeInt(fractionBits, base);
             divisor = fractionBits > 0 ? std::ldexp(1.0, fractionBits) : 1.0;
         } else {
-            ads_point p = {0.0, 0.0, 0.0};
             // The pair read where it lies; where the data read so far ends
             // inside it (or is not a pair), the number reader reads it.
+            double x, y;
             const unsigned char *at = reinterpret_cast<const unsigned char *>(parsePtr);
             const unsigned terminal = base == 32 ? 95u : 191u;
-            if (decodeWhole(at, terminal, (uint32_t)base, divisor, fractionBits > 0, p[X]) &&
-                decodeWhole(at, terminal, (uint32_t)base, divisor, fractionBits > 0, p[Y])) {
+            if (decodeWhole(at, terminal, (uint32_t)base, divisor, fractionBits > 0, x) &&
+                decodeWhole(at, terminal, (uint32_t)base, divisor, fractionBits > 0, y)) {
                 parsePtr = reinterpret_cast<char *>(const_cast<unsigned char *>(at));
-            } else if (!decodePeNumber(p[X], fractionBits, base) || !decodePeNumber(p[Y], fractionBits, base)) {
+            } else if (!decodePeNumber(x, fractionBits, base) || !decodePeNumber(y, fractionBits, base)) {
                 reportError("PE - decoding point");
                 break;
             }
+            ads_point p = {x, y, 0.0};
             if (polygon) {
                 PlotPoint at;
                 if (takePosition(p, at)) {
@@ -168,10 +169,10 @@ short instrPE() {
                 // of a run (after "<") too: it widens the extents whether
                 // or not the pen was down and inside the window.
                 PlotPoint at;
-                takePosition(p, at);
-                widenExtents(at);
+                movePenToUser(x, y, 0.0, at);
+                widenExtentsBy(at);
             } else {
-                takePosition(p, plot);
+                movePenToUser(x, y, 0.0, plot);
                 encodedRunPoint({plot[X], plot[Y], plot[Z]});
                 moved = true;
             }

@@ -205,6 +205,19 @@ inline size_t plainRun(const unsigned char *from, char *to, size_t n) {
     return i;
 }
 
+// How the bytes of encoded data are cut: kept, dropped (line ends), or
+// left to the tests of the statement reader (the other control bytes up
+// to ESC, and ";").
+enum { ENCODED_KEEP, ENCODED_DROP, ENCODED_STOP };
+struct EncodedBytes {
+    unsigned char kind[256];
+    EncodedBytes() {
+        for (int c = 0; c < 256; ++c) kind[c] = c > ESC && c != ';' ? ENCODED_KEEP : ENCODED_STOP;
+        kind[(unsigned char)'\n'] = kind[(unsigned char)'\r'] = ENCODED_DROP;
+    }
+};
+const EncodedBytes encodedBytes;
+
 inline void store(int c) {
     if (stmtLen + 1 >= stmtCap && !reserve(stmtLen + 1)) return;   // no memory: dropped
     stmtBuf[stmtLen++] = (char)c;
@@ -286,10 +299,13 @@ void cut(CutMode mode) {
             size_t limit = std::min(fastLimit + 1, stmtCap - 1);   // stmtLen stays below both
             char *to = stmtBuf;
             size_t len = stmtLen;
+            const unsigned char *kind = encodedBytes.kind;
             while (at < end && len < limit) {
                 unsigned char b = from[at];
-                if (b > ESC && b != ';') to[len++] = (char)b;
-                else if (b != '\n' && b != '\r') break;
+                unsigned k = kind[b];
+                if (k == ENCODED_STOP) break;
+                to[len] = (char)b;   // a line end is written over by the next byte
+                len += k == ENCODED_KEEP;
                 ++at;
             }
             if (at > blockPos) prev = from[at - 1];
@@ -394,8 +410,9 @@ static bool readNextStatement() {
 // statement while the label terminator is a character such a statement
 // holds (the executor would skip it).
 
-const int LANE_NUMBERS = 64;
-double laneValues[LANE_NUMBERS];
+// The numbers of the statement taken; grows with the longest one (which
+// lies within a block).
+std::vector<double> laneValues(64);
 
 struct LaneBytes {
     bool separator[256];   // " \t,": what the number readers skip
@@ -474,7 +491,8 @@ int scanMotion(const unsigned char *b, size_t pos, size_t end, size_t &next, cha
         } else {
             for (unsigned d; i < end && (d = (unsigned)b[i] - '0') < 10; ++i) value = value * 10 + d;
         }
-        if (i == first || i - first > 15 || i >= end || !ender[b[i]] || n == LANE_NUMBERS) return -1;
+        if (i == first || i - first > 15 || i >= end || !ender[b[i]]) return -1;
+        if ((size_t)n == laneValues.size()) laneValues.resize(2 * laneValues.size());
         laneValues[n++] = negative ? -(double)value : (double)value;
     }
     if (n & 1) return -1;

@@ -109,24 +109,19 @@ bool Arena::spill(Chunk &c) {
     return true;
 }
 
-const uint8_t *Arena::readBack(size_t chunk) const {
+// A spilled chunk is read into memory of the reader's own.  (Mapping the
+// file's pages instead measured slower: a conversion has several threads,
+// and every mapping given up stops them all for the change.)
+void Arena::fetch(size_t chunk, ReadBuffer &to) const {
     const Chunk &c = chunks_[chunk];
-    CacheSlot *slot = &cache_[0];
-    for (CacheSlot &s : cache_) {
-        if (s.chunk == (int64_t)chunk) {
-            s.lastUse = ++uses_;
-            return s.mem.get();
-        }
-        if (s.lastUse < slot->lastUse) slot = &s;
+    to.chunk = -1;
+    if (to.cap < c.used) {
+        to.mem.reset(new uint8_t[c.used]);
+        to.cap = c.used;
     }
-    if (slot->cap < c.used) {
-        slot->mem.reset(new uint8_t[c.used]);
-        slot->cap = c.used;
-    }
-    slot->chunk = -1;
     size_t done = 0;
     while (done < c.used) {
-        ssize_t r = ::pread(fd_, slot->mem.get() + done, c.used - done, c.fileOffset + (int64_t)done);
+        ssize_t r = ::pread(fd_, to.mem.get() + done, c.used - done, c.fileOffset + (int64_t)done);
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) {
             // The drawing cannot be had back: nothing sound can go on.
@@ -135,17 +130,23 @@ const uint8_t *Arena::readBack(size_t chunk) const {
         }
         done += (size_t)r;
     }
-    slot->chunk = (int64_t)chunk;
-    slot->lastUse = ++uses_;
-    return slot->mem.get();
+    to.chunk = (int64_t)chunk;
 }
 
-const uint8_t *Arena::at(uint64_t where) const {
-    size_t chunk = (size_t)(where >> 32);
-    size_t off = (size_t)(where & 0xFFFFFFFFu);
-    const Chunk &c = chunks_[chunk];
-    if (c.mem) return c.mem + off;
-    return readBack(chunk) + off;
+// The thread that builds and saves the drawing keeps a few chunks at hand,
+// the least recently used giving way.
+const uint8_t *Arena::readBack(size_t chunk) const {
+    CacheSlot *slot = &cache_[0];
+    for (CacheSlot &s : cache_) {
+        if (s.buf.chunk == (int64_t)chunk) {
+            s.lastUse = ++uses_;
+            return s.buf.mem.get();
+        }
+        if (s.lastUse < slot->lastUse) slot = &s;
+    }
+    fetch(chunk, slot->buf);
+    slot->lastUse = ++uses_;
+    return slot->buf.mem.get();
 }
 
 const uint8_t *Arena::at(uint64_t where, ReadBuffer &own) const {
@@ -153,23 +154,7 @@ const uint8_t *Arena::at(uint64_t where, ReadBuffer &own) const {
     size_t off = (size_t)(where & 0xFFFFFFFFu);
     const Chunk &c = chunks_[chunk];
     if (c.mem) return c.mem + off;
-    if (own.chunk == (int64_t)chunk) return own.mem.get() + off;
-    if (own.cap < c.used) {
-        own.mem.reset(new uint8_t[c.used]);
-        own.cap = c.used;
-    }
-    own.chunk = -1;
-    size_t done = 0;
-    while (done < c.used) {
-        ssize_t r = ::pread(fd_, own.mem.get() + done, c.used - done, c.fileOffset + (int64_t)done);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) {
-            std::fputs("meravi: the drawing's spill file cannot be read back\n", stderr);
-            std::abort();
-        }
-        done += (size_t)r;
-    }
-    own.chunk = (int64_t)chunk;
+    if (own.chunk != (int64_t)chunk) fetch(chunk, own);
     return own.mem.get() + off;
 }
 
@@ -196,6 +181,7 @@ inline void putVarint(uint8_t *&p, uint64_t v) {
 }
 
 inline uint64_t getVarint(const uint8_t *&p) {
+    if (*p < 0x80) return *p++;
     uint64_t v = 0;
     int shift = 0;
     while (*p & 0x80) {
@@ -248,24 +234,36 @@ inline void getValue(const uint8_t *&p, GKind kind, Group &g) {
     }
 }
 
-// Reads one group at p, advancing p.
-inline void getGroup(const uint8_t *&p, Group &g) {
+// Reads one group at p; returns where the next one begins.  The forms a
+// plot's records are made of come first, with the cursor kept in a
+// register: a save unpacks every record two or three times.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline const uint8_t *getGroup(const uint8_t *p, Group &g) {
     unsigned h = (unsigned)p[0] | ((unsigned)p[1] << 8);
     p += 2;
     Form f = (Form)(h >> 13);
     g.code = (int16_t)(h & 0x1FFF);
+    if (f == FPoint2) {
+        g.kind = GKind::Point;
+        std::memcpy(g.v, p, 16);
+        g.v[2] = 0;
+        return p + 16;
+    }
+    if (f == FStr && p[0] < 0x80) {
+        g.kind = GKind::Str;
+        g.v[0] = g.v[1] = g.v[2] = 0;
+        g.s = p[0];
+        return p + 1;
+    }
     switch (f) {
     case FStr: getValue(p, GKind::Str, g); break;
     case FReal: getValue(p, GKind::Real, g); break;
     case FPoint: getValue(p, GKind::Point, g); break;
     case FShort: getValue(p, GKind::Short, g); break;
     case FLong: getValue(p, GKind::Long, g); break;
-    case FPoint2:
-        g.kind = GKind::Point;
-        std::memcpy(g.v, p, 16);
-        g.v[2] = 0;
-        p += 16;
-        break;
+    case FPoint2: break;   // above
     case FZero:
         g.kind = GKind::Real;
         g.v[0] = g.v[1] = g.v[2] = 0;
@@ -280,12 +278,13 @@ inline void getGroup(const uint8_t *&p, Group &g) {
         break;
     }
     }
+    return p;
 }
 
 // Skips one group at p.
-inline void skipGroup(const uint8_t *&p) {
+inline const uint8_t *skipGroup(const uint8_t *p) {
     Group g;
-    getGroup(p, g);
+    return getGroup(p, g);
 }
 
 } // namespace
@@ -336,8 +335,9 @@ int32_t owner(const uint8_t *p) {
 void groups(const uint8_t *p, std::vector<Group> &out) {
     uint32_t n = (uint32_t)getVarint(p);
     getVarint(p);
-    out.resize(n);
-    for (uint32_t i = 0; i < n; i++) getGroup(p, out[i]);
+    if (out.size() != n) out.resize(n);
+    Group *g = out.data();
+    for (uint32_t i = 0; i < n; i++) p = getGroup(p, g[i]);
 }
 
 bool find(const uint8_t *p, int code, Group &out) {
@@ -346,10 +346,10 @@ bool find(const uint8_t *p, int code, Group &out) {
     for (uint32_t i = 0; i < n; i++) {
         unsigned h = (unsigned)p[0] | ((unsigned)p[1] << 8);
         if ((h >> 13) != FWide && (int)(h & 0x1FFF) != code) {
-            skipGroup(p);
+            p = skipGroup(p);
             continue;
         }
-        getGroup(p, out);
+        p = getGroup(p, out);
         if (out.code == code) return true;
     }
     return false;

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -60,7 +61,12 @@ public:
     }
     // The bytes at a place.  A pointer into a spilled chunk is good until
     // the next call of at (it points into the read-back cache).
-    const uint8_t *at(uint64_t where) const;
+    const uint8_t *at(uint64_t where) const {
+        const Chunk &c = chunks_[(size_t)(where >> 32)];
+        size_t off = (size_t)(where & 0xFFFFFFFFu);
+        if (c.mem) return c.mem + off;
+        return readBack((size_t)(where >> 32)) + off;
+    }
 
     // For reading on several threads at once (at() keeps one cache, for
     // one thread): a spilled chunk is read into the reader's own buffer.
@@ -89,9 +95,7 @@ private:
         int64_t fileOffset = -1;  // in the spill file, once spilled
     };
     struct CacheSlot {
-        int64_t chunk = -1;
-        std::unique_ptr<uint8_t[]> mem;
-        size_t cap = 0;
+        ReadBuffer buf;
         uint64_t lastUse = 0;
     };
     std::vector<Chunk> chunks_;
@@ -110,6 +114,7 @@ private:
     void spillOld();
     bool spill(Chunk &c);
     const uint8_t *readBack(size_t chunk) const;
+    void fetch(size_t chunk, ReadBuffer &to) const;
 };
 
 namespace pack {

@@ -173,14 +173,14 @@ TEST(DrawingSpill, SpilledDrawingReadsChangesAndSavesAsOneInMemory) {
     Drawing kept, spilled;
     kept.setSpillLimit(SIZE_MAX);
     spilled.setSpillLimit(0);
-    ensureDefaultTables(kept);
-    ensureDefaultTables(spilled);
-    makeLines(kept, n);
-    makeLines(spilled, n);
+    for (Drawing *d : {&kept, &spilled}) {
+        ensureDefaultTables(*d);
+        makeLines(*d, n);
+    }
     EXPECT_EQ(kept.spilledBytes(), 0u);
     EXPECT_GT(spilled.spilledBytes(), size_t(3) << 20);
     // Old records read back, in any order (the read-back cache holds few chunks).
-    for (int i : {5, n - 1, 17, n / 2, 3, n / 3, 0}) {
+    for (int i : {5, n - 1, 17, n / 2, 3, n / 3, 0, n - 2, n / 4, n / 5, 1}) {
         uint32_t r = spilled.modelSpace[(size_t)i];
         EXPECT_EQ(spilled.find(r, 11)->v[1], i + 0.5) << i;
         EXPECT_EQ(spilled.stringOf(r, 8), i % 2 ? "PEN_1" : "PEN_2");

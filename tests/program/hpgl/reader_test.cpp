@@ -114,17 +114,20 @@ TEST(HpglStatements, LongEncodedRunsAreReadInChunks) {
     using hpgltest::peEncode;
     // 40000 pairs of five bytes, a line each: the run is read 64 KB at a
     // time, and the chunks end inside the numbers.  Every point arrives.
-    std::string pe = "IN;SP1;PE<=" + peEncode(0) + peEncode(0) + "\n";
-    const std::string pair = peEncode(100) + peEncode(2100);
-    ASSERT_EQ(pair.size(), 5u);
-    for (int i = 0; i < 40000; ++i) pe += pair + "\n";
-    pe += ";PU;";
-    std::string got = convert(pe, plotterUnits("0,84000000"));
-    EXPECT_EQ(hpgltest::count("VERTEX"), 40001);
-    const std::string end = " 4e+06,8.4e+07]\n";
-    ASSERT_GT(got.size(), end.size());
-    EXPECT_EQ(got.substr(got.size() - end.size()), end);
-    EXPECT_LT(stmtCap, 1u << 18);   // the statement holds a chunk, not the run
+    // Carriage returns are dropped as line feeds are.
+    for (const char *lineEnd : {"\n", "\r\n", "\n\r\r"}) {
+        std::string pe = "IN;SP1;PE<=" + peEncode(0) + peEncode(0) + lineEnd;
+        const std::string pair = peEncode(100) + peEncode(2100);
+        ASSERT_EQ(pair.size(), 5u);
+        for (int i = 0; i < 40000; ++i) pe += pair + lineEnd;
+        pe += ";PU;";
+        std::string got = convert(pe, plotterUnits("0,84000000"));
+        EXPECT_EQ(hpgltest::count("VERTEX"), 40001);
+        const std::string end = " 4e+06,8.4e+07]\n";
+        ASSERT_GT(got.size(), end.size());
+        EXPECT_EQ(got.substr(got.size() - end.size()), end);
+        EXPECT_LT(stmtCap, 1u << 18);   // the statement holds a chunk, not the run
+    }
 }
 
 TEST(HpglStatements, LongEncodedDataIsNeverSplit) {
@@ -419,7 +422,7 @@ TEST(HpglStatements, PlainMotionStatementsReadAsAnyOther) {
         std::string got = convert(plot, plotterUnits("0,0"));
         EXPECT_EQ(got, convert(withFractions(plot), plotterUnits("0,0"))) << n;
     }
-    // Statements of more pairs than are taken at once, and a long run of
+    // A statement of many pairs, and a long run of
     // them across the reader's blocks.
     std::string many = "IN;PA0,0;PD";
     for (int i = 1; i <= 40; ++i) many += std::to_string(i) + "," + std::to_string(i % 3) + (i < 40 ? "," : ";\n");
