@@ -18,9 +18,9 @@
  * nodes come from a free list, short strings live inside their node, the
  * type is told without allocating, a layer once checked is remembered by
  * its interned name, and the groups go straight into the drawing's arena.
- * LINE, VERTEX, POLYLINE and SEQEND lists of the common shape are read,
- * checked and stored in one pass (entmakeShortcut), with the results of
- * the general way.
+ * LINE, VERTEX, POLYLINE, SEQEND, SOLID, TRACE, 3DFACE and POINT lists
+ * of the common shape are read, checked and stored in one pass
+ * (entmakeShortcut), with the results of the general way.
  */
 #include "platform/drawing/entities.h"
 
@@ -679,8 +679,9 @@ int storeEntity(Drawing &d, int type, const Group *g, size_t n) {
 }
 
 // The entities a converted plot makes by the million - LINE, VERTEX,
-// POLYLINE, SEQEND, their type first, then a layer, a linetype and numbers
-// - are read, checked and stored in one pass over the list, with no list
+// POLYLINE, SEQEND, and the SOLID, TRACE, 3DFACE and POINT of raster and
+// filled pages, their type first, then a layer, a linetype and numbers -
+// are read, checked and stored in one pass over the list, with no list
 // of groups built aside.  The results are those of the general way
 // (ads_entmake below), step for step: the budget, the strings interned in
 // list order, the layer completed, made or refused, the linetype looked
@@ -692,7 +693,16 @@ bool entmakeShortcut(const resbuf *list, int &result) {
     constexpr size_t kMost = 12;
     if (!list || (list->restype != 0 && list->restype != RTDXF0) || !list->resval.rstring) return false;
     int type = typeOfName(list->resval.rstring);
-    if (type != T_LINE && type != T_VERTEX && type != T_POLYLINE && type != T_SEQEND) return false;
+    // The points each of these types needs, as bits of codes 10 to 13.
+    unsigned needs;
+    switch (type) {
+    case T_LINE: needs = 0x3; break;
+    case T_POINT: case T_VERTEX: needs = 0x1; break;
+    case T_SOLID: case T_3DFACE: needs = 0x7; break;
+    case T_TRACE: needs = 0xF; break;
+    case T_POLYLINE: case T_SEQEND: needs = 0; break;
+    default: return false;
+    }
 
     Group g[kMost + 2];   // room for the layer put in and POLYLINE's 66
     size_t n = 1;
@@ -703,7 +713,8 @@ bool entmakeShortcut(const resbuf *list, int &result) {
     size_t at6 = 0, at8 = 0;
     size_t len6 = 0, len8 = 0;
     const char *text6 = nullptr, *text8 = nullptr;
-    bool have10 = false, have11 = false, have66 = false;
+    unsigned points = 0;   // codes 10 to 13 given, as bits
+    bool have66 = false;
     for (const resbuf *rb = list->rbnext; rb; rb = rb->rbnext) {
         int code = rb->restype;
         // Binary groups (310..319, 1004) are strings by their code: they
@@ -741,9 +752,9 @@ bool entmakeShortcut(const resbuf *list, int &result) {
             x.v[0] = rb->resval.rpoint[0];
             x.v[1] = rb->resval.rpoint[1];
             x.v[2] = rb->resval.rpoint[2];
-            if (!finite3(x.v)) return false;
-            have10 |= code == 10;
-            have11 |= code == 11;
+            // Finite, all three, with one test: x - x is 0 only then.
+            if (!((x.v[0] - x.v[0]) + (x.v[1] - x.v[1]) + (x.v[2] - x.v[2]) == 0)) return false;
+            if (code >= 10 && code <= 13) points |= 1u << (code - 10);
             break;
         case GKind::Short:
             x.kind = GKind::Short;
@@ -760,8 +771,7 @@ bool entmakeShortcut(const resbuf *list, int &result) {
         }
         n++;
     }
-    if (type == T_LINE && !(have10 && have11)) return false;
-    if (type == T_VERTEX && !have10) return false;
+    if ((points & needs) != needs) return false;
     // The open complex entity, as the drawing of the session has it.
     if (st.drawingSerial != drawing().serial) return false;
     if (type == T_VERTEX && st.complexType != T_POLYLINE) return false;
@@ -815,6 +825,11 @@ bool entmakeShortcut(const resbuf *list, int &result) {
         if (strcasecmp(lt.c_str(), "BYLAYER") != 0 && strcasecmp(lt.c_str(), "BYBLOCK") != 0 &&
             d.tableEntry("LTYPE", lt) == UINT32_MAX)
             return true;   // a linetype that does not exist
+    }
+    if ((type == T_SOLID || type == T_3DFACE) && !(points & 0x8)) {
+        // The fourth corner is the third.
+        g[n] = *findIn(g, n, 12);
+        g[n++].code = 13;
     }
     if (type == T_POLYLINE && !have66) g[n++] = intGroup(66, 1);
     result = storeEntity(d, type, g, n);

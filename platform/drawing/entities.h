@@ -45,8 +45,8 @@ void resetEntityState();
 // shrink (undo).
 void forgetLayerCache();
 
-// ads_entmake takes LINE, VERTEX, POLYLINE and SEQEND lists of the common
-// shape a shorter way, with the same results; tests turn that off to
+// ads_entmake takes LINE, VERTEX, POLYLINE, SEQEND, SOLID, TRACE, 3DFACE
+// and POINT lists of the common shape a shorter way, with the same results; tests turn that off to
 // compare the two ways.
 void setEntmakeShortcut(bool on);
 

@@ -1,6 +1,7 @@
 /*
  * entities_test.cpp - ads_entmake's short way for the common entities
- * (LINE, VERTEX, POLYLINE, SEQEND) against its general way: the same
+ * (LINE, VERTEX, POLYLINE, SEQEND, SOLID, TRACE, 3DFACE, POINT) against
+ * its general way: the same
  * lists, made in two sessions, leave the same drawing behind (every
  * record's groups, string ids, handles, places and marks, model space,
  * blocks, tables) and get the same answers, refusals included.
@@ -144,6 +145,19 @@ TEST(EntmakeShortWay, MakesAndRefusesAsTheGeneralWay) {
         make(a, ads_buildlist(RTDXF0, "SEQEND", RTNONE));
         make(a, ads_buildlist(RTDXF0, "ENDBLK", RTNONE));
         make(a, ads_buildlist(RTDXF0, "LINE", 8, "PEN_2", 10, p2, 11, p1, RTNONE));
+        // Solids and faces (the fourth corner is the third when not
+        // given), traces, points; one of them gives up an open polyline.
+        make(a, ads_buildlist(RTDXF0, "SOLID", 8, "RASTER", 10, p0, 11, p1, 12, p2, 62, 3, RTNONE));
+        make(a, ads_buildlist(RTDXF0, "SOLID", 8, "RASTER", 10, p0, 11, p1, 12, p2, 13, p0, RTNONE));
+        make(a, ads_buildlist(RTDXF0, "SOLID", 8, "RASTER", 10, p0, 11, p1, 13, p2, RTNONE));
+        make(a, ads_buildlist(RTDXF0, "3DFACE", 12, p2, 10, p0, 11, p1, 12, p1, RTNONE));
+        make(a, ads_buildlist(RTDXF0, "TRACE", 10, p0, 11, p1, 12, p2, RTNONE));
+        make(a, ads_buildlist(RTDXF0, "TRACE", 10, p0, 11, p1, 12, p2, 13, p0, 8, "T", RTNONE));
+        make(a, ads_buildlist(RTDXF0, "POLYLINE", 8, "PEN_1", RTNONE));
+        make(a, ads_buildlist(RTDXF0, "VERTEX", 10, p0, RTNONE));
+        make(a, ads_buildlist(RTDXF0, "POINT", 62, 0, 10, p1, RTNONE));
+        make(a, ads_buildlist(RTDXF0, "SEQEND", RTNONE));
+        make(a, ads_buildlist(RTDXF0, "POINT", 8, "PEN_1", RTNONE));
     };
     std::string general = play(steps, false);
     std::string shortWay = play(steps, true);
@@ -152,7 +166,7 @@ TEST(EntmakeShortWay, MakesAndRefusesAsTheGeneralWay) {
     const std::string answers =
         "answers: 5100 5100 5100 5100 -5003 5100 5100 -5003 -5003 -5003 -5003 -5003 5100 -5003 5100 5100 "
         "-5003 -5003 5100 5100 5100 -5003 -5003 5100 5100 5100 5100 5100 -5003 5100 5100 5100 5100 5100 5100 "
-        "5100 5100 5100 -5005 5100\n";
+        "5100 5100 5100 -5005 5100 5100 5100 -5003 5100 -5003 5100 5100 5100 5100 -5003 -5003\n";
     EXPECT_EQ(general.compare(0, answers.size(), answers), 0)
         << general;
     EXPECT_NE(general.find(" 8='PEN_1'@"), std::string::npos);
