@@ -49,9 +49,10 @@ TextSinkFn textSink = textDraw;
 
 namespace {
 
-// The plot file's stream buffer: large, so that the byte-at-a-time reads
-// of both passes cost little.
-const size_t FILE_BUFFER_SIZE = 1 << 20;
+// The plot file's stream buffer, for the printer reader's byte-at-a-time
+// reads.  The HPGL reader reads blocks larger than it, which the stream
+// then reads straight into the block instead of copying them through here.
+const size_t FILE_BUFFER_SIZE = 1 << 16;
 std::vector<char> fileBuffer;
 
 unsigned long errorsReported = 0;   // grows with every reportError
