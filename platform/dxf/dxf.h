@@ -89,6 +89,7 @@ bool writeDxf(const Drawing &d, int release, const HeaderValues &header, std::st
 struct WriterThreads {
     unsigned threads = 0;
     size_t minRecords = 100000;
+    size_t chunkRecords = 1024;   // records of model space formatted as one piece
 };
 extern WriterThreads writerThreads;
 

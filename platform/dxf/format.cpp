@@ -39,12 +39,18 @@ struct FreeTable {
     void operator()(CachedNumber *p) const { std::free(p); }
 };
 
+struct NumberCache {
+    std::unique_ptr<CachedNumber, FreeTable> table;
+    unsigned bits = kCacheBits;
+};
+thread_local NumberCache numbers;
+
 // calloc: the system's zeroed pages, touched only where numbers land, so
 // a small drawing does not pay for clearing the whole table.
 CachedNumber *numberCache() {
-    thread_local std::unique_ptr<CachedNumber, FreeTable> table;
-    if (!table) table.reset((CachedNumber *)std::calloc(size_t(1) << kCacheBits, sizeof(CachedNumber)));
-    return table.get();
+    NumberCache &c = numbers;
+    if (!c.table) c.table.reset((CachedNumber *)std::calloc(size_t(1) << c.bits, sizeof(CachedNumber)));
+    return c.table.get();
 }
 
 int formatRealUncached(double v, char *buf) {
@@ -83,7 +89,7 @@ int formatReal(double v, char *buf) {
     std::memcpy(&bits, &v, sizeof bits);
     CachedNumber *cache = numberCache();
     if (!cache) return formatRealUncached(v, buf);
-    CachedNumber &slot = cache[(bits * 0x9E3779B97F4A7C15ull) >> (64 - kCacheBits)];
+    CachedNumber &slot = cache[(bits * 0x9E3779B97F4A7C15ull) >> (64 - numbers.bits)];
     if (slot.len && slot.bits == bits) {
         std::memcpy(buf, slot.text, sizeof slot.text);   // buf holds 32
         return slot.len;
@@ -95,6 +101,10 @@ int formatReal(double v, char *buf) {
         std::memcpy(slot.text, buf, (size_t)n);
     }
     return n;
+}
+
+void setNumberCacheBits(unsigned b) {
+    if (!numbers.table && b >= 4 && b <= kCacheBits) numbers.bits = b;
 }
 
 static std::string_view trimmed(std::string_view s) {

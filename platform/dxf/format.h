@@ -19,6 +19,11 @@ namespace dxf {
 // values cannot be stored in a drawing; they come out as "0.0".  buf must
 // hold 32 characters; returns the length.
 int formatReal(double v, char *buf);
+// formatReal remembers the numbers it made, in a table of each thread's
+// own (2^18 numbers, 8 MB, unless told otherwise before the thread's first
+// number: a thread among several that share the formatting takes a
+// smaller one, so that their tables together stay small).
+void setNumberCacheBits(unsigned bits);
 
 // Strict number parsers for value lines (surrounding blanks allowed).
 bool parseReal(std::string_view s, double &v);

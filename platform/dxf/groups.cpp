@@ -169,6 +169,27 @@ void Out::grow(size_t need) {
     cap_ = cap;
 }
 
+void Out::bytes(std::string_view s) {
+    while (!s.empty()) {
+        // A buffer's worth at a time, so that none grows past its size.
+        size_t n = s.size();
+        if (fd_ >= 0) n = std::min(n, chunk_ > len_ ? chunk_ - len_ : kSlack);
+        raw(s.substr(0, n));
+        s.remove_prefix(n);
+        maybeFlush();
+    }
+}
+
+void Out::takeText(std::string &into) {
+    if (fd_ >= 0) return;
+    buf_.resize(len_);
+    std::swap(buf_, into);
+    buf_.resize(std::max<size_t>(buf_.capacity(), 1 << 16));
+    p_ = &buf_[0];
+    cap_ = buf_.size();
+    len_ = 0;
+}
+
 bool Out::writeNow() {
     bool direct = false;
     error_ = writeAll(fd_, p_, len_, direct);

@@ -172,10 +172,10 @@ public:
         maybeFlush();
     }
     // Bytes made elsewhere (another Out's text), as they are.
-    void bytes(std::string_view s) {
-        raw(s);
-        maybeFlush();
-    }
+    void bytes(std::string_view s);
+    // Without a file: the text made so far goes to `into` (whose old
+    // bytes become the buffer), and the text starts again empty.
+    void takeText(std::string &into);
     void maybeFlush() {
         if (fd_ >= 0 && len_ >= chunk_) handOff();
     }

@@ -6,6 +6,11 @@
 #include "platform/dxf/writer.h"
 
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
 
 #include "host/constants.h"
 
@@ -174,7 +179,9 @@ void Writer::writeLwpolylineAsPolyline(uint32_t rec, const std::vector<Group> &g
             if (gs[i].code == code && gs[i].kind == GKind::Real) return gs[i].v[0];
         return dflt;
     };
-    std::string_view layer = layerOf(rec);
+    const Group *layerGroup = groupIn(gs, 8);
+    std::string_view layer =
+        layerGroup && layerGroup->kind == GKind::Str ? std::string_view(d_.str(layerGroup->s)) : std::string_view();
     if (layer.empty()) layer = "0";
     double elevation = value(38, 0);
     bool constWidth = false;
@@ -192,7 +199,7 @@ void Writer::writeLwpolylineAsPolyline(uint32_t rec, const std::vector<Group> &g
     if (!hasLayer) o_.str(8, layer, false);
     o_.integer(66, 1);
     o_.point(10, 0, 0, elevation);
-    o_.integer(70, d_.intOf(rec, 70, 0) & (1 | 128));
+    o_.integer(70, intIn(gs, 70, 0) & (1 | 128));
     if (constWidth) {
         o_.real(40, width);
         o_.real(41, width);
@@ -463,13 +470,24 @@ uint64_t Writer::ownerInSequence(uint32_t rec, const std::vector<Group> &gs, uin
 void Writer::writeEntities() {
     o_.lit(0, "SECTION");
     o_.lit(2, "ENTITIES");
-    std::string_view parent;
-    uint64_t sequenceOwner = 0;
+    if (!chunkStarts_.empty()) {
+        writeEntitiesAtOnce();
+    } else {
+        std::string_view parent;
+        uint64_t sequenceOwner = 0;
+        writeEntityRange(0, d_.modelSpace.size(), parent, sequenceOwner);
+    }
+    o_.lit(0, "ENDSEC");
+}
+
+// The entities of model space from index `from` to `to`; parent and
+// sequenceOwner: what the records before left (ownerInSequence).
+void Writer::writeEntityRange(size_t from, size_t to, std::string_view &parent, uint64_t &sequenceOwner) {
     std::vector<Group> &gs = entityGroups_;
-    for (size_t i = 0; i < d_.modelSpace.size(); i++) {
+    for (size_t i = from; i < to; i++) {
         uint32_t rec = d_.modelSpace[i];
         if (d_.records[rec].erased) continue;
-        d_.groupsOf(rec, gs);
+        unpack(rec, gs);
         uint64_t owner = intIn(gs, 67, 0) == 1 ? psRecord_ : msRecord_;
         if (r2000_ && kindOfId(!gs.empty() && gs[0].kind == GKind::Str ? gs[0].s : UINT32_MAX) == EKind::Polyline) {
             size_t end = writePolylineAsLwpolyline(i, owner);
@@ -478,7 +496,7 @@ void Writer::writeEntities() {
                 sequenceOwner = 0;
                 continue;
             }
-            d_.groupsOf(rec, gs);
+            unpack(rec, gs);
         }
         if (!hatchByInsert_.empty()) {
             auto it = hatchByInsert_.find(rec);
@@ -490,7 +508,106 @@ void Writer::writeEntities() {
         }
         writeEntity(rec, gs, ownerInSequence(rec, gs, owner, sequenceOwner, parent), parent);
     }
-    o_.lit(0, "ENDSEC");
+}
+
+// ENTITIES of a large release 12 drawing: chunks of model space are
+// formatted at once on threads of their own, each into a text of its own,
+// and written in order as they are done.  A thread takes a chunk only
+// while fewer than `slots` chunks are done and not yet written, so the
+// text in memory stays a few chunks' worth.
+// Three threads format faster than the file is written.
+constexpr unsigned kFormatThreads = 3;
+
+void Writer::writeEntitiesAtOnce() {
+    size_t n = d_.modelSpace.size();
+    size_t chunks = chunkStarts_.size();
+    unsigned workers = std::max(1u, std::min(formatThreads_, kFormatThreads));
+    size_t slots = (size_t)workers + 1;
+    struct Slot {
+        std::string text;
+        size_t chunk = SIZE_MAX;   // the chunk whose text it holds, when done
+    };
+    std::vector<Slot> slot(slots);
+    std::mutex m;
+    std::condition_variable cv;
+    size_t next = 0;      // the next chunk to be taken
+    size_t written = 0;   // chunks written
+    bool stop = false;
+    bool failed = false;  // a thread ran out of memory
+    uint64_t lwBase = lwHandles_;   // what the blocks left
+    auto work = [&]() {
+        try {
+            std::string scratch;
+            Out out(scratch);
+            Writer w(d_, release_, hv_, out);
+            Arena::ReadBuffer own;
+            w.own_ = &own;
+            // Each thread's numbers: a table of 2^15 (1 MB).
+            setNumberCacheBits(14);
+            for (;;) {
+                size_t c;
+                {
+                    std::unique_lock<std::mutex> l(m);
+                    cv.wait(l, [&] { return stop || next >= chunks || next < written + slots; });
+                    if (stop || next >= chunks) return;
+                    c = next++;
+                }
+                const ChunkStart &cs = chunkStarts_[c];
+                std::string_view parent;
+                if (cs.parentLayer != UINT32_MAX) parent = d_.str(cs.parentLayer);
+                uint64_t sequenceOwner = 0;   // release 12 writes no owners
+                w.lwHandles_ = lwBase + cs.lwHandles;
+                w.writeEntityRange(c * chunkRecords_, std::min(n, (c + 1) * chunkRecords_), parent, sequenceOwner);
+                std::unique_lock<std::mutex> l(m);
+                Slot &s = slot[c % slots];
+                out.takeText(s.text);
+                s.chunk = c;
+                cv.notify_all();
+            }
+        } catch (...) {
+            std::unique_lock<std::mutex> l(m);
+            failed = stop = true;
+            cv.notify_all();
+        }
+    };
+    std::vector<std::thread> threads;
+    try {
+        for (unsigned t = 0; t < workers; t++) threads.emplace_back(work);
+    } catch (const std::system_error &) {
+        // Fewer threads than asked for: those that started do it all.
+    }
+    if (threads.empty()) {
+        std::string_view parent;
+        uint64_t sequenceOwner = 0;
+        writeEntityRange(0, n, parent, sequenceOwner);
+        return;
+    }
+    std::string text;
+    for (size_t c = 0; c < chunks; c++) {
+        {
+            std::unique_lock<std::mutex> l(m);
+            cv.wait(l, [&] { return stop || slot[c % slots].chunk == c; });
+            if (stop) break;
+            std::swap(text, slot[c % slots].text);
+            slot[c % slots].chunk = SIZE_MAX;
+        }
+        o_.bytes(text);
+        {
+            std::unique_lock<std::mutex> l(m);
+            written = c + 1;
+            // After a failed write nothing more is formatted.
+            if (o_.error()) stop = true;
+        }
+        cv.notify_all();
+        if (o_.error()) break;
+    }
+    {
+        std::unique_lock<std::mutex> l(m);
+        stop = true;
+    }
+    cv.notify_all();
+    for (std::thread &t : threads) t.join();
+    if (failed) throw std::bad_alloc();
 }
 
 } // namespace dxf

@@ -30,8 +30,20 @@ struct Writer::SurveyPart {
     ExtentsWalker::RangeStart start;
     ExtentsWalker::PolylineWalk end;   // the polyline state after the range
 
+    // What the records before each chunk start of the range left, as far
+    // as the range knows (Writer::ChunkStart): parentSeen false, the
+    // layer is what the ranges before leave.
+    struct Seen {
+        bool parentSeen;
+        uint32_t parentLayer;
+        uint64_t lw;
+    };
+    std::vector<Seen> chunkStarts;
+    bool parentSeen = false;           // a POLYLINE or INSERT was met
+    uint32_t parentLayer = UINT32_MAX; // the layer of the last one met
+
     uint32_t lastLayer = UINT32_MAX, lastType = UINT32_MAX;
-    bool lastTypeLw = false;
+    int lastTypeKind = 0;   // 1 LWPOLYLINE, 2 POLYLINE or INSERT
     // The layers and the applications of extended data an entity names,
     // and the handles a release 12 file gives an LWPOLYLINE's vertices.
     void note(const std::vector<Group> &gs, const Drawing &d, bool r2000) {
@@ -46,12 +58,23 @@ struct Writer::SurveyPart {
                 if (std::find(apps.begin(), apps.end(), g.s) == apps.end()) apps.push_back(g.s);
             }
         }
-        if (r2000 || gs.empty() || gs[0].kind != GKind::Str) return;
+        if (gs.empty() || gs[0].kind != GKind::Str) return;
         if (gs[0].s != lastType) {
             lastType = gs[0].s;
-            lastTypeLw = d.str(gs[0].s) == "LWPOLYLINE";
+            const std::string &t = d.str(gs[0].s);
+            lastTypeKind = t == "LWPOLYLINE" ? 1 : t == "POLYLINE" || t == "INSERT" ? 2 : 0;
         }
-        if (!lastTypeLw) return;
+        if (lastTypeKind == 2) {
+            // The layer its VERTEX, ATTRIB and SEQEND records inherit.
+            parentSeen = true;
+            parentLayer = UINT32_MAX;
+            for (const Group &g : gs)
+                if (g.code == 8) {
+                    if (g.kind == GKind::Str) parentLayer = g.s;
+                    break;
+                }
+        }
+        if (r2000 || lastTypeKind != 1) return;
         for (size_t i = 1; i < gs.size(); i++)
             if (gs[i].code == 10) lw++;
         lw++;   // its SEQEND
@@ -89,6 +112,9 @@ void Writer::survey() {
     // it is large; what each found is put together in order.
     size_t n = d_.modelSpace.size();
     unsigned threads = threadsFor(n);
+    // A large release 12 drawing has its ENTITIES formatted at once, in
+    // chunks; the walk notes what each chunk begins with.
+    if (!r2000_ && threads > 1) chunkRecords_ = std::max<size_t>(writerThreads.chunkRecords, 1);
     std::vector<SurveyPart> parts(threads);
     for (unsigned t = 0; t < threads; t++) {
         parts[t].from = n * t / threads;
@@ -161,6 +187,19 @@ void Writer::survey() {
             if (p.layers[id]) usedLayers_[id] = 1;
         usedApps_.insert(p.apps.begin(), p.apps.end());
     }
+    if (chunkRecords_) {
+        // What each chunk begins with: the ranges' notes, carried on from
+        // the range before where a range had seen nothing yet.
+        uint32_t parentLayer = UINT32_MAX;
+        uint64_t lw = 0;
+        for (const SurveyPart &p : parts) {
+            for (const SurveyPart::Seen &s : p.chunkStarts)
+                chunkStarts_.push_back({s.parentSeen ? s.parentLayer : parentLayer, lw + s.lw});
+            if (p.parentSeen) parentLayer = p.parentLayer;
+            lw += p.lw;
+        }
+        formatThreads_ = threads;
+    }
     if (!hatchesAsHatch) rememberModelSpaceExtents(d_, extents_);
     // Blocks, in turn.
     SurveyPart blocks;
@@ -206,7 +245,9 @@ void Writer::surveyPart(SurveyPart &part, Arena::ReadBuffer *own,
     if (from) extents.polylineState() = *from;
     else extents.noteRangeStart(&part.start);
     std::vector<Group> gs;
+    size_t chunk = chunkRecords_;
     for (size_t i = part.from; i < part.to; i++) {
+        if (chunk && i % chunk == 0) part.chunkStarts.push_back({part.parentSeen, part.parentLayer, part.lw});
         uint32_t rec = d_.modelSpace[i];
         if (d_.records[rec].erased) continue;
         if (own) d_.groupsOf(rec, gs, *own);

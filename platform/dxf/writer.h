@@ -125,6 +125,25 @@ private:
     void surveyPart(SurveyPart &part, Arena::ReadBuffer *own,
                     const ExtentsWalker::PolylineWalk *from) const;
     unsigned threadsFor(size_t records) const;
+    // ENTITIES formatted at once in chunks of model space (release 12):
+    // what the records before each chunk leave for it - the layer its
+    // first VERTEX or SEQEND inherits (string id; UINT32_MAX none) and the
+    // handles LWPOLYLINEs before it took.  Empty: written in one go.
+    struct ChunkStart {
+        uint32_t parentLayer = UINT32_MAX;
+        uint64_t lwHandles = 0;
+    };
+    std::vector<ChunkStart> chunkStarts_;
+    size_t chunkRecords_ = 0;   // records of model space a chunk holds
+    unsigned formatThreads_ = 1;
+    // Records are read through own_ on a thread among several.
+    Arena::ReadBuffer *own_ = nullptr;
+    void unpack(uint32_t rec, std::vector<Group> &gs) const {
+        if (own_) d_.groupsOf(rec, gs, *own_);
+        else d_.groupsOf(rec, gs);
+    }
+    void writeEntityRange(size_t from, size_t to, std::string_view &parent, uint64_t &sequenceOwner);
+    void writeEntitiesAtOnce();
     void plan();
     void computeView();
 

@@ -7,11 +7,17 @@
  */
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/drawing/database.h"
 #include "platform/dxf/dxf.h"
+#include "platform/dxf/groups.h"
+#include "tests/harness/files.h"
 
 using namespace platform;
 
@@ -44,11 +50,13 @@ struct Rec {
     }
 };
 
-// The DXF text with the walks in one go, and with `threads` ranges.
-std::string saved(const Drawing &d, int release, unsigned threads) {
+// The DXF text with the walks in one go, and with `threads` ranges (and
+// ENTITIES of release 12 formatted in chunks of `chunk` records).
+std::string saved(const Drawing &d, int release, unsigned threads, size_t chunk = 5) {
     WriterThreads keep = writerThreads;
     writerThreads.threads = threads;
     writerThreads.minRecords = threads > 1 ? 1 : SIZE_MAX;
+    writerThreads.chunkRecords = chunk;
     std::string text, err;
     EXPECT_TRUE(writeDxf(d, release, headerValuesOf(d), text, err)) << err;
     writerThreads = keep;
@@ -159,22 +167,35 @@ TEST(DxfThreads, EveryKindOfEntityGivesTheSameFile) {
             break;
         }
         case 6: {
+            // Vertices and SEQEND without a layer: they inherit the polyline's.
             Rec(d, "POLYLINE").s(8, layer).i(66, 1).p(10, 0, 0).i(70, k % 4 == 0).model();
             for (int v = 0; v < 25; v++) {
                 Rec vx(d, "VERTEX");
-                vx.s(8, layer).p(10, v + k, v % 3);
+                if (v % 2) vx.s(8, layer);
+                vx.p(10, v + k, v % 3);
                 if (v % 4 == 1) vx.r(42, 0.3 + k * 0.001);
                 vx.model();
             }
-            Rec(d, "SEQEND").s(8, layer).model();
+            Rec(d, "SEQEND").model();
             break;
         }
+        case 9:
+            if (k % 20 == 9) {
+                // Numbered by release 12 from the handles after the file's own.
+                Rec(d, "LWPOLYLINE").s(8, layer).i(90, 3).i(70, 1).p(10, k, 1).p(10, k + 1, 2).p(10, k, 3).model();
+            } else {
+                Rec(d, "INSERT").s(8, layer).s(2, "PART").i(66, 1).p(10, k, 2).model();
+                Rec(d, "ATTRIB").p(10, k, 2).r(40, 0.3).s(1, "v").s(2, "TAG").i(70, 0).model();
+                Rec(d, "ATTRIB").s(8, "OWN").p(10, k, 3).r(40, 0.3).s(1, "w").s(2, "TAG2").i(70, 0).model();
+                Rec(d, "SEQEND").model();
+            }
+            break;
         case 7:
             Rec(d, "LINE").s(8, layer).p(10, 0.0, 0.0).p(11, 2, 2).s(1001, "APP" + std::to_string(k % 3))
                 .s(1000, "x").model();
             break;
         case 8: Rec(d, "SOLID").s(8, layer).p(10, 0, 0).p(11, 1, 0).p(12, 0, 1).p(13, 1, 1).model(); break;
-        default: Rec(d, "POINT").s(8, layer).p(10, k, k).model(); break;
+        default: break;
         }
     }
     for (int release : {12, 2000}) {
@@ -182,6 +203,38 @@ TEST(DxfThreads, EveryKindOfEntityGivesTheSameFile) {
         std::string one = saved(d, release, 1);
         EXPECT_NE(one.find(release == 12 ? "$EXTMIN\n 10\n0.0\n" : "$EXTMIN\n 10\n-0.0\n"), std::string::npos);
         for (unsigned threads = 2; threads <= 9; threads++)
-            EXPECT_TRUE(saved(d, release, threads) == one) << threads;
+            for (size_t chunk : {1u, 2u, 3u, 7u, 64u, 100000u})
+                EXPECT_TRUE(saved(d, release, threads, chunk) == one) << threads << " " << chunk;
     }
+}
+
+TEST(DxfThreads, AFailedWriteEndsTheSaveAsAnError) {
+    Drawing d;
+    ensureDefaultTables(d);
+    for (int k = 0; k < 40000; k++) Rec(d, "LINE").s(8, "0").p(10, k, k * 0.5).p(11, k + 0.25, -k).model();
+    std::string dir = harness::tempFolder("threads");
+    ASSERT_FALSE(dir.empty());
+    // The disk runs full after a megabyte.
+    static int64_t written;
+    written = 0;
+    dxf::OutSystem keep = dxf::outSystem;
+    dxf::outSystem.write = [](int fd, const void *p, size_t n) -> ssize_t {
+        if (written + (int64_t)n > (1 << 20)) {
+            errno = ENOSPC;
+            return -1;
+        }
+        written += (int64_t)n;
+        return ::write(fd, p, n);
+    };
+    WriterThreads keepThreads = writerThreads;
+    writerThreads.threads = 4;
+    writerThreads.minRecords = 1;
+    writerThreads.chunkRecords = 64;
+    std::string err;
+    bool saved = saveDxf(d, dir + "/full.dxf", 12, err);
+    dxf::outSystem = keep;
+    writerThreads = keepThreads;
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(err, std::strerror(ENOSPC));
+    EXPECT_TRUE(std::filesystem::is_empty(dir));   // no half file, no temporary one
 }
