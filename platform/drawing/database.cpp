@@ -127,12 +127,62 @@ Drawing::Drawing() {
 #endif
 }
 
+namespace {
+
+// A 32-bit hash of a string: eight bytes at a time, multiplied and folded.
+uint32_t textHash(std::string_view text) {
+    const unsigned char *p = (const unsigned char *)text.data();
+    size_t n = text.size();
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ (n * 0xC2B2AE3D27D4EB4Full);
+    auto mix = [&h](uint64_t w) {
+        h ^= w;
+        h *= 0xFF51AFD7ED558CCDull;
+        h ^= h >> 29;
+    };
+    for (; n >= 8; n -= 8, p += 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        mix(w);
+    }
+    if (n) {
+        uint64_t w = 0;
+        std::memcpy(&w, p, n);
+        mix(w ^ 0xA5);
+    }
+    h *= 0xC4CEB9FE1A85EC53ull;
+    return (uint32_t)(h >> 32);
+}
+
+} // namespace
+
+void Drawing::growStringSlots() {
+    size_t size = stringSlots_.empty() ? 1024 : stringSlots_.size() * 2;
+    std::vector<uint64_t> grown(size, 0);
+    const size_t mask = size - 1;
+    for (uint64_t slot : stringSlots_) {
+        if (!slot) continue;
+        size_t i = (size_t)(slot >> 32) & mask;
+        while (grown[i]) i = (i + 1) & mask;
+        grown[i] = slot;
+    }
+    stringSlots_.swap(grown);
+}
+
 uint32_t Drawing::intern(std::string_view text) {
-    auto it = stringIds_.find(text);
-    if (it != stringIds_.end()) return it->second;
+    if ((stringSlotsUsed_ + 1) * 2 > stringSlots_.size()) growStringSlots();
+    const uint32_t hash = textHash(text);
+    const size_t mask = stringSlots_.size() - 1;
+    size_t i = hash & mask;
+    for (uint64_t slot; (slot = stringSlots_[i]) != 0; i = (i + 1) & mask) {
+        if ((uint32_t)(slot >> 32) != hash) continue;
+        uint32_t id = (uint32_t)slot - 1;
+        if (strings_[id] == text) return id;
+    }
+    if (strings_.size() >= UINT32_MAX - 1) throw std::bad_alloc();
     strings_.emplace_back(text);
     uint32_t id = (uint32_t)(strings_.size() - 1);
-    stringIds_.emplace(std::string_view(strings_.back()), id);
+    stringSlots_[i] = ((uint64_t)hash << 32) | (uint64_t)(id + 1);
+    stringSlotsUsed_++;
     return id;
 }
 

@@ -199,7 +199,12 @@ private:
     };
     std::vector<HandleRun> handleRuns_;
     std::deque<std::string> strings_;
-    std::unordered_map<std::string_view, uint32_t> stringIds_;
+    // The strings by their text: an open table of (32-bit hash, id + 1)
+    // words, 0 for a free slot, at most half full.  A lookup reads one
+    // word before it compares any text, and growing never reads a string.
+    std::vector<uint64_t> stringSlots_;
+    size_t stringSlotsUsed_ = 0;
+    void growStringSlots();
 };
 
 std::string upperName(std::string_view s);

@@ -281,6 +281,8 @@ struct EntState {
     // By interned string id: the id of the layer's name as its table
     // entry spells it, UINT32_MAX when not known to exist.
     std::vector<uint32_t> layerKnown;
+    // The same for text styles.
+    std::vector<uint32_t> styleKnown;
     // An open complex entity: its records (header first), not yet placed.
     RecordRuns complex;
     int complexType = T_UNKNOWN;        // T_POLYLINE or T_INSERT
@@ -307,6 +309,7 @@ Drawing &currentDrawing() {
         st.drawingSerial = d.serial;
         for (int t = 0; t < T_COUNT; t++) st.typeIds[t] = d.intern(typeNames[t]);
         st.layerKnown.clear();
+        st.styleKnown.clear();
         st.complex.clear();
         st.complexType = T_UNKNOWN;
         st.forgetRecent();
@@ -449,13 +452,18 @@ uint32_t knownLayer(Drawing &d, uint32_t strId) {
     return canonical;
 }
 
-// Entities name a symbol as its table spells it ("pen_1" is kept as the
-// layer's own "PEN_1").
-uint32_t tableSpelling(Drawing &d, const char *table, uint32_t strId) {
-    uint32_t rec = d.tableEntry(table, d.str(strId));
-    if (rec == UINT32_MAX) return strId;
+// The text style's name as the STYLE table spells it ("standard" is kept
+// as the style's own "STANDARD"), or UINT32_MAX when there is no such
+// style.
+uint32_t knownStyle(Drawing &d, uint32_t strId) {
+    if (strId < st.styleKnown.size() && st.styleKnown[strId] != UINT32_MAX) return st.styleKnown[strId];
+    uint32_t rec = d.tableEntry("STYLE", d.str(strId));
+    if (rec == UINT32_MAX) return UINT32_MAX;
     auto name = d.find(rec, 2);
-    return name && name->kind == GKind::Str ? name->s : strId;
+    uint32_t canonical = name && name->kind == GKind::Str ? name->s : strId;
+    if (strId >= st.styleKnown.size()) st.styleKnown.resize(strId + 64, UINT32_MAX);
+    st.styleKnown[strId] = canonical;
+    return canonical;
 }
 
 // Checks the groups of a type and completes them as the host does (the
@@ -533,12 +541,12 @@ bool checkGroups(Drawing &d, int type, std::vector<Group> &g, uint32_t complexHe
         Group *style = nullptr;
         for (Group &x : g)
             if (x.code == 7) style = &x;
-        const std::string name = style ? d.str(style->s) : std::string("STANDARD");
-        if (d.tableEntry("STYLE", name) == UINT32_MAX) {
+        uint32_t canonical = style ? knownStyle(d, style->s) : d.tableEntry("STYLE", "STANDARD");
+        if (canonical == UINT32_MAX) {
             why = "a text style that does not exist";
             return false;
         }
-        if (style) style->s = tableSpelling(d, "STYLE", style->s);
+        if (style) style->s = canonical;
     }
     if (type == T_SOLID || type == T_3DFACE) {
         if (!findIn(g, 13)) {
@@ -889,11 +897,15 @@ void resetEntityState() {
     st.complex.clear();
     st.complexType = T_UNKNOWN;
     st.layerKnown.clear();
+    st.styleKnown.clear();
     st.drawingSerial = 0;
     st.forgetRecent();
 }
 
-void forgetLayerCache() { st.layerKnown.clear(); }
+void forgetLayerCache() {
+    st.layerKnown.clear();
+    st.styleKnown.clear();
+}
 
 void setEntmakeShortcut(bool on) { shortcutOn = on; }
 

@@ -41,8 +41,8 @@ void nameOfRecord(uint32_t rec, long name[2]);
 // Forgets an open POLYLINE or INSERT sequence (a new drawing, an undo).
 void resetEntityState();
 
-// Layer names known to exist, by interned string: cleared when tables
-// shrink (undo).
+// Layer and text style names known to exist, by interned string: cleared
+// when tables shrink (undo).
 void forgetLayerCache();
 
 // ads_entmake takes LINE, VERTEX, POLYLINE, SEQEND, SOLID, TRACE, 3DFACE

@@ -6,6 +6,7 @@
  */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -119,6 +120,24 @@ TEST(DrawingRecords, RememberedExtentsLastUntilTheDrawingChanges) {
     EXPECT_EQ(modelSpaceExtents(d).hi[0], 20);
     line(-7, 0);
     EXPECT_EQ(modelSpaceExtents(d).lo[0], -7);
+}
+
+// Interning gives one id per text, across the growth of its table:
+// texts that differ in one byte anywhere, or only in length, stay apart.
+TEST(DrawingRecords, InternedStringsKeepOneIdEach) {
+    Drawing d;
+    std::vector<std::string> texts = {"", "A", "a", "PEN_1", "PEN_10", std::string("x\0y", 3), std::string(8, 'q'),
+                                      std::string(9, 'q'), std::string(16, 'q')};
+    for (int i = 0; i < 5000; i++) texts.push_back("label " + std::to_string(i) + std::string((size_t)(i % 13), '.'));
+    std::vector<uint32_t> ids;
+    for (const std::string &t : texts) ids.push_back(d.intern(t));
+    for (size_t i = 0; i < texts.size(); i++) {
+        EXPECT_EQ(d.intern(texts[i]), ids[i]) << i;
+        EXPECT_EQ(d.str(ids[i]), texts[i]) << i;
+    }
+    std::vector<uint32_t> sorted = ids;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end());   // no two texts share an id
 }
 
 // The digest that the remembered extents hang on sees every change to

@@ -189,3 +189,40 @@ TEST(EntmakeShortWay, SpendsTheBudgetAsTheGeneralWay) {
 }
 
 } // namespace
+
+namespace {
+
+int styleAndText() {
+    char path[512];
+    EXPECT_EQ(ads_findfile("ROMANS.SHX", path), RTNORM);
+    EXPECT_EQ(ads_command(RTSTR, "._STYLE", RTSTR, "LABELS", RTSTR, path, RTREAL, 0.0, RTREAL, 1.0, RTREAL, 0.0,
+                          RTSTR, "N", RTSTR, "N", RTSTR, "N", RTSTR, "N", RTNONE),
+              RTNORM);
+    std::vector<int> answers;
+    make(answers, ads_buildlist(RTDXF0, "TEXT", 1, "a", 7, "labels", 10, p0, 40, 1.0, RTNONE));
+    make(answers, ads_buildlist(RTDXF0, "TEXT", 1, "b", 7, "NOSUCH", 10, p0, 40, 1.0, RTNONE));
+    EXPECT_EQ(answers, (std::vector<int>{RTNORM, RTREJ}));
+    return RSRSLT;
+}
+
+// A text style once found is remembered; undoing the command that made
+// it forgets it, and a text on it is refused again.
+TEST(EntmakeStyles, TextOnAStyleTakenBackByUndoIsRefused) {
+    SessionOptions o;
+    o.quiet = true;
+    o.scriptLines = {"LABELS", "U"};
+    ASSERT_TRUE(startSession(o));
+    ASSERT_EQ(ads_defun("C:LABELS", 0), RTNORM);
+    ASSERT_EQ(ads_regfunc(styleAndText, 0), RTNORM);
+    playInput();
+    const Drawing &d = drawing();
+    EXPECT_EQ(d.tableEntry("STYLE", "LABELS"), UINT32_MAX);
+    std::vector<int> answers;
+    make(answers, ads_buildlist(RTDXF0, "TEXT", 1, "c", 7, "labels", 10, p0, 40, 1.0, RTNONE));
+    make(answers, ads_buildlist(RTDXF0, "TEXT", 1, "d", 7, "standard", 10, p0, 40, 1.0, RTNONE));
+    EXPECT_EQ(answers, (std::vector<int>{RTREJ, RTNORM}));
+    ASSERT_FALSE(d.modelSpace.empty());
+    EXPECT_EQ(d.stringOf(d.modelSpace.back(), 7), "STANDARD");   // as the table spells it
+}
+
+} // namespace
