@@ -85,7 +85,7 @@ public:
     size_t spilledBytes() const { return spilled_; }
 
     static constexpr size_t kChunkBytes = size_t(1) << 20;
-    static constexpr size_t kDefaultSpillLimit = size_t(48) << 20;
+    static constexpr size_t kDefaultSpillLimit = size_t(16) << 20;
 
 private:
     struct Chunk {
