@@ -398,15 +398,16 @@ static bool readNextStatement() {
 
 // ---- The commonest statements, taken from the block ----------------------
 //
-// PU, PD, PA and PR with whole numbers (either case; numbers separated by
-// blanks, tabs and commas; up to ";", a line feed or a carriage return and
-// line feed) are most of a large plot.  The reader takes such a statement
-// straight from the block: it checks the whole statement and reads its
-// numbers first, then moves the pen pair by pair as the instruction and
-// the stray pairs after it do when the statement is executed.  Anything
-// else - a fraction, a number of more than 15 digits, an odd count, a byte
-// the statement reader would drop or store specially, a statement that
-// runs past the block - is read the ordinary way, and so is every
+// PU, PD, PA and PR with plain decimal numbers (either case; a sign, at
+// most 15 digits, a point among them or not; separated by blanks, tabs and
+// commas; up to ";", a line feed or a carriage return and line feed) are
+// most of a large plot.  The reader takes such a statement straight from
+// the block: it checks the whole statement and reads its numbers first,
+// then moves the pen pair by pair as the instruction and the stray pairs
+// after it do when the statement is executed.  Anything else - a longer
+// number, one that runs on into another sign or point, an odd count, a
+// byte the statement reader would drop or store specially, a statement
+// that runs past the block - is read the ordinary way, and so is every
 // statement while the label terminator is a character such a statement
 // holds (the executor would skip it).
 
@@ -455,6 +456,33 @@ inline uint64_t eightDigits(const unsigned char *p, unsigned n) {
     return ((x & 0x0000FFFF0000FFFFULL) * 42949672960001ULL) >> 32;
 }
 
+// The run of digits at b[i..end) as a number (modulo 2^64), i moved past it.
+inline uint64_t readDigits(const unsigned char *b, size_t &i, size_t end) {
+    unsigned length = i + 8 <= end ? digitRun8(b + i) : 8;
+    if (length < 8) {
+        uint64_t value = length ? eightDigits(b + i, length) : 0;
+        i += length;
+        return value;
+    }
+    uint64_t value = 0;
+    for (unsigned d; i < end && (d = (unsigned)b[i] - '0') < 10; ++i) value = value * 10 + d;
+    return value;
+}
+
+// Powers of ten up to 10^15, whole and as (exact) doubles.
+struct LaneTens {
+    uint64_t whole[16];
+    double exact[16];
+    LaneTens() {
+        uint64_t t = 1;
+        for (int k = 0; k < 16; ++k, t *= 10) {
+            whole[k] = t;
+            exact[k] = (double)t;
+        }
+    }
+};
+const LaneTens laneTens;
+
 // The statement at b[pos..end) when it is one the lane takes: its count
 // of numbers (in laneValues), the mnemonic's second letter in lower case,
 // the offset past its end and the byte that ended it; -1 when it is not.
@@ -483,17 +511,26 @@ int scanMotion(const unsigned char *b, size_t pos, size_t end, size_t &next, cha
         bool negative = c == '-';
         if (negative || c == '+') ++i;
         size_t first = i;
-        unsigned long long value = 0;
-        unsigned length = i + 8 <= end ? digitRun8(b + i) : 8;
-        if (length < 8) {
-            if (length) value = eightDigits(b + i, length);
-            i += length;
+        uint64_t value = readDigits(b, i, end);
+        size_t whole = i - first;
+        double v;
+        if (i < end && b[i] == '.') {
+            // A fraction: at most 15 digits in all, so that the digits are
+            // an exact double and their quotient by an exact power of ten
+            // is the number correctly rounded, as the number readers give it.
+            size_t point = ++i;
+            uint64_t fraction = readDigits(b, i, end);
+            size_t places = i - point;
+            if (whole + places == 0 || whole + places > 15) return -1;
+            value = value * laneTens.whole[places] + fraction;
+            v = places ? (double)value / laneTens.exact[places] : (double)value;
         } else {
-            for (unsigned d; i < end && (d = (unsigned)b[i] - '0') < 10; ++i) value = value * 10 + d;
+            if (whole == 0 || whole > 15) return -1;
+            v = (double)value;
         }
-        if (i == first || i - first > 15 || i >= end || !ender[b[i]]) return -1;
+        if (i >= end || !ender[b[i]]) return -1;
         if ((size_t)n == laneValues.size()) laneValues.resize(2 * laneValues.size());
-        laneValues[n++] = negative ? -(double)value : (double)value;
+        laneValues[n++] = negative ? -v : v;
     }
     if (n & 1) return -1;
     letter = (char)l;

@@ -358,15 +358,15 @@ TEST(HpglDetection, CorpusFilesTakeTheirPath) {
 
 namespace {
 
-// The same plot with every whole number written with a fraction ("10" as
-// "10.0"): statements the reader reads the ordinary way.
-std::string withFractions(const std::string &s) {
+// The same plot with 16 zeros before every number ("10" as
+// "000000000000000010"): statements the reader reads the ordinary way.
+std::string readTheLongWay(const std::string &s) {
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
-        out += s[i];
         bool digit = s[i] >= '0' && s[i] <= '9';
-        bool nextDigit = i + 1 < s.size() && ((s[i + 1] >= '0' && s[i + 1] <= '9') || s[i + 1] == '.');
-        if (digit && !nextDigit) out += ".0";
+        bool after = i > 0 && ((s[i - 1] >= '0' && s[i - 1] <= '9') || s[i - 1] == '.');
+        if (digit && !after) out += "0000000000000000";
+        out += s[i];
     }
     return out;
 }
@@ -374,13 +374,13 @@ std::string withFractions(const std::string &s) {
 }  // namespace
 
 TEST(HpglStatements, PlainMotionStatementsReadAsAnyOther) {
-    // Pen motion with whole numbers is read straight from the file's
+    // Pen motion with plain numbers is read straight from the file's
     // blocks; each case draws what its statements draw when read the
-    // ordinary way (the same plot with fractions), and what is shown.
+    // ordinary way (the same plot with long numbers), and what is shown.
     struct Case {
         const char *input;
         const char *want;
-        bool compareFractions;
+        bool compareLongWay;
     } cases[] = {
         {"IN;PU0,0;PD10,20,30,40;", "LINE PEN_1 0,-40 10,-20\nLINE PEN_1 10,-20 30,0\n", true},
         {"in;pu0,0;pd10,0;pr5,5,-5,5;pa0,0;",
@@ -408,19 +408,30 @@ TEST(HpglStatements, PlainMotionStatementsReadAsAnyOther) {
     for (const Case &c : cases) {
         std::string got = convert(c.input, plotterUnits("0,0"));
         EXPECT_EQ(got, c.want) << c.input;
-        if (c.compareFractions) {
-            EXPECT_EQ(convert(withFractions(c.input), plotterUnits("0,0")), got) << c.input;
+        if (c.compareLongWay) {
+            EXPECT_EQ(convert(readTheLongWay(c.input), plotterUnits("0,0")), got) << c.input;
         }
     }
     // Numbers of every length up to past what a double holds exactly, and
     // bytes next to the digits' range.
     const char *numbers[] = {"0",         "7",          "00000001",        "12345678",         "99999999",
                              "100000000", "0000000000", "123456789012345", "9999999999999999", "-00012",
-                             "12/3",      "12:3",       "12\xb0",          "1\x80" "2"};
+                             "12/3",      "12:3",       "12\xb0",          "1\x80" "2",
+                             "12.5",      "-0.25",      ".5",              "5.",               "-.0",
+                             "0.000000000000001", "123456789.123456", "1.2.3", "99999999999999.9",
+                             "0.1",       "2.675",      "1e5",             "."};
+    // The pen's last position and the extents are compared to the bit.
+    auto bits = []() {
+        const HpglState &s = hpglState;
+        double v[6] = {s.penPos[X], s.penPos[Y], s.extMin[X], s.extMin[Y], s.extMax[X], s.extMax[Y]};
+        return std::string(reinterpret_cast<const char *>(v), sizeof v);
+    };
     for (const char *n : numbers) {
         std::string plot = std::string("IN;SP1;PU0,0;PD0,0;PU0,0;PD0,0;PA0,0;PD") + n + ",1;PD" + n + "," + n + ";";
         std::string got = convert(plot, plotterUnits("0,0"));
-        EXPECT_EQ(got, convert(withFractions(plot), plotterUnits("0,0"))) << n;
+        std::string gotBits = bits();
+        EXPECT_EQ(got, convert(readTheLongWay(plot), plotterUnits("0,0"))) << n;
+        EXPECT_EQ(gotBits, bits()) << n;
     }
     // A statement of many pairs, and a long run of
     // them across the reader's blocks.
@@ -428,7 +439,7 @@ TEST(HpglStatements, PlainMotionStatementsReadAsAnyOther) {
     for (int i = 1; i <= 40; ++i) many += std::to_string(i) + "," + std::to_string(i % 3) + (i < 40 ? "," : ";\n");
     for (int i = 0; i < 30000; ++i) many += "PU" + std::to_string(i % 97) + ",0;PD" + std::to_string(i % 89) + ",7;\n";
     std::string got = convert(many, plotterUnits("0,0"));
-    EXPECT_EQ(got, convert(withFractions(many), plotterUnits("0,0")));
+    EXPECT_EQ(got, convert(readTheLongWay(many), plotterUnits("0,0")));
     EXPECT_EQ(hpgltest::count("LINE"), 40 + 30000);
 }
 
