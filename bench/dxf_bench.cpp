@@ -2,7 +2,8 @@
  * dxf_bench.cpp - speed of saving and opening DXF files: a drawing of N
  * LINEs (default 1 million) on a few layers, as a plot conversion makes
  * it, written to memory, saved to a file (release 12 and 2000) and opened
- * again.
+ * again; the release 12 save shared among threads against the save in one
+ * go.
  *
  *   build/dxf_bench [lines] [folder]
  */
@@ -49,6 +50,29 @@ int main(int argc, char **argv) {
     if (std::getenv("DXF_BENCH_WRITE_ONLY")) {
         for (int k = 0; k < 5; k++) writeDxf(d, 12, hv, out, err);
         return 0;
+    }
+    // The save shared among threads (the default) against the save in one
+    // go, in turns, on the same drawing; the same bytes either way.
+    {
+        std::string path = folder + "/dxf_bench_threads.dxf";
+        WriterThreads shared = writerThreads, alone = writerThreads;
+        alone.threads = 1;
+        double best[2] = {1e9, 1e9};
+        for (int round = 0; round < 3; round++)
+            for (int k = 0; k < 2; k++) {
+                writerThreads = k ? alone : shared;
+                t0 = std::chrono::steady_clock::now();
+                if (!saveDxf(d, path, 12, hv, err)) {
+                    std::fprintf(stderr, "%s\n", err.c_str());
+                    return 1;
+                }
+                double t = seconds(t0);
+                if (t < best[k]) best[k] = t;
+            }
+        writerThreads = shared;
+        std::printf("release 12 saved, best of 3: %.3f s shared among threads, %.3f s in one go (%.2f)\n",
+                    best[0], best[1], best[0] / best[1]);
+        std::remove(path.c_str());
     }
     for (int release : {12, 2000}) {
         std::string path = folder + "/dxf_bench_" + std::to_string(release) + ".dxf";
