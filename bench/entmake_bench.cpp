@@ -52,6 +52,27 @@ int main(int argc, char **argv) {
     std::printf("LINE      %ld in %.3f s: %.0f ns each, %.0f bytes each resident\n", n, s, s / n * 1e9,
                 (double)(after - before) * 1024 / n);
 
+    // The same LINEs from one list whose points change, as the program
+    // makes them: the host's own cost.
+    platform::startSession(o);
+    platform::budgetStart(0);
+    {
+        ads_point a = {0, 0, 0}, b = {0, 0, 0};
+        struct resbuf *rb = ads_buildlist(RTDXF0, "LINE", 8, "PEN_1", 10, a, 11, b, RTNONE);
+        struct resbuf *p10 = rb->rbnext->rbnext, *p11 = p10->rbnext;
+        t0 = std::chrono::steady_clock::now();
+        for (long k = 0; k < n; k++) {
+            p10->resval.rpoint[0] = (double)(k % 10000) * 0.0984251968503937;
+            p10->resval.rpoint[1] = (double)(k / 10000) * 0.0984251968503937;
+            p11->resval.rpoint[0] = p10->resval.rpoint[0] + 0.0492125984251969;
+            p11->resval.rpoint[1] = p10->resval.rpoint[1] + 1.0 / 3;
+            ads_entmake(rb);
+        }
+        s = seconds(t0);
+        ads_relrb(rb);
+        std::printf("LINE      %ld from one list in %.3f s: %.0f ns each\n", n, s, s / n * 1e9);
+    }
+
     platform::startSession(o);
     platform::budgetStart(0);   // no limit
     if (argc > 2) platform::drawing().setSpillLimit(SIZE_MAX);

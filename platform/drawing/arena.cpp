@@ -332,6 +332,20 @@ int32_t owner(const uint8_t *p) {
     return (int32_t)((int64_t)getVarint(p) - 1);
 }
 
+std::vector<Group> groups(const uint8_t *p) {
+    uint32_t n = (uint32_t)getVarint(p);
+    getVarint(p);
+    // Reserved and filled one by one: nothing is cleared first.
+    std::vector<Group> out;
+    out.reserve(n);
+    for (uint32_t i = 0; i < n; i++) {
+        Group g;
+        p = getGroup(p, g);
+        out.push_back(g);
+    }
+    return out;
+}
+
 void groups(const uint8_t *p, std::vector<Group> &out) {
     uint32_t n = (uint32_t)getVarint(p);
     getVarint(p);

@@ -85,7 +85,7 @@ public:
     size_t spilledBytes() const { return spilled_; }
 
     static constexpr size_t kChunkBytes = size_t(1) << 20;
-    static constexpr size_t kDefaultSpillLimit = size_t(48) << 20;
+    static constexpr size_t kDefaultSpillLimit = size_t(16) << 20;
 
 private:
     struct Chunk {
@@ -130,6 +130,7 @@ uint32_t count(const uint8_t *p);
 int32_t owner(const uint8_t *p);
 // Unpacks all groups into out (cleared first).
 void groups(const uint8_t *p, std::vector<Group> &out);
+std::vector<Group> groups(const uint8_t *p);
 // The first group of that code; false when there is none.
 bool find(const uint8_t *p, int code, Group &out);
 // The string id of the first group (the type) when it is a string, else

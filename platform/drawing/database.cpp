@@ -229,11 +229,7 @@ void Drawing::setPlace(uint32_t rec, Space space, int32_t owner) {
     records[rec].where = packed(g.data(), g.size(), owner);
 }
 
-std::vector<Group> Drawing::groupsOf(uint32_t rec) const {
-    std::vector<Group> out;
-    pack::groups(arena_.at(records[rec].where), out);
-    return out;
-}
+std::vector<Group> Drawing::groupsOf(uint32_t rec) const { return pack::groups(arena_.at(records[rec].where)); }
 
 void Drawing::groupsOf(uint32_t rec, std::vector<Group> &out) const {
     pack::groups(arena_.at(records[rec].where), out);

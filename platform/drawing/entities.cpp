@@ -686,6 +686,49 @@ int storeEntity(Drawing &d, int type, const Group *g, size_t n) {
     return RTNORM;
 }
 
+// Whether text is the one remembered in r (the list before named the same
+// layer or linetype), with its length in len either way: one pass over
+// the text, no call.
+inline bool sameAsRecent(const EntState::Recent &r, const char *text, size_t &len) {
+    if (r.id == UINT32_MAX) {
+        len = std::strlen(text);
+        return false;
+    }
+    const char *known = r.text.c_str();
+    size_t i = 0;
+    while (known[i] && known[i] == text[i]) i++;
+    if (!text[i] && i == r.text.size()) {
+        len = i;
+        return true;
+    }
+    len = i + std::strlen(text + i);
+    return false;
+}
+
+// s is exactly name (upper case, as the program spells types); reads s no
+// further than its end.
+template <size_t N>
+inline bool exactly(const char *s, const char (&name)[N]) {
+    for (size_t i = 0; i < N; i++)
+        if (s[i] != name[i]) return false;
+    return true;
+}
+
+// The type of a list's name: the common ones as the program spells them
+// at once, any other as typeOfName tells.
+inline int shortcutType(const char *s) {
+    switch (s[0]) {
+    case 'L': if (exactly(s, "LINE")) return T_LINE; break;
+    case 'V': if (exactly(s, "VERTEX")) return T_VERTEX; break;
+    case 'P': if (exactly(s, "POLYLINE")) return T_POLYLINE; break;
+    case 'S':
+        if (exactly(s, "SEQEND")) return T_SEQEND;
+        if (exactly(s, "SOLID")) return T_SOLID;
+        break;
+    }
+    return typeOfName(s);
+}
+
 // The entities a converted plot makes by the million - LINE, VERTEX,
 // POLYLINE, SEQEND, and the SOLID, TRACE, 3DFACE and POINT of raster and
 // filled pages, their type first, then a layer, a linetype and numbers -
@@ -700,7 +743,7 @@ int storeEntity(Drawing &d, int type, const Group *g, size_t n) {
 bool entmakeShortcut(const resbuf *list, int &result) {
     constexpr size_t kMost = 12;
     if (!list || (list->restype != 0 && list->restype != RTDXF0) || !list->resval.rstring) return false;
-    int type = typeOfName(list->resval.rstring);
+    int type = shortcutType(list->resval.rstring);
     // The points each of these types needs, as bits of codes 10 to 13.
     unsigned needs;
     switch (type) {
@@ -721,6 +764,7 @@ bool entmakeShortcut(const resbuf *list, int &result) {
     size_t at6 = 0, at8 = 0;
     size_t len6 = 0, len8 = 0;
     const char *text6 = nullptr, *text8 = nullptr;
+    bool same6 = false, same8 = false;   // the text of the list before
     unsigned points = 0;   // codes 10 to 13 given, as bits
     bool have66 = false;
     for (const resbuf *rb = list->rbnext; rb; rb = rb->rbnext) {
@@ -737,11 +781,11 @@ bool entmakeShortcut(const resbuf *list, int &result) {
             if (code == 8 && !at8) {
                 at8 = n;
                 text8 = str;
-                len8 = std::strlen(str);
+                same8 = sameAsRecent(st.recent[2], str, len8);
             } else if (code == 6 && !at6) {
                 at6 = n;
                 text6 = str;
-                len6 = std::strlen(str);
+                same6 = sameAsRecent(st.recent[0], str, len6);
             } else {
                 return false;
             }
@@ -791,9 +835,9 @@ bool entmakeShortcut(const resbuf *list, int &result) {
     Drawing &d = currentDrawing();
     g[0].s = st.typeIds[type];
     // Interned in the order of the list.
-    auto intern = [&](size_t at, const char *text, size_t len) {
+    auto intern = [&](size_t at, const char *text, size_t len, bool same) {
         EntState::Recent &r = st.recent[g[at].code - 6];
-        if (r.id != UINT32_MAX && r.text.size() == len && std::memcmp(r.text.data(), text, len) == 0) {
+        if (same) {
             g[at].s = r.id;
         } else {
             g[at].s = d.intern(std::string_view(text, len));
@@ -801,9 +845,9 @@ bool entmakeShortcut(const resbuf *list, int &result) {
             r.id = g[at].s;
         }
     };
-    if (at6 && (!at8 || at6 < at8)) intern(at6, text6, len6);
-    if (at8) intern(at8, text8, len8);
-    if (at6 && at8 && at6 > at8) intern(at6, text6, len6);
+    if (at6 && (!at8 || at6 < at8)) intern(at6, text6, len6, same6);
+    if (at8) intern(at8, text8, len8, same8);
+    if (at6 && at8 && at6 > at8) intern(at6, text6, len6, same6);
 
     // The layer: given, the complex entity's, or the current one.
     if (!at8) {
