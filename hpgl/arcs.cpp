@@ -48,14 +48,17 @@ double normalAngle(double a) {
 std::vector<PolyVertex> chordPoints(const double centre[2], double radius, double a0, double sweep) {
     const HpglState &s = hpglState;
     double big = radius * std::max(std::fabs(s.plotPerUser[0]), std::fabs(s.plotPerUser[1]));
-    long n = 1;
+    // The count is held to 1 .. MAX_CHORDS before it is made a whole number:
+    // a radius so large that the step is 0 (or a sweep that is not finite)
+    // takes the most chords, not an undefined conversion.
+    double wanted;
     if (big > CHORD_TOLERANCE) {
         double step = 2.0 * std::acos(1.0 - CHORD_TOLERANCE / big);
-        n = (long)std::ceil(std::fabs(sweep) / step);
+        wanted = std::fabs(sweep) / step;
     } else {
-        n = (long)std::ceil(std::fabs(sweep) / (PI / 2));
+        wanted = std::fabs(sweep) / (PI / 2);
     }
-    n = std::max(1L, std::min(n, MAX_CHORDS));
+    long n = !(wanted >= 1.0) ? 1 : !(wanted < (double)MAX_CHORDS) ? MAX_CHORDS : (long)std::ceil(wanted);
     std::vector<PolyVertex> pts;
     pts.reserve((size_t)n + 1);
     for (long i = 0; i <= n; ++i) {

@@ -241,3 +241,12 @@ TEST(HpglFills, AFillOnlyPlotIsMeasuredInPlotterUnits) {
               "SOLID PEN_1 0,-2000 0,0 1000,0 1000,-2000\n"
               "SOLID PEN_1 2000,-3000 2500,-2500 2000,-2200 2000,-2200\n");
 }
+
+TEST(HpglArcs, AnArcTooLargeForItsChordStepTakesTheMostChords) {
+    // Unequal scales draw arcs as chords; at a radius of 10^18 plotter units
+    // the chord step comes out 0, and the count is held to its most.
+    std::string got = convert("IN;IP0,0,2000,1000;SC0,1000,0,1000;PA0,0;PD;PR0,1000000000000000000;AA0,0,90;",
+                              plotterUnits("0,0"));
+    EXPECT_EQ(hpgltest::count("POLYLINE"), 1) << got.substr(0, 300);
+    EXPECT_EQ(hpgltest::count("VERTEX"), 20001);
+}
