@@ -510,7 +510,8 @@ void Writer::writeEntityRange(size_t from, size_t to, std::string_view &parent, 
     }
 }
 
-// ENTITIES of a large release 12 drawing: chunks of model space are
+// ENTITIES of a large drawing (release 12; release 2000 without POLYLINE
+// and INSERT records, see Writer::survey): chunks of model space are
 // formatted at once on threads of their own, each into a text of its own,
 // and written in order as they are done.  A thread takes a chunk only
 // while fewer than `slots` chunks are done and not yet written, so the
@@ -540,6 +541,8 @@ void Writer::writeEntitiesAtOnce() {
             std::string scratch;
             Out out(scratch);
             Writer w(d_, release_, hv_, out);
+            w.msRecord_ = msRecord_;   // release 2000: the owners
+            w.psRecord_ = psRecord_;
             Arena::ReadBuffer own;
             w.own_ = &own;
             // Each thread's numbers: a table of 2^15 (1 MB).

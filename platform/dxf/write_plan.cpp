@@ -112,9 +112,9 @@ void Writer::survey() {
     // it is large; what each found is put together in order.
     size_t n = d_.modelSpace.size();
     unsigned threads = threadsFor(n);
-    // A large release 12 drawing has its ENTITIES formatted at once, in
-    // chunks; the walk notes what each chunk begins with.
-    if (!r2000_ && threads > 1) chunkRecords_ = std::max<size_t>(writerThreads.chunkRecords, 1);
+    // A large drawing has its ENTITIES formatted at once, in chunks; the
+    // walk notes what each chunk begins with.
+    if (threads > 1) chunkRecords_ = std::max<size_t>(writerThreads.chunkRecords, 1);
     std::vector<SurveyPart> parts(threads);
     for (unsigned t = 0; t < threads; t++) {
         parts[t].from = n * t / threads;
@@ -187,6 +187,13 @@ void Writer::survey() {
             if (p.layers[id]) usedLayers_[id] = 1;
         usedApps_.insert(p.apps.begin(), p.apps.end());
     }
+    // Release 2000 gives VERTEX, ATTRIB and SEQEND records their owner and
+    // makes LWPOLYLINEs of POLYLINEs, with a look at every vertex first:
+    // its ENTITIES are formatted in chunks only when model space holds no
+    // POLYLINE and no INSERT (no sequences, no hatches).
+    if (r2000_ && (!hatchByInsert_.empty() ||
+                   std::any_of(parts.begin(), parts.end(), [](const SurveyPart &p) { return p.parentSeen; })))
+        chunkRecords_ = 0;
     if (chunkRecords_) {
         // What each chunk begins with: the ranges' notes, carried on from
         // the range before where a range had seen nothing yet.

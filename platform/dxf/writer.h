@@ -125,7 +125,8 @@ private:
     void surveyPart(SurveyPart &part, Arena::ReadBuffer *own,
                     const ExtentsWalker::PolylineWalk *from) const;
     unsigned threadsFor(size_t records) const;
-    // ENTITIES formatted at once in chunks of model space (release 12):
+    // ENTITIES formatted at once in chunks of model space (release 12, and
+    // 2000 without POLYLINE and INSERT records):
     // what the records before each chunk leave for it - the layer its
     // first VERTEX or SEQEND inherits (string id; UINT32_MAX none) and the
     // handles LWPOLYLINEs before it took.  Empty: written in one go.

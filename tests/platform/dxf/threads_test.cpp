@@ -208,6 +208,35 @@ TEST(DxfThreads, EveryKindOfEntityGivesTheSameFile) {
     }
 }
 
+// Without POLYLINE and INSERT records release 2000 is formatted in
+// chunks too: owners, paper space, stray sequence records, LWPOLYLINEs.
+TEST(DxfThreads, PlainEntitiesOfBothReleasesGiveTheSameFile) {
+    Drawing d;
+    ensureDefaultTables(d);
+    for (int k = 0; k < 200; k++) {
+        std::string layer = "P" + std::to_string(k % 5);
+        switch (k % 8) {
+        case 0: Rec(d, "LINE").s(8, layer).p(10, k, 0.5).p(11, -k, 2).model(); break;
+        case 1: Rec(d, "LINE").s(8, layer).i(67, 1).p(10, k, 1).p(11, 0, k).model(); break;
+        case 2: Rec(d, "CIRCLE").s(8, layer).p(10, k, k).r(40, 1.5).model(); break;
+        case 3: Rec(d, "TEXT").s(8, layer).p(10, k, 1).r(40, 0.2).s(1, "t^x").model(); break;
+        case 4:
+            Rec(d, "LWPOLYLINE").s(8, layer).i(90, 2).i(70, 0).p(10, k, 1).p(10, k + 1, 2).model();
+            break;
+        case 5: Rec(d, "VERTEX").p(10, k, 3).model(); break;   // a stray one
+        case 6: Rec(d, "SEQEND").s(8, layer).model(); break;
+        default: Rec(d, "POINT").s(8, layer).p(10, k, -k).s(1001, "ACAD").s(1000, "x").model(); break;
+        }
+    }
+    for (int release : {12, 2000}) {
+        SCOPED_TRACE(release);
+        std::string one = saved(d, release, 1);
+        for (unsigned threads = 2; threads <= 5; threads++)
+            for (size_t chunk : {1u, 3u, 64u})
+                EXPECT_TRUE(saved(d, release, threads, chunk) == one) << threads << " " << chunk;
+    }
+}
+
 TEST(DxfThreads, AFailedWriteEndsTheSaveAsAnError) {
     Drawing d;
     ensureDefaultTables(d);
