@@ -4,6 +4,7 @@
  */
 #include "platform/drawing/arena.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +49,10 @@ void Arena::setSpillLimit(size_t bytes) {
 
 Arena::Chunk &Arena::newChunk(size_t atLeast) {
     if (atLeast > UINT32_MAX) throw std::bad_alloc();   // a place holds a 32-bit offset
+    if (chunks_.size() >= (size_t(1) << 26)) throw std::bad_alloc();
+    // Room for the chunk's entry first, so that nothing can fail once its
+    // memory is taken.
+    if (chunks_.size() == chunks_.capacity()) chunks_.reserve(std::max<size_t>(64, chunks_.capacity() * 2));
     Chunk c;
     c.cap = atLeast > kChunkBytes ? atLeast : kChunkBytes;
     if (c.cap == kChunkBytes && !spare_.empty()) {
@@ -56,7 +61,6 @@ Arena::Chunk &Arena::newChunk(size_t atLeast) {
     } else {
         c.mem = new uint8_t[c.cap];   // throws bad_alloc like any allocation
     }
-    if (chunks_.size() >= (size_t(1) << 26)) throw std::bad_alloc();
     chunks_.push_back(c);
     resident_ += c.cap;
     spillOld();
