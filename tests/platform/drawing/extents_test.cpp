@@ -12,6 +12,7 @@
 
 #include "host/ads.h"
 #include "platform/drawing/database.h"
+#include "platform/drawing/extents.h"
 #include "platform/dxf/dxf.h"
 #include "platform/preview/preview.h"
 #include "platform/session/session.h"
@@ -118,4 +119,44 @@ TEST(Extents, ZoomHeaderVariablesDxfAndPreviewAgree) {
     EXPECT_NEAR(f.y0, kLo[1], 1e-9);
     EXPECT_NEAR(f.x1, kHi[0], 1e-9);
     EXPECT_NEAR(f.y1, kHi[1], 1e-9);
+}
+
+// A block's box is its own wherever it is first asked for: an INSERT met
+// between a polyline's vertices (a file may hold one there) neither takes
+// the polyline's state into the block nor ends the polyline, whose closing
+// arc still counts.
+TEST(Extents, ABlockFirstMetInsideAPolylineKeepsBothApart) {
+    using namespace platform;
+    Drawing d;
+    auto add = [&](std::vector<Group> g, Space space, int32_t owner) {
+        return d.addRecord(g.data(), g.size(), space, owner);
+    };
+    BlockDef b;
+    b.name = "B";
+    b.header = add({strGroup(d, 0, "BLOCK"), strGroup(d, 2, "B"), intGroup(70, 0), pointGroup(10, 0, 0, 0)},
+                   Space::Block, 0);
+    // The block begins with a vertex of no polyline of its own.
+    for (double x : {1.0, 2.0})
+        b.entities.push_back(add({strGroup(d, 0, "VERTEX"), pointGroup(10, x, 1, 0)}, Space::Block, 0));
+    b.endblk = add({strGroup(d, 0, "ENDBLK")}, Space::Block, 0);
+    d.blocks.push_back(b);
+    d.blockByName["B"] = 0;
+    auto model = [&](std::vector<Group> g) { d.modelSpace.push_back(add(g, Space::Model, -1)); };
+    model({strGroup(d, 0, "POLYLINE"), intGroup(66, 1), intGroup(70, 1)});
+    model({strGroup(d, 0, "VERTEX"), pointGroup(10, 0, 0, 0), realGroup(42, 1)});
+    model({strGroup(d, 0, "INSERT"), strGroup(d, 2, "B"), pointGroup(10, 100, 100, 0)});
+    model({strGroup(d, 0, "VERTEX"), pointGroup(10, 10, 0, 0), realGroup(42, 1)});
+    model({strGroup(d, 0, "SEQEND")});
+    Extents e = modelSpaceExtents(d);
+    // Both arcs of the polyline: below from (0,0) to (10,0), above closing it.
+    EXPECT_NEAR(e.lo[1], -5, 1e-9);
+    EXPECT_NEAR(e.hi[1], 101, 1e-9);   // the block's vertices at y 1, placed at 100
+    EXPECT_NEAR(e.lo[0], 0, 1e-9);
+    EXPECT_NEAR(e.hi[0], 102, 1e-9);
+    // The closing arc, from (10,0) back to (0,0) counter-clockwise, reaches
+    // y 5: without the insert, both arcs make the whole box.
+    d.modelSpace.erase(d.modelSpace.begin() + 2);
+    Extents alone = modelSpaceExtents(d);
+    EXPECT_NEAR(alone.hi[1], 5, 1e-9);
+    EXPECT_NEAR(alone.lo[1], -5, 1e-9);
 }
