@@ -516,8 +516,9 @@ void Writer::writeEntityRange(size_t from, size_t to, std::string_view &parent, 
 // and written in order as they are done.  A thread takes a chunk only
 // while fewer than `slots` chunks are done and not yet written, so the
 // text in memory stays a few chunks' worth.
-// Three threads format faster than the file is written.
-constexpr unsigned kFormatThreads = 3;
+// Four threads format about as fast as the file is written (six were no
+// faster here).
+constexpr unsigned kFormatThreads = 4;
 
 void Writer::writeEntitiesAtOnce() {
     size_t n = d_.modelSpace.size();
@@ -546,7 +547,7 @@ void Writer::writeEntitiesAtOnce() {
             Arena::ReadBuffer own;
             w.own_ = &own;
             // Each thread's numbers: a table of 2^15 (1 MB).
-            setNumberCacheBits(14);
+            setNumberCacheBits(15);
             for (;;) {
                 size_t c;
                 {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sched.h>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -227,9 +228,24 @@ void Writer::survey() {
     usedApps_.insert(blocks.apps.begin(), blocks.apps.end());
 }
 
+namespace {
+
+// The processors this process may run on (a process held to one by
+// taskset or a container's limit is given that one), at least one.
+unsigned processors() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        int n = CPU_COUNT(&set);
+        if (n > 0) return (unsigned)n;
+    }
+    return std::max(std::thread::hardware_concurrency(), 1u);
+}
+
+} // namespace
+
 unsigned Writer::threadsFor(size_t records) const {
     unsigned t = writerThreads.threads;
-    if (t == 0) t = std::min(std::max(std::thread::hardware_concurrency(), 1u), 8u);
+    if (t == 0) t = std::min(processors(), 8u);
     if (records < writerThreads.minRecords || records < 2) return 1;
     t = (unsigned)std::min<size_t>(t, records);
     // A block holding an INSERT has a box that may depend on the order the
