@@ -7,6 +7,7 @@
  */
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "driver/run.h"
 #include "host/constants.h"
@@ -64,9 +65,14 @@ inline bool decodeWhole(const unsigned char *&p, unsigned terminal, uint32_t bas
         if (last) break;
     }
     int64_t signedValue = value >= 0x80000000u ? (int64_t)value - 0x100000000LL : (int64_t)value;
-    bool negative = (value & 1u) != 0;
     int64_t magnitude = (signedValue - (signedValue & 1)) / 2;
-    double v = negative ? -(double)magnitude : (double)magnitude;
+    // The sign bit set for a negative number (the negation, without a
+    // branch that the signs of a curve's steps would make unpredictable).
+    double v = (double)magnitude;
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    bits ^= (uint64_t)(value & 1u) << 63;
+    std::memcpy(&v, &bits, sizeof bits);
     if (fraction) v /= divisor;
     out = v;
     p = q;

@@ -158,6 +158,16 @@ TEST(EntmakeShortWay, MakesAndRefusesAsTheGeneralWay) {
         make(a, ads_buildlist(RTDXF0, "POINT", 62, 0, 10, p1, RTNONE));
         make(a, ads_buildlist(RTDXF0, "SEQEND", RTNONE));
         make(a, ads_buildlist(RTDXF0, "POINT", 8, "PEN_1", RTNONE));
+        // The longest lists the short way holds (no layer, so one is put
+        // in; a POLYLINE's 66 and a SOLID's fourth corner added), and one
+        // group more.
+        make(a, ads_buildlist(RTDXF0, "POLYLINE", 40, 1.0, 41, 1.0, 70, 1, 71, 0, 72, 0, 73, 0, 74, 0, 75, 0,
+                              39, 0.5, 62, 4, 10, p0, RTNONE));
+        make(a, ads_buildlist(RTDXF0, "SEQEND", RTNONE));
+        make(a, ads_buildlist(RTDXF0, "SOLID", 10, p0, 11, p1, 12, p2, 39, 1.0, 62, 1, 38, 0.0, 48, 2.0, 60, 0,
+                              210, p2, 40, 1.0, 41, 1.0, RTNONE));
+        make(a, ads_buildlist(RTDXF0, "SOLID", 10, p0, 11, p1, 12, p2, 39, 1.0, 62, 1, 38, 0.0, 48, 2.0, 60, 0,
+                              210, p2, 40, 1.0, 41, 1.0, 42, 1.0, RTNONE));
     };
     std::string general = play(steps, false);
     std::string shortWay = play(steps, true);
@@ -166,7 +176,7 @@ TEST(EntmakeShortWay, MakesAndRefusesAsTheGeneralWay) {
     const std::string answers =
         "answers: 5100 5100 5100 5100 -5003 5100 5100 -5003 -5003 -5003 -5003 -5003 5100 -5003 5100 5100 "
         "-5003 -5003 5100 5100 5100 -5003 -5003 5100 5100 5100 5100 5100 -5003 5100 5100 5100 5100 5100 5100 "
-        "5100 5100 5100 -5005 5100 5100 5100 -5003 5100 -5003 5100 5100 5100 5100 -5003 -5003\n";
+        "5100 5100 5100 -5005 5100 5100 5100 -5003 5100 -5003 5100 5100 5100 5100 -5003 -5003 5100 5100 5100 5100\n";
     EXPECT_EQ(general.compare(0, answers.size(), answers), 0)
         << general;
     EXPECT_NE(general.find(" 8='PEN_1'@"), std::string::npos);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -127,4 +128,39 @@ TEST(HpglPe, AnEncodedPlotIsMeasuredWithAllItsPoints) {
     EXPECT_EQ(got,
               "POLYLINE PEN_1 closed=0 w=0 [0,0 500,0]\n"
               "POLYLINE PEN_1 closed=0 w=0 [2000,-1500 2000,-2000]\n");
+}
+
+TEST(HpglPe, PointsInTheDataReadAsTheNumberReaderReadsThem) {
+    // The pairs of a PE statement are decoded where they lie; the pen ends
+    // where the number reader's values put it, to the bit: wrapping values,
+    // odd ones (negative, -0 among them), both bases, with fraction bits.
+    auto raw = [](unsigned long long value, int base) {
+        const unsigned terminal = base == 32 ? 95 : 191;
+        std::string out;
+        while (value >= (unsigned long long)base) {
+            out.push_back((char)(63 + value % base));
+            value /= base;
+        }
+        out.push_back((char)(terminal + value));
+        return out;
+    };
+    std::mt19937_64 rnd(11);
+    std::vector<unsigned long long> values = {0, 1, 2, 3, 0x7FFFFFFFULL, 0x80000000ULL, 0x80000001ULL,
+                                              0xFFFFFFFEULL, 0xFFFFFFFFULL, 0x100000001ULL, 0xFFFFFFFFFFFFULL};
+    for (int i = 0; i < 40; ++i) values.push_back(rnd() >> (rnd() % 64));
+    for (int base : {32, 64}) {
+        for (short bits : {0, 3}) {
+            for (size_t i = 0; i + 1 < values.size(); ++i) {
+                std::string x = raw(values[i], base), y = raw(values[i + 1], base);
+                std::string pe = std::string("IN;SP1;PE") + (base == 32 ? "7" : "") + ">" + raw((unsigned long long)bits << 1, base) + "=" + x + y + ";";
+                convert(pe, plotterUnits("0,0"));
+                double got[2] = {hpglState.penPos[X], hpglState.penPos[Y]};
+                double want[2];
+                ASSERT_TRUE(decode(x, want[0], bits, (short)base));
+                ASSERT_TRUE(decode(y, want[1], bits, (short)base));
+                for (double &w : want) w = 0.0 + w * 1.0;   // scaling off: the plot frame
+                EXPECT_EQ(std::memcmp(got, want, sizeof got), 0) << values[i] << " " << values[i + 1] << " base " << base << " bits " << bits;
+            }
+        }
+    }
 }
