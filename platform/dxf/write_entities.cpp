@@ -559,7 +559,9 @@ void Writer::writeEntitiesAtOnce() {
                 const ChunkStart &cs = chunkStarts_[c];
                 std::string_view parent;
                 if (cs.parentLayer != UINT32_MAX) parent = d_.str(cs.parentLayer);
-                uint64_t sequenceOwner = 0;   // release 12 writes no owners
+                // Release 12 writes no owners; release 2000 comes here only
+                // without sequences, so every record's owner is its space's.
+                uint64_t sequenceOwner = 0;
                 w.lwHandles_ = lwBase + cs.lwHandles;
                 w.writeEntityRange(c * chunkRecords_, std::min(n, (c + 1) * chunkRecords_), parent, sequenceOwner);
                 std::unique_lock<std::mutex> l(m);
