@@ -37,9 +37,12 @@ void Writer::writeBlock(int32_t b, const std::string &nameOut, uint64_t owner) {
     }
     std::string_view parent;
     uint64_t sequenceOwner = 0;
+    // Each entity unpacked once, into the writer's one list.
+    std::vector<Group> &gs = entityGroups_;
     for (uint32_t rec : bd.entities) {
         if (d_.records[rec].erased) continue;
-        writeEntity(rec, ownerInSequence(rec, owner, sequenceOwner, parent), parent);
+        unpack(rec, gs);
+        writeEntity(rec, gs, ownerInSequence(rec, gs, owner, sequenceOwner, parent), parent);
     }
     writeEntity(bd.endblk, owner, layer);
 }

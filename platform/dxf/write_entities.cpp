@@ -444,11 +444,6 @@ size_t Writer::writePolylineAsLwpolyline(size_t i, uint64_t owner) {
 // SEQEND records, an INSERT with attributes its ATTRIB and SEQEND records;
 // everything else belongs to the block (layout) it is in.  parent gets the
 // layer those sub-entities inherit.
-uint64_t Writer::ownerInSequence(uint32_t rec, uint64_t blockOwner, uint64_t &sequenceOwner,
-                                 std::string_view &parent) {
-    return ownerInSequence(rec, d_.groupsOf(rec), blockOwner, sequenceOwner, parent);
-}
-
 uint64_t Writer::ownerInSequence(uint32_t rec, const std::vector<Group> &gs, uint64_t blockOwner,
                                  uint64_t &sequenceOwner, std::string_view &parent) {
     EKind k = !gs.empty() && gs[0].kind == GKind::Str ? kindOfId(gs[0].s) : kindOfId(UINT32_MAX);

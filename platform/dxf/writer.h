@@ -162,8 +162,6 @@ private:
     void writeBlock(int32_t b, const std::string &nameOut, uint64_t owner);
     void writeLayoutBlock(bool paper);
     void writeEntities();
-    uint64_t ownerInSequence(uint32_t rec, uint64_t blockOwner, uint64_t &sequenceOwner,
-                             std::string_view &parent);
     uint64_t ownerInSequence(uint32_t rec, const std::vector<Group> &gs, uint64_t blockOwner,
                              uint64_t &sequenceOwner, std::string_view &parent);
     void writeObjects();
