@@ -24,46 +24,14 @@
 #include "platform/drawing/database.h"
 #include "platform/dxf/dxf.h"
 #include "tests/harness/files.h"
+#include "tests/harness/records.h"
 
 using namespace platform;
+using harness::Rec;
 
 namespace {
 
 const double kPi = 3.14159265358979323846;
-
-// Builds one record from groups.
-struct Rec {
-    Drawing &d;
-    std::vector<Group> g;
-    explicit Rec(Drawing &dr, const char *type) : d(dr) { g.push_back(strGroup(d, 0, type)); }
-    Rec &s(int c, std::string_view v) {
-        g.push_back(strGroup(d, c, v));
-        return *this;
-    }
-    Rec &r(int c, double v) {
-        g.push_back(realGroup(c, v));
-        return *this;
-    }
-    Rec &p(int c, double x, double y, double z = 0) {
-        g.push_back(pointGroup(c, x, y, z));
-        return *this;
-    }
-    Rec &i(int c, int64_t v) {
-        g.push_back(intGroup(c, v));
-        return *this;
-    }
-    uint32_t model() {
-        uint32_t rec = d.addRecord(g.data(), g.size(), Space::Model, -1);
-        d.modelSpace.push_back(rec);
-        return rec;
-    }
-    uint32_t table(const char *name) { return d.addTableEntry(name, g.data(), g.size()); }
-    uint32_t inBlock(int32_t b) {
-        uint32_t rec = d.addRecord(g.data(), g.size(), Space::Block, b);
-        d.blocks[(size_t)b].entities.push_back(rec);
-        return rec;
-    }
-};
 
 void addLayer(Drawing &d, const char *name, int colour) {
     Rec(d, "LAYER").s(2, name).i(70, 0).i(62, colour).s(6, "CONTINUOUS").table("LAYER");

@@ -18,37 +18,12 @@
 #include "platform/dxf/dxf.h"
 #include "platform/dxf/groups.h"
 #include "tests/harness/files.h"
+#include "tests/harness/records.h"
 
 using namespace platform;
+using harness::Rec;
 
 namespace {
-
-struct Rec {
-    Drawing &d;
-    std::vector<Group> g;
-    Rec(Drawing &dr, const char *type) : d(dr) { g.push_back(strGroup(d, 0, type)); }
-    Rec &s(int c, std::string_view v) {
-        g.push_back(strGroup(d, c, v));
-        return *this;
-    }
-    Rec &r(int c, double v) {
-        g.push_back(realGroup(c, v));
-        return *this;
-    }
-    Rec &p(int c, double x, double y, double z = 0) {
-        g.push_back(pointGroup(c, x, y, z));
-        return *this;
-    }
-    Rec &i(int c, int64_t v) {
-        g.push_back(intGroup(c, v));
-        return *this;
-    }
-    uint32_t model() {
-        uint32_t rec = d.addRecord(g.data(), g.size(), Space::Model, -1);
-        d.modelSpace.push_back(rec);
-        return rec;
-    }
-};
 
 // The DXF text with the walks in one go, and with `threads` ranges (and
 // ENTITIES of release 12 formatted in chunks of `chunk` records).
