@@ -93,7 +93,8 @@ for w in "${want[@]}"; do
       run hp2xx-extract "$r" "$data/pe-hp2xx.dxf" hp2xx -q -m dxf -f "$data/pe-hp2xx.dxf" "$data/big-pe-extract.hpgl"
     done
     echo "gnuplot PE plot, $(stat -L -c %s "$data/big-pe-gnuplot.pcl") bytes, $rounds rounds:"
-    report meravi-pcl meravi-extract hp2xx-extract
+    # hp2xx reads the extract: its time is set against meravi's on the same file.
+    report meravi-extract hp2xx-extract meravi-pcl
     ;;
   *) echo "race: unknown input $w (pupd, pe)" >&2; exit 2 ;;
   esac
