@@ -317,7 +317,33 @@ Drawing &currentDrawing() {
     return d;
 }
 
-bool finite3(const double *p) { return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]); }
+// Finite, all three, with one test: x - x is 0 only then.
+bool finite3(const double *p) { return (p[0] - p[0]) + (p[1] - p[1]) + (p[2] - p[2]) == 0; }
+
+// The value of a group of a number kind copied from rb into g; false when
+// a real or a point is not finite.
+inline bool takeNumber(const resbuf *rb, GKind kind, Group &g) {
+    g.kind = kind;
+    g.v[1] = g.v[2] = 0;
+    switch (kind) {
+    case GKind::Real:
+        g.v[0] = rb->resval.rreal;
+        return std::isfinite(g.v[0]);
+    case GKind::Point:
+        g.v[0] = rb->resval.rpoint[0];
+        g.v[1] = rb->resval.rpoint[1];
+        g.v[2] = rb->resval.rpoint[2];
+        return finite3(g.v);
+    case GKind::Short:
+        g.i = rb->resval.rint;
+        return true;
+    case GKind::Long:
+        g.i = rb->resval.rlong;
+        return true;
+    default:
+        return true;
+    }
+}
 
 const Group *findIn(const Group *g, size_t n, int code) {
     for (size_t i = 0; i < n; i++)
@@ -363,7 +389,8 @@ bool listToGroups(Drawing &d, const resbuf *list, std::vector<Group> &out, int &
             g.s = d.intern(hex);
             continue;
         }
-        switch (groupKind(code)) {
+        const GKind kind = groupKind(code);
+        switch (kind) {
         case GKind::Str: {
             const char *s = rb->resval.rstring;
             g.kind = GKind::Str;
@@ -401,35 +428,13 @@ bool listToGroups(Drawing &d, const resbuf *list, std::vector<Group> &out, int &
             }
             break;
         }
-        case GKind::Real:
-            g.kind = GKind::Real;
-            g.v[0] = rb->resval.rreal;
-            g.v[1] = g.v[2] = 0;
-            if (!std::isfinite(g.v[0])) {
-                why = "a number that is not finite";
+        default: {
+            if (!takeNumber(rb, kind, g)) {
+                why = kind == GKind::Point ? "a point that is not finite" : "a number that is not finite";
                 return false;
             }
             break;
-        case GKind::Point:
-            g.kind = GKind::Point;
-            g.v[0] = rb->resval.rpoint[0];
-            g.v[1] = rb->resval.rpoint[1];
-            g.v[2] = rb->resval.rpoint[2];
-            if (!finite3(g.v)) {
-                why = "a point that is not finite";
-                return false;
-            }
-            break;
-        case GKind::Short:
-            g.kind = GKind::Short;
-            g.v[1] = g.v[2] = 0;
-            g.i = rb->resval.rint;
-            break;
-        case GKind::Long:
-            g.kind = GKind::Long;
-            g.v[1] = g.v[2] = 0;
-            g.i = rb->resval.rlong;
-            break;
+        }
         }
     }
     if (!haveType) {
@@ -774,7 +779,8 @@ bool entmakeShortcut(const resbuf *list, int &result) {
         if (code <= 0 || code >= 1072 || code == 5 || n == kMost) return false;
         Group &x = g[n];
         x.code = (int16_t)code;
-        switch (groupKind(code)) {
+        const GKind kind = groupKind(code);
+        switch (kind) {
         case GKind::Str: {
             const char *str = rb->resval.rstring;
             if (!str) return false;
@@ -793,33 +799,15 @@ bool entmakeShortcut(const resbuf *list, int &result) {
             x.v[0] = x.v[1] = x.v[2] = 0;
             break;
         }
-        case GKind::Real:
-            x.kind = GKind::Real;
-            x.v[0] = rb->resval.rreal;
-            x.v[1] = x.v[2] = 0;
-            if (!std::isfinite(x.v[0])) return false;
+        default: {
+            if (!takeNumber(rb, kind, x)) return false;
+            if (kind == GKind::Point && code >= 10 && code <= 13) points |= 1u << (code - 10);
+            if (kind == GKind::Short) {
+                if (code == 62 && (x.i < 0 || x.i > 256)) return false;
+                have66 |= code == 66;
+            }
             break;
-        case GKind::Point:
-            x.kind = GKind::Point;
-            x.v[0] = rb->resval.rpoint[0];
-            x.v[1] = rb->resval.rpoint[1];
-            x.v[2] = rb->resval.rpoint[2];
-            // Finite, all three, with one test: x - x is 0 only then.
-            if (!((x.v[0] - x.v[0]) + (x.v[1] - x.v[1]) + (x.v[2] - x.v[2]) == 0)) return false;
-            if (code >= 10 && code <= 13) points |= 1u << (code - 10);
-            break;
-        case GKind::Short:
-            x.kind = GKind::Short;
-            x.v[1] = x.v[2] = 0;
-            x.i = rb->resval.rint;
-            if (code == 62 && (x.i < 0 || x.i > 256)) return false;
-            have66 |= code == 66;
-            break;
-        case GKind::Long:
-            x.kind = GKind::Long;
-            x.v[1] = x.v[2] = 0;
-            x.i = rb->resval.rlong;
-            break;
+        }
         }
         n++;
     }
