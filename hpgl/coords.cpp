@@ -261,7 +261,7 @@ short instrIR() {
 }
 
 // SC reads its numbers only: an instruction written after them without
-// a ";" still runs (groff writes SC...,2IR..., spectrum.plt SC...SP1).
+// a ";" still runs (groff writes SC...,2IR..., hp2xx's NMR plot SC...SP1).
 // Without numbers scaling is off (plotter units); with fewer than four,
 // or ranges of zero width, it is ignored.
 short instrSC() {

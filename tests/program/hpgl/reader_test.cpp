@@ -352,7 +352,7 @@ TEST(HpglDetection, CorpusFilesTakeTheirPath) {
                              "char7.hp", "charsets.hp", "charsize.hp", "ci.hp", "colors.hp", "cp.hp",
                              "di.hp", "dt.plt", "dv.hpg", "ew.hpg", "fill.plt", "fwedges.plt", "inter.hp",
                              "iw.hp", "la.hp", "lo.hp", "lt.hp", "miter.hp", "mycolors.hp", "pages.hp",
-                             "pw.hpg", "spectrum.plt", "symbols.hp", "thick.hp", "ul.hp", "win_1.hp"};
+                             "pw.hpg", "nmr-plot.plt", "symbols.hp", "thick.hp", "ul.hp", "win_1.hp"};
     for (const char *f : samples) EXPECT_EQ(kind(corpus + "hp2xx-tests/" + f), "hpgl") << f;
 }
 
