@@ -840,7 +840,9 @@ short endRasterBlock() {
         int rc = ads_entmake(list);
         ads_relrb(list);
         if (rc != RTKWORD) {
-            reportError("creating ENDBLK");
+            // A block is refused its end only when the host refused one of
+            // its entities first (a spent budget), and has said why.
+            countError();
             return 1;
         }
         char name[134] = "";
