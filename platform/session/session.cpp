@@ -439,6 +439,7 @@ bool startSession(const SessionOptions &options) {
     }
     if (options.generated && !options.quiet) progressStart(options.inputName, options.programInput);
     inputAddLines(options.scriptLines);
+    if (options.scriptStream) inputAddStream(options.scriptStream);
     inputUseKeyboard(options.interactive);
     setDrawingModified(false);
     registerBuiltinCommands();
