@@ -155,6 +155,8 @@ TEST_F(Hostile, EachEndsCleanlyWithItsStatusAndMessage) {
         {"500 circles of the finest chord angle", "circles.plt", -1, "", false},
         {"hp2xx's own DXF as the drawing", "sample.plt --drawing hp2xx.dxf", 0, "", true},
         {"an endless drawing", "sample.plt --drawing /dev/zero", 1, "not a DXF drawing", false},
+        {"random bytes as the drawing", "sample.plt --drawing /dev/urandom", 1, "not a DXF drawing", false},
+        {"a plot as the drawing", "sample.plt --drawing sample.plt", 1, "not a DXF drawing", false},
         {"an endless drawing on standard input", "sample.plt --drawing /dev/stdin", 1, "not a DXF drawing", false,
          "/dev/zero"},
     };
