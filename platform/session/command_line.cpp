@@ -514,34 +514,17 @@ int checkCombinations(CommandLine &cl, std::string &error) {
 int prepareSessionWithoutFile(CommandLine &cl, std::string &error) {
     SessionOptions &o = cl.options;
     if (!cl.scriptFile.empty()) {
-        if (!readScriptFile(cl.scriptFile, o.scriptLines, error)) return 2;
+        int status = 0;
+        if (!(o.scriptStream = ScriptStream::open(cl.scriptFile, error, status))) return status;
     } else if (!o.previewOut.empty()) {
         // Only a picture of the drawing is asked for: no input to play.
     } else if (isatty(0)) {
         o.interactive = true;
     } else {
-        // Input piped in: a script on standard input.
+        // Input piped in: a script on standard input, read as it is played.
         o.scriptLines.clear();
-        std::string line;
-        // A host script is text: input holding a NUL byte (a binary file,
-        // /dev/zero) or a line of a megabyte is refused at once rather
-        // than read without end.
-        for (int c; (c = std::getc(stdin)) != EOF;) {
-            if (c == '\0') {
-                error = "standard input is not a host script (it holds a NUL byte)";
-                return 1;
-            }
-            if (c == '\n') {
-                o.scriptLines.push_back(line);
-                line.clear();
-            } else if (line.size() >= (1u << 20)) {
-                error = "standard input is not a host script (a line longer than a megabyte)";
-                return 1;
-            } else {
-                line += (char)c;
-            }
-        }
-        if (!line.empty()) o.scriptLines.push_back(line);
+        int status = 0;
+        if (!(o.scriptStream = ScriptStream::open("-", error, status))) return status;
     }
     if (cl.output == "-") {
         error = "-o - writes a converted drawing; a session saves with SAVE";
@@ -654,9 +637,8 @@ int prepareConversion(const CommandLine &cl, const std::string &fileIn, SessionO
     o.scriptLines = conversionInput(req);
     o.generatedLines = (int)o.scriptLines.size();
     if (!cl.scriptFile.empty()) {
-        std::vector<std::string> more;
-        if (!readScriptFile(cl.scriptFile, more, error)) return 2;
-        o.scriptLines.insert(o.scriptLines.end(), more.begin(), more.end());
+        int status = 0;
+        if (!(o.scriptStream = ScriptStream::open(cl.scriptFile, error, status))) return status;
     }
     return 0;
 }

@@ -151,6 +151,22 @@ TEST_F(CommandLine, OutputsThatAreNotRegularFilesAreWrittenInPlace) {
     EXPECT_EQ(sh("mkdir d.dxf && $M -q a.plt -o d.dxf").status, 1);
 }
 
+// A drawing opened from a newer release is saved in that release to
+// whatever the output is: a file, standard output, a device.
+TEST_F(CommandLine, ANewerReleaseIsSavedInItsOwnReleaseToEveryKindOfOutput) {
+    fs::copy_file(fs::path(MERAVI_SOURCE_DIR) / "tests/fixtures/dxf/ezdxf_r2018_unicode.dxf", dir / "r2018.dxf");
+    Outcome file = sh("$M -q a.plt --drawing r2018.dxf -o file.dxf");
+    ASSERT_EQ(file.status, 0) << file.err;
+    std::string saved = readBytes(dir / "file.dxf");
+    EXPECT_NE(saved.find("$ACADVER\n  1\nAC1032\n"), std::string::npos);
+    Outcome out = sh("$M -q a.plt --drawing r2018.dxf -o -");
+    EXPECT_EQ(out.status, 0) << out.err;
+    EXPECT_TRUE(out.out == saved) << out.out.size() << " bytes on standard output, " << saved.size() << " in the file";
+    Outcome device = sh("$M -q a.plt --drawing r2018.dxf -o /dev/null");
+    EXPECT_EQ(device.status, 0) << device.err;
+    EXPECT_EQ(device.err.find("Cannot save"), std::string::npos) << device.err;
+}
+
 TEST_F(CommandLine, AWritableFileInAReadOnlyFolderIsWrittenInPlace) {
     // Root writes into any folder: the conversion then runs as nobody.
     std::string as = geteuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,6 +24,7 @@
 
 #include "platform/drawing/database.h"
 #include "platform/dxf/dxf.h"
+#include "platform/session/save_target.h"
 #include "tests/harness/files.h"
 #include "tests/harness/records.h"
 
@@ -544,6 +546,37 @@ TEST(DxfSave, FailedWriteKeepsTheOldFileAndLeavesNoHalfFile) {
     ASSERT_EQ(lstat(link.c_str(), &lst), 0);
     EXPECT_TRUE(S_ISLNK(lst.st_mode));
     EXPECT_NE(readBytes(target).find("AC1009"), std::string::npos);
+}
+
+// A release the writer does not know is refused before any file is
+// touched: the drawing in place (written where it is) and the folder (no
+// temporary file) stay as they were.
+TEST(DxfSave, AnUnknownReleaseTouchesNoFile) {
+    std::string dir = tempDir() + "/unknown-release";
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    std::string kept = dir + "/kept.dxf";
+    std::ofstream(kept) << "the old drawing\n";
+    std::string fifo = dir + "/out.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    Drawing d;
+    Rec(d, "LINE").s(8, "0").p(10, 0, 0).p(11, 1, 1).model();
+    for (const std::string &path : {kept, fifo, dir + "/new.dxf"}) {
+        std::string err;
+        EXPECT_FALSE(saveDxf(d, path, 14, err)) << path;
+        EXPECT_EQ(err, "DXF release must be 12 or 2000") << path;
+    }
+    EXPECT_EQ(readBytes(kept), "the old drawing\n");
+    char byte;
+    EXPECT_LE(read(reader, &byte, 1), 0) << "the FIFO was written";
+    close(reader);
+    std::vector<std::string> names;
+    for (const auto &e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"kept.dxf", "out.fifo"}));
+    std::string text = "left", err;
+    EXPECT_FALSE(writeDxf(d, 14, headerValuesOf(d), text, err));
 }
 
 // Damaged files never crash or hang the reader; what it accepts, the
