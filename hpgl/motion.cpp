@@ -8,9 +8,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <string>
 
+#include "dialogf/emit.h"
 #include "driver/run.h"
 #include "host/constants.h"
 #include "hpgl/clip.h"
@@ -23,18 +22,6 @@
 #include "hpgl/plot_settings.h"
 #include "hpgl/reader.h"
 #include "hpgl/state.h"
-
-namespace {
-
-
-// The LINE list is built once per layer and reused: only its two points
-// change from one line to the next.
-//   0 "LINE" / 8 layer / 10 start / 11 end
-resbuf *lineList = nullptr;
-std::string lineLayer;
-std::string lineLinetype;   // "" for none
-
-}  // namespace
 
 // Takes the next position: a copy of the given point, or the pair at
 // parsePtr, in user units; applies the coordinate mode, maps it to the
@@ -133,25 +120,7 @@ int writeLine(ads_point start, ads_point end, const char *layerName) {
 int writeLineTyped(ads_point start, ads_point end, const char *layerName, const char *linetype) {
     start[Z] = elevation;
     end[Z] = elevation;
-    const char *ltype = linetype ? linetype : "";
-    if (!lineList || std::strcmp(lineLayer.c_str(), layerName) != 0 || std::strcmp(lineLinetype.c_str(), ltype) != 0) {
-        if (lineList) ads_relrb(lineList);
-        lineList = *ltype ? ads_buildlist(RTDXF0, "LINE", 8, layerName, 6, ltype, 10, start, 11, end, RTNONE)
-                          : ads_buildlist(RTDXF0, "LINE", 8, layerName, 10, start, 11, end, RTNONE);
-        if (!lineList) {
-            lineLayer.clear();
-            return RTERROR;
-        }
-        lineLayer = layerName;
-        lineLinetype = ltype;
-    } else {
-        resbuf *p10 = lineList->rbnext->rbnext;
-        if (*ltype) p10 = p10->rbnext;
-        resbuf *p11 = p10->rbnext;
-        std::memcpy(p10->resval.rpoint, start, sizeof(ads_point));
-        std::memcpy(p11->resval.rpoint, end, sizeof(ads_point));
-    }
-    return ads_entmake(lineList);
+    return emitLine(start, end, layerName, linetype);
 }
 
 void jigglePoint(ads_point out, const ads_point source, double radius) {
@@ -228,9 +197,5 @@ short instrPR() {
 
 void releaseWriterLists() {
     flushPath();
-    releaseVertexList();
-    if (lineList) ads_relrb(lineList);
-    lineList = nullptr;
-    lineLayer.clear();
-    lineLinetype.clear();
+    releaseEmitLists();
 }
