@@ -150,14 +150,20 @@ short writeRoughLine(ads_point a, ads_point b, const char *layerName) {
     }
     const char *ltype = currentLinetype();
     if (length < settings.jiggle || settings.jiggle == 0.0) return (short)writeLineTyped(a1, b1, layerName, ltype);
-    long n = (long)(length / settings.jiggle);
+    // The piece count is taken as a number first: a tiny jiggle would make
+    // more pieces than any count can hold.  No work budget lets a line have
+    // more than kMostPieces, and the first piece the host refuses (the
+    // budget is spent) ends the line.
+    const double kMostPieces = 1073741824.0;
+    double pieces = std::floor(length / settings.jiggle);
+    long n = pieces >= kMostPieces || !(pieces == pieces) ? (long)kMostPieces : (long)pieces;
     if (n < 1) n = 1;
     ads_point p = {a1[X], a1[Y], a1[Z]};
     for (long i = 1; i <= n; ++i) {
         ads_point q, q1;
         ads_polar(a, angle, i * length / n, q);
         jigglePoint(q1, q, r);
-        writeLineTyped(p, q1, layerName, ltype);
+        if (writeLineTyped(p, q1, layerName, ltype) != RTNORM) return 0;
         p[X] = q1[X];
         p[Y] = q1[Y];
         p[Z] = q1[Z];

@@ -820,7 +820,9 @@ short endRasterBlock() {
         clearProgressLine();
         ads_printf("  Creating Raster Block...");
         if (emitEndblk() != RTKWORD) {
-            reportError("creating ENDBLK");
+            // A block is refused its end only when the host refused one of
+            // its entities first (a spent budget), and has said why.
+            countError();
             return 1;
         }
         char name[134] = "";
