@@ -198,6 +198,16 @@ bool withoutRepeat(std::vector<PolyVertex> &pts) {
     return false;
 }
 
+// The area a ring encloses, plotter units squared.
+double ringArea(const std::vector<PolyVertex> &pts) {
+    double twice = 0;
+    for (size_t i = 0, n = pts.size(); i < n; i++) {
+        const PolyVertex &a = pts[i], &b = pts[(i + 1) % n];
+        twice += a.x * b.y - b.x * a.y;
+    }
+    return std::fabs(twice) / 2;
+}
+
 // The distance between hatch lines in drawing units: FT's spacing, or 1%
 // of the P1-P2 diagonal when none was given.
 double hatchSpacing() {
@@ -369,7 +379,8 @@ short fillPolygon() {
     for (PolyRing &ring : rings) {
         withoutRepeat(ring.points);
         if (clipping) ring.points = clipRing(ring.points, low, high);
-        if (ring.points.size() >= 3) areas.push_back(ring.points);
+        // A ring that encloses nothing (a rectangle of no width) fills nothing.
+        if (ring.points.size() >= 3 && ringArea(ring.points) > 1e-9) areas.push_back(ring.points);
     }
     if (areas.empty()) return 0;
     if (areas.size() == 1 && s.fillType <= 2 && areas[0].size() <= 4) return writeSolid(areas[0]);
@@ -410,23 +421,26 @@ short fillPolygon() {
     return 1;
 }
 
+// A rectangle instruction given more than one corner (RA0,0,4000,4000)
+// makes a rectangle from the pen to each, as other plotters' readers do:
+// the pen stays where it is, so the last corner is not the only one.
 short instrEA() {
-    if (rectAbsolute()) polygonSink(1);
+    while (rectAbsolute()) polygonSink(1);
     return 1;
 }
 
 short instrER() {
-    if (rectRelative()) polygonSink(1);
+    while (rectRelative()) polygonSink(1);
     return 1;
 }
 
 short instrRA() {
-    if (rectAbsolute()) fillPolygon();
+    while (rectAbsolute()) fillPolygon();
     return 1;
 }
 
 short instrRR() {
-    if (rectRelative()) fillPolygon();
+    while (rectRelative()) fillPolygon();
     return 1;
 }
 
