@@ -52,6 +52,23 @@ bool hasControl(const std::string &s) {
     return false;
 }
 
+// A name with its control characters written as C escapes (\t, \n,
+// \x1B), so that a message can show it on one line as it stands.
+std::string escapedName(const std::string &s) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (char ch : s) {
+        unsigned char c = (unsigned char)ch;
+        if (c == '\t') out += "\\t";
+        else if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else if (c < 32 || c == 127) out += std::string("\\x") + digits[c >> 4] + digits[c & 15];
+        else if (c == '\\') out += "\\\\";
+        else out += ch;
+    }
+    return out;
+}
+
 bool pointText(const std::string &s) {
     int n = 0;
     size_t start = 0;
@@ -185,6 +202,9 @@ bool applyScale(ParseState &st, const std::string &, const std::string &v, std::
     double s;
     if (!isNumber(v, s)) return (error = "--scale needs a number"), false;
     if (!(s > 0)) return (error = "--scale must be greater than 0"), false;
+    // Past these a plot's coordinates leave what a drawing holds exactly
+    // (or overflow): the option is at fault, not the file.
+    if (s < 1e-12 || s > 1e12) return (error = "--scale must lie between 1e-12 and 1e12 drawing units per inch"), false;
     st.cl.request.scale = v;
     return true;
 }
@@ -615,7 +635,7 @@ int prepareConversion(const CommandLine &cl, const std::string &fileIn, SessionO
     o = cl.options;
     std::string file = fileIn;
     if (hasControl(file)) {
-        error = "the file name holds control characters";
+        error = escapedName(file) + ": the file name holds control characters";
         return 2;
     }
     std::string output = outputFor(cl, file);

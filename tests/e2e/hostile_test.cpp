@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -138,6 +139,9 @@ TEST_F(Hostile, EachEndsCleanlyWithItsStatusAndMessage) {
         {"a large rectangle hatched 2,000 times (10 KB)", "rects.pcl", 1, "--max-entities", false},
         {"a lower limit than the plot needs", "sample.plt --max-entities 10", 1, "more than 10 entities", false},
         {"a limit that is no number", "sample.plt --max-entities -3", 2, "--max-entities", false},
+        {"a jiggle too small for any line", "sample.plt --jiggle 1e-300", 1, "--max-entities", false},
+        {"a scale past what a drawing holds", "sample.plt --scale 1e308", 2, "--scale must lie between", false},
+        {"a tab in a file name", "$'b\\tc.plt'", 2, "meravi: b\\tc.plt: the file name holds control", false},
         {"no limit for a plain plot", "sample.plt --max-entities 0", 0, "", true},
         {"delta rows repeating a 65,536-byte seed row", "delta.pcl", -1, "", false},
         {"an endless file", "/dev/zero", 1, "", false},
@@ -367,4 +371,18 @@ TEST_F(Hostile, TheUndoLogOfAnEndlessScriptIsBounded) {
     EXPECT_EQ(r.out.find(said, at + 1), std::string::npos);
     EXPECT_NE(r.out.find("ZOOM", r.out.rfind("Command: U")), std::string::npos) << r.out.substr(r.out.size() - 300);
     EXPECT_TRUE(fs::exists(dir / "z.dxf"));
+}
+
+TEST_F(Hostile, AStopInsideARasterBlockIsSaidOnce) {
+    // A checker of 3,000 rows: the budget stops the page inside its block;
+    // what the stop refuses after that (the block's end) says nothing.
+    std::string page = ESC + "E" + ESC + "*t600R" + ESC + "*r1A";
+    for (int row = 0; row < 3000; row++) page += ESC + "*b200W" + std::string(200, row % 2 ? '\x55' : '\xAA');
+    writeBytes(dir / "grey.pcl", page + ESC + "*rB");
+    Outcome r = sh("$M -q grey.pcl --max-entities 1000 -o grey.dxf");
+    EXPECT_EQ(r.status, 1);
+    std::string all = r.out + r.err;
+    EXPECT_NE(all.find("more than 1000 entities"), std::string::npos) << all;
+    EXPECT_EQ(all.find("ENDBLK"), std::string::npos) << all;
+    EXPECT_LE(std::count(all.begin(), all.end(), '\n'), 4) << all;
 }
