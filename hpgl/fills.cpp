@@ -174,14 +174,23 @@ bool withoutRepeat(std::vector<PolyVertex> &pts) {
     return false;
 }
 
-// The area a ring encloses, plotter units squared.
-double ringArea(const std::vector<PolyVertex> &pts) {
-    double twice = 0;
-    for (size_t i = 0, n = pts.size(); i < n; i++) {
-        const PolyVertex &a = pts[i], &b = pts[(i + 1) % n];
-        twice += a.x * b.y - b.x * a.y;
+// Whether a ring encloses anything: its points are not all on one line
+// (a rectangle of no width; a ring that crosses itself may still have a
+// signed area of 0).
+bool enclosesArea(const std::vector<PolyVertex> &pts) {
+    if (pts.size() < 3) return false;
+    const PolyVertex &a = pts[0];
+    size_t far = 0;
+    double best = 0;
+    for (size_t i = 1; i < pts.size(); i++) {
+        double d = std::hypot(pts[i].x - a.x, pts[i].y - a.y);
+        if (d > best) best = d, far = i;
     }
-    return std::fabs(twice) / 2;
+    if (!(best > 1e-9)) return false;
+    double ux = (pts[far].x - a.x) / best, uy = (pts[far].y - a.y) / best;
+    for (const PolyVertex &p : pts)
+        if (std::fabs((p.x - a.x) * uy - (p.y - a.y) * ux) > 1e-9) return true;
+    return false;
 }
 
 // The distance between hatch lines in drawing units: FT's spacing, or 1%
@@ -332,7 +341,7 @@ short fillPolygon() {
         withoutRepeat(ring.points);
         if (clipping) ring.points = clipRing(ring.points, low, high);
         // A ring that encloses nothing (a rectangle of no width) fills nothing.
-        if (ring.points.size() >= 3 && ringArea(ring.points) > 1e-9) areas.push_back(ring.points);
+        if (enclosesArea(ring.points)) areas.push_back(ring.points);
     }
     if (areas.empty()) return 0;
     if (areas.size() == 1 && s.fillType <= 2 && areas[0].size() <= 4) return writeSolid(areas[0]);
