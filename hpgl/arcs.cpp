@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "dialogf/convert.h"
+#include "dialogf/emit.h"
 #include "driver/run.h"
 #include "host/constants.h"
 #include "hpgl/clip.h"
@@ -183,14 +184,7 @@ int writeArc(const ads_point centre, double radius, double startAngle, double en
     ads_point world = {centre[X], centre[Y], centre[Z]};
     convertPoint(world, 1);
     const char *linetype = currentLinetype();
-    resbuf *list = linetype ? ads_buildlist(RTDXF0, "ARC", 8, layerName, 6, linetype, 10, world, 40, radius, 50,
-                                            startAngle, 51, endAngle, RTNONE)
-                            : ads_buildlist(RTDXF0, "ARC", 8, layerName, 10, world, 40, radius, 50, startAngle,
-                                            51, endAngle, RTNONE);
-    if (!list) return RTERROR;
-    int status = ads_entmake(list);
-    ads_relrb(list);
-    return status;
+    return emitArc(world, radius, startAngle, endAngle, layerName, linetype);
 }
 
 int writeCircle(const ads_point centre, double radius, const char *layerName) {
@@ -199,12 +193,7 @@ int writeCircle(const ads_point centre, double radius, const char *layerName) {
     ads_point world = {centre[X], centre[Y], centre[Z]};
     convertPoint(world, 1);
     const char *linetype = currentLinetype();
-    resbuf *list = linetype ? ads_buildlist(RTDXF0, "CIRCLE", 8, layerName, 6, linetype, 10, world, 40, radius, RTNONE)
-                            : ads_buildlist(RTDXF0, "CIRCLE", 8, layerName, 10, world, 40, radius, RTNONE);
-    if (!list) return RTERROR;
-    int status = ads_entmake(list);
-    ads_relrb(list);
-    return status;
+    return emitCircle(world, radius, layerName, linetype);
 }
 
 short instrAA() {

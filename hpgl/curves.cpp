@@ -26,6 +26,7 @@
 #include <cstring>
 #include <vector>
 
+#include "dialogf/emit.h"
 #include "driver/run.h"
 #include "host/constants.h"
 #include "hpgl/clip.h"
@@ -383,28 +384,13 @@ short instrEW() {
     const char *linetype = currentLinetype();
     double width = s.penWidth * s.plottedSize;
     double bulge = std::tan(w.sweep / 4.0);
-    resbuf *header =
-        linetype ? ads_buildlist(RTDXF0, "POLYLINE", 40, width, 41, width, 66, 1, 70, lineTypeRunsOn() ? 1 | 128 : 1, 8, s.layer, 6,
-                                 linetype, RTNONE)
-                 : ads_buildlist(RTDXF0, "POLYLINE", 40, width, 41, width, 66, 1, 70, 1, 8, s.layer, RTNONE);
-    if (!header) return 0;
-    int status = ads_entmake(header);
-    ads_relrb(header);
-    if (status != RTNORM) return 0;
+    if (emitPolylineHeader(s.layer, linetype, lineTypeRunsOn(), true, width) != RTNORM) return 0;
     ads_point c = {w.centre.x, w.centre.y, elevation}, a = {w.start.x, w.start.y, elevation},
               e = {w.end.x, w.end.y, elevation};
-    writeVertex(c);
-    resbuf *vertex = ads_buildlist(RTDXF0, "VERTEX", 10, a, 42, bulge, 8, s.layer, RTNONE);
-    if (vertex) {
-        ads_entmake(vertex);
-        ads_relrb(vertex);
-    }
-    writeVertex(e);
-    resbuf *seqend = ads_buildlist(RTDXF0, "SEQEND", 8, s.layer, RTNONE);
-    if (seqend) {
-        ads_entmake(seqend);
-        ads_relrb(seqend);
-    }
+    emitVertex(c, s.layer);
+    emitBulgeVertex(a, bulge, s.layer);
+    emitVertex(e, s.layer);
+    emitSeqend(s.layer);
     return 1;
 }
 

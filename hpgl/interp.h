@@ -58,7 +58,6 @@ double numberTextValue(const char *text);
 // Per-command and per-run resets of the writers' caches.
 void resetPenLayerCache();
 void releaseWriterLists();
-void releaseVertexList();
 
 // A pen-down line broken into irregular pieces (slop, jiggle).
 short writeRoughLine(DrawingPoint start, DrawingPoint end, const char *layerName);

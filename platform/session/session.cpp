@@ -439,6 +439,7 @@ bool startSession(const SessionOptions &options) {
     }
     if (options.generated && !options.quiet) progressStart(options.inputName, options.programInput);
     inputAddLines(options.scriptLines);
+    if (options.scriptStream) inputAddStream(options.scriptStream);
     inputUseKeyboard(options.interactive);
     setDrawingModified(false);
     registerBuiltinCommands();
@@ -576,24 +577,16 @@ bool saveSessionDrawing(const std::string &path, int release, std::string &error
     h.viewsize = sysReal("VIEWSIZE", 9);
     if (opts.units == "in") h.insunits = 1;
     if (opts.units == "mm") h.insunits = 4;
-    std::string why;
-    SaveKind kind = saveKindOf(path, why);
-    if (kind == SaveKind::Refused) {
-        error = why;
-        return false;
+    // Unless told, a drawing says its unit all the same, so that readers
+    // open it at its size: a plotted inch is one drawing unit (a
+    // millimetre at scale 25.4); a loaded drawing keeps the unit it had.
+    bool loadedUnits = false;
+    for (const auto &v : drawing().headerVars) loadedUnits = loadedUnits || v.first == "$INSUNITS";
+    if (h.insunits < 0 && !loadedUnits) {
+        if (opts.plotScale == 1) h.insunits = 1;
+        else if (opts.plotScale == 25.4) h.insunits = 4;
     }
-    if (kind == SaveKind::Replace) return saveDxf(drawing(), path, release, h, error);
-    // A device, a FIFO, standard output: written where it is, as it is made.
-    if (kind == SaveKind::Stdout) std::fflush(stdout);
-    int fd = openInPlace(path, kind, error);
-    if (fd < 0) return false;
-    bool ok = writeDxfTo(drawing(), fd, release, h, error);
-    std::string closeError;
-    if (!closeInPlace(fd, kind, closeError) && ok) {
-        error = closeError;
-        ok = false;
-    }
-    return ok;
+    return saveDxf(drawing(), path, release, h, error);
 }
 
 int finishSession() {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,11 @@ struct resbuf;
 
 namespace platform {
 
+class ScriptStream;
+
 struct SessionOptions {
     std::vector<std::string> scriptLines;   // the user's input, in script form
+    std::shared_ptr<ScriptStream> scriptStream;   // more of it, read as it is played (--script, a pipe)
     std::string drawingIn;                  // DXF to open, or empty
     std::string drawingOut;                 // DXF to save at the end, or empty: none
     int dxfRelease = 0;                     // --dxf 12 or 2000; 0: the drawing's own (12 for a new one)
