@@ -17,6 +17,8 @@
 short instrAA();   // arc absolute
 short instrAR();   // arc relative
 short instrCI();   // circle
+short instrAT();   // three-point arc, absolute
+short instrRT();   // three-point arc, relative
 short instrIN();   // initialise
 short instrIP();   // scaling points
 short instrIR();   // scaling points in percent
