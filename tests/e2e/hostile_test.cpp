@@ -190,7 +190,7 @@ TEST_F(Hostile, EachEndsCleanlyWithItsStatusAndMessage) {
 }
 
 TEST_F(Hostile, AFileNameWithQuotesReachesThePromptWhole) {
-    Outcome r = sh("$M 'q\" 1000 5,5 \".plt' --set CMDDIA=0 -o quoted.dxf");
+    Outcome r = sh("$M 'q\" 1000 5,5 \".plt' --set CMDDIA=0 -o quoted.dxf --transcript");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("Enter HPGL filename: q\" 1000 5,5 \".plt\n"), std::string::npos) << r.out;
     // The scale prompt gets the scale of the command line (1), not a piece of the name.
@@ -247,7 +247,8 @@ TEST_F(Hostile, ASignalToABatchReachesEachConversion) {
         EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 128 + SIGTERM) << "process " << p << " status " << ws;
     }
     prctl(PR_SET_CHILD_SUBREAPER, 0);
-    EXPECT_GE(ended, 2);
+    // The batch itself waits for the conversions it ended.
+    EXPECT_GE(ended, 1);
     EXPECT_FALSE(fs::exists(dir / "a.dxf") || fs::exists(dir / "b.dxf"));
     EXPECT_TRUE(leftovers().empty());
 }
