@@ -827,6 +827,8 @@ StatementKind readsAsInstructions(char *p, bool lastPiece) {
 
 StatementKind classifyPiece(char *text, bool lastPiece) {
     while (*text == ' ') ++text;
+    // Blanks between statements (";  \n") separate them: no instruction.
+    if (!text[std::strspn(text, " \t\r")]) return KIND_NEUTRAL;
     size_t n = std::strlen(text);
     if (n >= 3 && text[2] == ':') return KIND_HPGL;
     if (text[0] == ETX) return KIND_ESCAPE;   // a label terminator, not a mnemonic

@@ -54,6 +54,23 @@ bool hasControl(const std::string &s) {
     return false;
 }
 
+// A name with its control characters written as C escapes (\t, \n,
+// \x1B), so that a message can show it on one line as it stands.
+std::string escapedName(const std::string &s) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (char ch : s) {
+        unsigned char c = (unsigned char)ch;
+        if (c == '\t') out += "\\t";
+        else if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else if (c < 32 || c == 127) out += std::string("\\x") + digits[c >> 4] + digits[c & 15];
+        else if (c == '\\') out += "\\\\";
+        else out += ch;
+    }
+    return out;
+}
+
 bool pointText(const std::string &s) {
     int n = 0;
     size_t start = 0;
@@ -187,6 +204,9 @@ bool applyScale(ParseState &st, const std::string &, const std::string &v, std::
     double s;
     if (!isNumber(v, s)) return (error = "--scale needs a number"), false;
     if (!(s > 0)) return (error = "--scale must be greater than 0"), false;
+    // Past these a plot's coordinates leave what a drawing holds exactly
+    // (or overflow): the option is at fault, not the file.
+    if (s < 1e-12 || s > 1e12) return (error = "--scale must lie between 1e-12 and 1e12 drawing units per inch"), false;
     st.cl.request.scale = v;
     return true;
 }
@@ -576,40 +596,18 @@ int checkCombinations(CommandLine &cl, std::string &error) {
 int prepareSessionWithoutFile(CommandLine &cl, std::string &error) {
     SessionOptions &o = cl.options;
     if (!cl.scriptFile.empty()) {
-        if (!readScriptFile(cl.scriptFile, o.scriptLines, error)) return 2;
+        int status = 0;
+        if (!(o.scriptStream = ScriptStream::open(cl.scriptFile, error, status))) return status;
     } else if (!o.previewOut.empty()) {
         // Only a picture of the drawing is asked for: no input to play.
     } else if (isatty(0)) {
         o.interactive = true;
     } else {
-        // Input piped in: a script on standard input.
+        // Input piped in: a script on standard input, read as it is played.
         o.scriptLines.clear();
-        std::string line;
-        // A host script is text: input holding a NUL byte (a binary file,
-        // /dev/zero) or a line of a megabyte is refused at once rather
-        // than read without end.
-        for (int c; (c = std::getc(stdin)) != EOF;) {
-            if (c == '\0') {
-                error = "standard input is not a host script (it holds a NUL byte)";
-                return 1;
-            }
-            if (c == '\n') {
-                o.scriptLines.push_back(line);
-                line.clear();
-            } else if (line.size() >= (1u << 20)) {
-                error = "standard input is not a host script (a line longer than a megabyte)";
-                return 1;
-            } else {
-                line += (char)c;
-            }
-        }
-        if (!line.empty()) o.scriptLines.push_back(line);
-        if (o.scriptLines.empty()) {
-            // A forgotten file name in a loop (meravi -o x.dxf < /dev/null)
-            // is no session that saves an empty drawing.
-            error = "no input: name a file to convert, or pipe a host script in";
-            return 1;
-        }
+        int status = 0;
+        if (!(o.scriptStream = ScriptStream::open("-", error, status))) return status;
+        o.pipedScript = true;
         // Nobody sees a dialog box of a piped session: it answers at the
         // command-line prompts, as at a terminal (--set CMDDIA=1 keeps the
         // dialogs for "> tile" lines).
@@ -763,7 +761,7 @@ int prepareConversion(const CommandLine &cl, const std::string &fileIn, SessionO
     o = cl.options;
     std::string file = fileIn;
     if (hasControl(file)) {
-        error = "the file name holds control characters";
+        error = escapedName(file) + ": the file name holds control characters";
         return 2;
     }
     std::string output = outputFor(cl, file);
@@ -789,9 +787,8 @@ int prepareConversion(const CommandLine &cl, const std::string &fileIn, SessionO
     o.scriptLines = conversionInput(req);
     o.generatedLines = (int)o.scriptLines.size();
     if (!cl.scriptFile.empty()) {
-        std::vector<std::string> more;
-        if (!readScriptFile(cl.scriptFile, more, error)) return 2;
-        o.scriptLines.insert(o.scriptLines.end(), more.begin(), more.end());
+        int status = 0;
+        if (!(o.scriptStream = ScriptStream::open(cl.scriptFile, error, status))) return status;
     }
     return 0;
 }

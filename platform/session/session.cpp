@@ -88,6 +88,7 @@ std::string fileKind;                // what the program said the file is
 std::map<std::string, WarningKind> warningKinds;
 const long kWarningTextsShown = 5;   // distinct texts of one kind shown
 std::string firstDiagnostic;         // the first line on standard error
+long answersTaken = 0;               // items the input gave
 
 FILE *echoStream() { return opts.drawingOut == "-" ? stderr : stdout; }
 
@@ -502,6 +503,7 @@ bool startSession(const SessionOptions &options) {
     warningKinds.clear();
     firstDiagnostic.clear();
     fileKind.clear();
+    answersTaken = 0;
     startedAt = std::chrono::steady_clock::now();
     echoOnStderr = options.drawingOut == "-" || sameOpenFile(1, 2);
     echoIsTerminal = isatty(fileno(echoStream())) != 0;
@@ -574,6 +576,7 @@ bool startSession(const SessionOptions &options) {
     }
     if (options.generated && !options.quiet) progressStart(options.inputName, options.programInput);
     inputAddLines(options.scriptLines);
+    if (options.scriptStream) inputAddStream(options.scriptStream);
     inputUseKeyboard(options.interactive);
     setDrawingModified(false);
     registerBuiltinCommands();
@@ -609,6 +612,7 @@ int playInput() {
         commandPrompt();
         InputItem item;
         int st = readAnswer("", AnswerMode::Word, item);
+        if (item.kind != InputKind::End) answersTaken++;
         if (st != RTNORM) {
             if (item.kind == InputKind::End && !aborted && keyboardEndKeepsWork()) continue;
             if (item.kind == InputKind::End || aborted) break;
@@ -711,24 +715,16 @@ bool saveSessionDrawing(const std::string &path, int release, std::string &error
     h.viewsize = sysReal("VIEWSIZE", 9);
     if (opts.units == "in") h.insunits = 1;
     if (opts.units == "mm") h.insunits = 4;
-    std::string why;
-    SaveKind kind = saveKindOf(path, why);
-    if (kind == SaveKind::Refused) {
-        error = why;
-        return false;
+    // Unless told, a drawing says its unit all the same, so that readers
+    // open it at its size: a plotted inch is one drawing unit (a
+    // millimetre at scale 25.4); a loaded drawing keeps the unit it had.
+    bool loadedUnits = false;
+    for (const auto &v : drawing().headerVars) loadedUnits = loadedUnits || v.first == "$INSUNITS";
+    if (h.insunits < 0 && !loadedUnits) {
+        if (opts.plotScale == 1) h.insunits = 1;
+        else if (opts.plotScale == 25.4) h.insunits = 4;
     }
-    if (kind == SaveKind::Replace) return saveDxf(drawing(), path, release, h, error);
-    // A device, a FIFO, standard output: written where it is, as it is made.
-    if (kind == SaveKind::Stdout) std::fflush(stdout);
-    int fd = openInPlace(path, kind, error);
-    if (fd < 0) return false;
-    bool ok = writeDxfTo(drawing(), fd, release, h, error);
-    std::string closeError;
-    if (!closeInPlace(fd, kind, closeError) && ok) {
-        error = closeError;
-        ok = false;
-    }
-    return ok;
+    return saveDxf(drawing(), path, release, h, error);
 }
 
 int finishSession() {
@@ -752,6 +748,14 @@ int finishSessionNow() {
     size_t made = count > entitiesAtStart ? count - entitiesAtStart : 0;
     bool save = !opts.drawingOut.empty() && !aborted && !quitting &&
                 (opts.generated ? made > 0 : (status == 0 || drawingModified()));
+    // Nothing piped in (a forgotten file name in a loop: meravi -o x.dxf
+    // < /dev/null) is no session that saves an empty drawing.
+    if (opts.pipedScript && answersTaken == 0 && !aborted) {
+        writeDiagnostic("no input: name a file to convert, or pipe a host script in");
+        setExitStatus(1);
+        save = false;
+        quitting = true;
+    }
     if (!opts.drawingOut.empty() && !save && !aborted && !quitting) {
         // A conversion of the command line names its file (several run at
         // once), and an empty one says so: the program has nothing to tell.

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,11 @@ struct resbuf;
 
 namespace platform {
 
+class ScriptStream;
+
 struct SessionOptions {
     std::vector<std::string> scriptLines;   // the user's input, in script form
+    std::shared_ptr<ScriptStream> scriptStream;   // more of it, read as it is played (--script, a pipe)
     std::string drawingIn;                  // DXF to open, or empty
     std::string drawingOut;                 // DXF to save at the end, or empty: none
     int dxfRelease = 0;                     // --dxf 12 or 2000; 0: the drawing's own (12 for a new one)
@@ -24,6 +28,7 @@ struct SessionOptions {
     // The command line is echoed only where a person reads it: a terminal,
     // or anywhere with --transcript.  Standard output stays empty otherwise.
     bool showCommandLine = true;
+    bool pipedScript = false;               // the input is a script piped into standard input
     std::vector<std::pair<std::string, std::string>> setVars;   // --set NAME=VALUE
     std::string appPath;                    // the program's own file path
     bool generated = false;                 // the input was made from the meravi command line

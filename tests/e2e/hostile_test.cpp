@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -68,6 +69,8 @@ protected:
         writeBytes(dir / "label.plt", "IN;SP1;PU0,0;LB" + std::string(200000, 'X'));
         writeBytes(dir / "circles.plt", "IN;SP1;PU0,0;" + repeat("CI10000,0.0001;", 500));
         writeBytes(dir / "q\" 1000 5,5 \".plt", readBytes(dir / "sample.plt"));
+        // A NUL byte past what is read ahead of a script: found as it is played.
+        writeBytes(dir / "late.scr", repeat("ZOOM\nE\n", 12000) + std::string("ZOOM\n\0\n", 7));
     }
     void TearDown() override { fs::remove_all(dir); }
 
@@ -136,10 +139,17 @@ TEST_F(Hostile, EachEndsCleanlyWithItsStatusAndMessage) {
         {"a large rectangle hatched 2,000 times (10 KB)", "rects.pcl", 1, "--max-entities", false},
         {"a lower limit than the plot needs", "sample.plt --max-entities 10", 1, "more than 10 entities", false},
         {"a limit that is no number", "sample.plt --max-entities -3", 2, "--max-entities", false},
+        {"a jiggle too small for any line", "sample.plt --jiggle 1e-300", 1, "--max-entities", false},
+        {"a scale past what a drawing holds", "sample.plt --scale 1e308", 2, "--scale must lie between", false},
+        {"a tab in a file name", "$'b\\tc.plt'", 2, "meravi: b\\tc.plt: the file name holds control", false},
         {"no limit for a plain plot", "sample.plt --max-entities 0", 0, "", true},
         {"delta rows repeating a 65,536-byte seed row", "delta.pcl", -1, "", false},
         {"an endless file", "/dev/zero", 1, "", false},
         {"an endless script on standard input", "", 1, "not a host script", false, "/dev/zero"},
+        {"an endless script file", "--script /dev/zero", 1, "script file /dev/zero is not a host script", false},
+        {"random bytes as a script", "--script /dev/urandom", 1, "is not a host script", false},
+        {"random bytes as a script on standard input", "", 1, "is not a host script", false, "/dev/urandom"},
+        {"a NUL byte far into a script", "--script late.scr", 1, "late.scr is not a host script", false},
         {"an endless plot on standard input", "-", 1, "", false, "/dev/zero"},
         {"an empty file", "empty.plt", 1, "Nothing was converted", false},
         {"a label of 100,000 characters kept once and drawn 200 times", "kept.plt --max-entities 100000", 1,
@@ -149,6 +159,8 @@ TEST_F(Hostile, EachEndsCleanlyWithItsStatusAndMessage) {
         {"500 circles of the finest chord angle", "circles.plt", -1, "", false},
         {"hp2xx's own DXF as the drawing", "sample.plt --drawing hp2xx.dxf", 0, "", true},
         {"an endless drawing", "sample.plt --drawing /dev/zero", 1, "not a DXF drawing", false},
+        {"random bytes as the drawing", "sample.plt --drawing /dev/urandom", 1, "not a DXF drawing", false},
+        {"a plot as the drawing", "sample.plt --drawing sample.plt", 1, "not a DXF drawing", false},
         {"an endless drawing on standard input", "sample.plt --drawing /dev/stdin", 1, "not a DXF drawing", false,
          "/dev/zero"},
     };
@@ -338,4 +350,40 @@ TEST_F(Hostile, AScriptHasTheBudgetOfTheFilesItNames) {
             EXPECT_NE(r.err.find("--max-entities"), std::string::npos) << r.err;
         }
     }
+}
+
+TEST_F(Hostile, AScriptIsPlayedAsItArrives) {
+    // The writer of the pipe stays open long after QUIT: a script read whole
+    // before it is played would wait for it.
+    Outcome r = sh("timeout 20 $M -q < <(printf 'ZOOM\\nE\\nQUIT\\n'; sleep 60); echo \"status $?\"");
+    EXPECT_NE(r.out.find("status 0"), std::string::npos) << r.out << r.err;
+}
+
+TEST_F(Hostile, TheUndoLogOfAnEndlessScriptIsBounded) {
+    // Each ZOOM keeps the view it changed; past the log's limit the oldest
+    // steps go, the user is told once, and the newest can still be undone.
+    writeBytes(dir / "z.scr", "MERAVI\nsample.plt\n1\n0,0\n" + repeat("ZOOM\nE\n", 60000) +
+                                  "ZOOM\n2\nU\nSAVE\nz.dxf\n");
+    Outcome r = sh("$M --set CMDDIA=0 --script z.scr");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string said = "The undo log is full: its oldest steps can no longer be undone.";
+    size_t at = r.out.find(said);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(r.out.find(said, at + 1), std::string::npos);
+    EXPECT_NE(r.out.find("ZOOM", r.out.rfind("Command: U")), std::string::npos) << r.out.substr(r.out.size() - 300);
+    EXPECT_TRUE(fs::exists(dir / "z.dxf"));
+}
+
+TEST_F(Hostile, AStopInsideARasterBlockIsSaidOnce) {
+    // A checker of 3,000 rows: the budget stops the page inside its block;
+    // what the stop refuses after that (the block's end) says nothing.
+    std::string page = ESC + "E" + ESC + "*t600R" + ESC + "*r1A";
+    for (int row = 0; row < 3000; row++) page += ESC + "*b200W" + std::string(200, row % 2 ? '\x55' : '\xAA');
+    writeBytes(dir / "grey.pcl", page + ESC + "*rB");
+    Outcome r = sh("$M -q grey.pcl --max-entities 1000 -o grey.dxf");
+    EXPECT_EQ(r.status, 1);
+    std::string all = r.out + r.err;
+    EXPECT_NE(all.find("more than 1000 entities"), std::string::npos) << all;
+    EXPECT_EQ(all.find("ENDBLK"), std::string::npos) << all;
+    EXPECT_LE(std::count(all.begin(), all.end(), '\n'), 4) << all;
 }
