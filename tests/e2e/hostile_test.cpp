@@ -364,7 +364,7 @@ TEST_F(Hostile, TheUndoLogOfAnEndlessScriptIsBounded) {
     // steps go, the user is told once, and the newest can still be undone.
     writeBytes(dir / "z.scr", "MERAVI\nsample.plt\n1\n0,0\n" + repeat("ZOOM\nE\n", 60000) +
                                   "ZOOM\n2\nU\nSAVE\nz.dxf\n");
-    Outcome r = sh("$M --set CMDDIA=0 --script z.scr");
+    Outcome r = sh("$M --set CMDDIA=0 --script z.scr --transcript");
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string said = "The undo log is full: its oldest steps can no longer be undone.";
     size_t at = r.out.find(said);
