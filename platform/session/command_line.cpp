@@ -312,6 +312,11 @@ bool applyPreviewBackground(ParseState &st, const std::string &name, const std::
     return true;
 }
 
+bool applyForce(ParseState &st, const std::string &, const std::string &, std::string &) {
+    st.cl.options.force = true;
+    return true;
+}
+
 bool applyQuiet(ParseState &st, const std::string &, const std::string &, std::string &) {
     st.cl.options.quiet = true;
     return true;
@@ -407,6 +412,8 @@ const OptionSpec kOptions[] = {
     {kOutput, nullptr, "--at", "X,Y[,Z]", "insertion point: the plot's upper-left corner", "0,0", applyAt},
     {kOutput, nullptr, "--drawing", "IN.dxf", "convert into this existing drawing",
      "a new drawing; IN.dxf is saved over only when -o names it", applyDrawing},
+    {kOutput, nullptr, "--force", nullptr, "replace a drawing even when it is read-only", "read-only drawings are kept",
+     applyForce},
     {kOutput, nullptr, "--dxf", "12|2000", "DXF release to write (2000 keeps true hatches)", "12", applyDxf},
     {kOutput, nullptr, "--preview", "OUT.png|svg|pdf", "also draw a picture of the result", "none", applyPreview},
     {kOutput, nullptr, "--max-entities", "N", "stop a conversion that would make more than N entities (0: no limit)",
@@ -677,10 +684,14 @@ int checkOverwrites(const CommandLine &cl, const std::string &file, const std::s
         error = "the output " + output + " would overwrite the file to convert";
         return 2;
     }
+    // The drawing opened is saved over only when -o names it as --drawing
+    // does: another name for the same file (a link, ./d.dxf) is no such
+    // intent.
     if (!o.drawingIn.empty() && output != "-" && (output == o.drawingIn || sameFile(output, o.drawingIn)) &&
-        cl.output.empty()) {
-        error = "the drawing " + o.drawingIn + " would be saved over; name it with -o " + o.drawingIn +
-                " to do so, or give another -o";
+        (cl.output.empty() || output != o.drawingIn)) {
+        error = "the drawing " + o.drawingIn + " would be saved over" +
+                (output != o.drawingIn ? " through " + output : std::string()) + "; name it with -o " +
+                o.drawingIn + " to do so, or give another -o";
         return 2;
     }
     const std::string &pic = o.previewOut;

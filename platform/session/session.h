@@ -53,6 +53,8 @@ struct SessionOptions {
     // sets and the option's name, so that a value a dialog refuses is
     // reported as the option's.
     std::vector<std::pair<std::string, std::string>> tileOptions;
+    // --force: a save may replace a read-only drawing.
+    bool force = false;
 };
 
 // Whether the session may write a file at path (see writeFolder); false
