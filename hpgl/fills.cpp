@@ -174,6 +174,25 @@ bool withoutRepeat(std::vector<PolyVertex> &pts) {
     return false;
 }
 
+// Whether a ring encloses anything: its points are not all on one line
+// (a rectangle of no width; a ring that crosses itself may still have a
+// signed area of 0).
+bool enclosesArea(const std::vector<PolyVertex> &pts) {
+    if (pts.size() < 3) return false;
+    const PolyVertex &a = pts[0];
+    size_t far = 0;
+    double best = 0;
+    for (size_t i = 1; i < pts.size(); i++) {
+        double d = std::hypot(pts[i].x - a.x, pts[i].y - a.y);
+        if (d > best) best = d, far = i;
+    }
+    if (!(best > 1e-9)) return false;
+    double ux = (pts[far].x - a.x) / best, uy = (pts[far].y - a.y) / best;
+    for (const PolyVertex &p : pts)
+        if (std::fabs((p.x - a.x) * uy - (p.y - a.y) * ux) > 1e-9) return true;
+    return false;
+}
+
 // The distance between hatch lines in drawing units: FT's spacing, or 1%
 // of the P1-P2 diagonal when none was given.
 double hatchSpacing() {
@@ -321,7 +340,8 @@ short fillPolygon() {
     for (PolyRing &ring : rings) {
         withoutRepeat(ring.points);
         if (clipping) ring.points = clipRing(ring.points, low, high);
-        if (ring.points.size() >= 3) areas.push_back(ring.points);
+        // A ring that encloses nothing (a rectangle of no width) fills nothing.
+        if (enclosesArea(ring.points)) areas.push_back(ring.points);
     }
     if (areas.empty()) return 0;
     if (areas.size() == 1 && s.fillType <= 2 && areas[0].size() <= 4) return writeSolid(areas[0]);
@@ -362,23 +382,26 @@ short fillPolygon() {
     return 1;
 }
 
+// A rectangle instruction given more than one corner (RA0,0,4000,4000)
+// makes a rectangle from the pen to each, as other plotters' readers do:
+// the pen stays where it is, so the last corner is not the only one.
 short instrEA() {
-    if (rectAbsolute()) polygonSink(1);
+    while (rectAbsolute()) polygonSink(1);
     return 1;
 }
 
 short instrER() {
-    if (rectRelative()) polygonSink(1);
+    while (rectRelative()) polygonSink(1);
     return 1;
 }
 
 short instrRA() {
-    if (rectAbsolute()) fillPolygon();
+    while (rectAbsolute()) fillPolygon();
     return 1;
 }
 
 short instrRR() {
-    if (rectRelative()) fillPolygon();
+    while (rectRelative()) fillPolygon();
     return 1;
 }
 
