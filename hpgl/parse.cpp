@@ -289,7 +289,7 @@ const InstructionEntry instructionTable[] = {
     {"CI", instrCI},          // circle
     {"CO", instrCO, SYNTAX_TEXT},      // comment
     {"CP", instrCP},          // character plot
-    {"CR", skipInstruction},
+    {"CR", instrCR},          // colour range of PC
     {"CS", skipInstruction},  // character set
     {"DF", skipInstruction},  // default values
     {"DI", instrDI},          // absolute character direction
