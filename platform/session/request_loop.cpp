@@ -152,7 +152,7 @@ int ads_init(int argc, char *argv[]) {
     linkState = LinkState::Fresh;
     if (status != 0) {
         if (status == 2)
-            std::fprintf(stderr, "meravi: %s\nTry 'meravi --help' for more information.\n", error.c_str());
+            std::fprintf(stderr, "meravi: %s (meravi --help lists the options)\n", error.c_str());
         else
             std::fprintf(stderr, "meravi: %s\n", error.c_str());
         setExitStatus(status);

@@ -384,7 +384,7 @@ void reportConversion(size_t made) {
     double mn[3], mx[3];
     bool ext = drawingExtents(mn, mx);
     lastCounts = drawnCounts();
-    std::string line = "meravi: " + visibleText(input) + " -> " + visibleText(outputLabel()) + ": " +
+    std::string line = "meravi: " + visibleText(input) + ": wrote " + visibleText(outputLabel()) + ": " +
                        countText(lastCounts);
     if (ext) line += "; " + shortNumber(mx[0] - mn[0]) + " x " + shortNumber(mx[1] - mn[1]) + " " + unitsName();
     struct stat sb;
