@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "dialogf/convert.h"
+#include "dialogf/emit.h"
 #include "driver/run.h"
 #include "host/constants.h"
 #include "hpgl/clip.h"
@@ -95,9 +96,12 @@ LabelSize fontSize() {
 }
 
 // The symbol set label bytes are read in: the alternate set after SA or
-// SO, else the standard set; Roman-8 when none is named.
+// SO, else the standard set; Roman-8 when the named set is none.  A plot
+// file that names no set keeps its bytes as they were read, as Windows
+// Latin 1: HP-GL/2's default, Roman-8, holds for printer jobs.
 int activeSymbolSet() {
     const HpglState &hs = hpglState;
+    if (!hs.setNamed && !hpglInPrinterJob()) return SYMBOLS_WIN_LATIN1;
     int set = hs.alternateSelected ? hs.alternateSet : hs.sdCharSet;
     return set > 0 ? set : SYMBOLS_ROMAN8;
 }
@@ -308,17 +312,11 @@ int writeLabelText(const char *text, const ads_point position, short origin, dou
     ads_point start = {position[X] + place.startDx, position[Y] + place.startDy, position[Z]};
     convertPoint(align, 1);
     convertPoint(start, 1);
-    struct resbuf *list =
-        place.horizontal == 0 && place.vertical == 0
-            ? ads_buildlist(RTDXF0, "TEXT", 1, text, 7, hs.textStyle, 8, hs.layer, 10, align, 11, align, 40, height,
-                            50, angle, 51, hs.labelSlant, 41, widthFactor, RTNONE)
-            : ads_buildlist(RTDXF0, "TEXT", 1, text, 7, hs.textStyle, 8, hs.layer, 10, start, 11, align, 40, height,
-                            50, angle, 51, hs.labelSlant, 41, widthFactor, 72, (int)place.horizontal, 73,
-                            (int)place.vertical, RTNONE);
-    if (!list) return RTERROR;
-    int rc = ads_entmake(list);
-    ads_relrb(list);
-    return rc;
+    // Left on the baseline the start is the alignment point.
+    bool aligned = place.horizontal != 0 || place.vertical != 0;
+    TextEntity t = {text, hs.textStyle, hs.layer, aligned ? start : align, align, height, angle,
+                    hs.labelSlant, widthFactor, place.horizontal, place.vertical, NO_COLOUR};
+    return emitText(t);
 }
 
 LabelPlacement labelPlacement(short origin, size_t characters, double cell, double charWidth, double height,
@@ -519,7 +517,10 @@ short instrSD() {
         if (!readReal(parsePtr, value)) continue;
         any = true;
         switch (kind) {
-        case 1: hs.sdCharSet = truncatedShort(value); break;
+        case 1:
+            hs.sdCharSet = truncatedShort(value);
+            hs.setNamed = 1;
+            break;
         case 2: hs.sdSpacing = truncatedShort(value); sized = true; break;
         case 3: hs.sdPitch = value; sized = true; break;
         case 4: hs.sdHeight = value; sized = true; break;
@@ -553,7 +554,9 @@ short instrAD() {
     while (readInt(parsePtr, kind)) {
         double value = 0.0;
         if (!readReal(parsePtr, value)) continue;
-        if (kind == 1) hpglState.alternateSet = truncatedShort(value);
+        if (kind != 1) continue;
+        hpglState.alternateSet = truncatedShort(value);
+        hpglState.setNamed = 1;
     }
     return 1;
 }
@@ -564,6 +567,7 @@ short instrCS() {
     double set = 0.0;
     readReal(parsePtr, set);
     hpglState.sdCharSet = setOfNumber(set);
+    hpglState.setNamed = 1;
     return 1;
 }
 
@@ -571,6 +575,7 @@ short instrCA() {
     double set = 0.0;
     readReal(parsePtr, set);
     hpglState.alternateSet = setOfNumber(set);
+    hpglState.setNamed = 1;
     return 1;
 }
 
@@ -609,6 +614,7 @@ short instrDF() {
     hs.relativeHeight = d.relativeHeight;
     hs.alternateSet = d.alternateSet;
     hs.alternateSelected = d.alternateSelected;
+    hs.setNamed = d.setNamed;
     return 1;
 }
 

@@ -746,6 +746,9 @@ short executeInstruction(char *p) {
     if (!row || row->syntax != SYNTAX_LABEL)
         while (*parsePtr == ' ') ++parsePtr;
     if (!row) {
+        // Said in each pass; the host counts a warning once per pass.
+        char mnemonic[3] = {p[0], p[0] ? p[1] : '\0', '\0'};
+        reportUnknownInstruction(mnemonic);
         DupParm();
         return 1;
     }
@@ -864,14 +867,18 @@ char *pieceEnd(char *p) {
 // The escape statements the printer reader takes.
 bool knownEscape(char second) { return second != '\0' && std::strchr("%&()*.EYZ", second); }
 
-void reportUnknown(const char *text, bool escape) {
-    char shown[11];
+}  // namespace
+
+void reportUnknownInstruction(const char *mnemonic) {
+    char shown[3];
     size_t n = 0;
-    if (escape) shown[n++] = (char)ESC;
-    for (const char *p = text; *p && n < 10; ++p) shown[n++] = (char)upper((unsigned char)*p);
+    for (const char *p = mnemonic; *p && n < 2; ++p) shown[n++] = (char)upper((unsigned char)*p);
     shown[n] = '\0';
     ads_printf("\nUnsupported Opcode: %s...", shown);
 }
+
+namespace {
+
 
 struct DetectionCount {
     int statements = 0, recognised = 0, unrecognised = 0, mnemonics = 0;
@@ -945,8 +952,7 @@ short isHpglFile() {
     // A file whose recognised statements are only escape sequences is a
     // printer file: its text would be lost on the HPGL path.
     bool hpgl = count.recognised > count.unrecognised && count.mnemonics > 0;
-    if (hpgl)
-        for (const auto &u : count.unknown) reportUnknown(u.first.c_str(), u.second);
+    // The unknown instructions are said by the passes that meet them.
     return hpgl;
 }
 

@@ -58,6 +58,7 @@ struct HpglState {
     double relativeHeight;    // SR height, percent of P2y - P1y
     short alternateSet;       // CA / AD kind 1: the alternate set, a PCL symbol set ID
     short alternateSelected;  // 1 after SA (or SO in a label), 0 after SS (or SI)
+    short setNamed;           // 1 once SD, AD, CS or CA named a set
     PlotPoint p1;             // low scaling point P1
     PlotPoint p2;             // high scaling point P2 (left of or below P1 mirrors)
     short rotation;           // RO angle: 0, 90, 180 or 270 (plot frame turned on the paper)

@@ -334,7 +334,9 @@ TEST(Labels, SymbolSetsTurnBytesIntoCharacters) {
         std::string hpgl;
         const char *text;
     } cases[] = {
-        {"Roman-8 is the default: degree, long dash", "IN;LBx\xb3y\xf6\x03", "x\xb0y\x97"},
+        {"a plot file that names no set keeps its bytes", "IN;LBx\xb3y\xe9\x92\x03", "x\xb3y\xe9\x92"},
+        {"a printer job's default is Roman-8: degree, long dash", inPrinterJob("IN;SP1;LBx\xb3y\xf6\x03"),
+         "x\xb0y\x97"},
         {"SD names Roman-8", "IN;SD1,277;LBx\xb3y\x03", "x\xb0y"},
         {"ISO 8859-1", "IN;SD1,14;LBx\xb3y\x03", "x\xb3y"},
         {"Symbol: Greek at the letters", "IN;SD1,621;LBap=\xb4\x03", "\\U+03B1\\U+03C0=\xd7"},

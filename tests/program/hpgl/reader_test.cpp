@@ -247,7 +247,8 @@ TEST(HpglDetection, CountsRecognisedAgainstUnrecognisedStatements) {
     isHpglFile();
     std::fclose(plotFile);
     plotFile = nullptr;
-    EXPECT_NE(platform::transcript().find("\nUnsupported Opcode: XXXXXXXXXX..."), std::string::npos);
+    // The passes that meet an unknown instruction say so, not the test of the kind.
+    EXPECT_EQ(platform::transcript().find("Unsupported Opcode"), std::string::npos);
 }
 
 TEST(HpglDetection, TextTestLooksAtControlBytesAndPrinterFiles) {
