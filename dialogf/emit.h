@@ -11,8 +11,9 @@
  *     in radians: the caller has mapped them (the emitter maps nothing and
  *     sets no elevation);
  *   - a linetype that is null or "" makes no group 6 (the layer's);
- *   - a colour of NO_COLOUR makes no group 62, any other is written as it
- *     stands (256 too: an explicit BYLAYER);
+ *   - a colour of NO_COLOUR makes no group 62 (unless an ink is set, see
+ *     setInkColour), any other is written as it stands (256 too: an
+ *     explicit BYLAYER);
  *   - the result is ads_entmake's status, or RTERROR when the list could
  *     not be built; nothing is reported here (the caller knows what it was
  *     making and says so).
@@ -95,7 +96,14 @@ int emitEndblk();
 //   0 "INSERT" / 2 block name / 8 layer / 10 insertion point
 int emitInsert(const char *block, const char *layer, const ads_point at);
 
-// Frees the kept LINE and VERTEX lists.
+// The ink of what is drawn next: the colour that LINE, POLYLINE, SOLID,
+// ARC, CIRCLE and TEXT take when their call names none (a plot's pen
+// colour, PC), and the same colour as a true colour (0xRRGGBB, group 420
+// after the 62; -1: none).  NO_COLOUR: the layer's, as at the start.
+//   ... [/ 62 colour [/ 420 rgb]]
+void setInkColour(short colour, long rgb);
+
+// Frees the kept LINE and VERTEX lists; the ink is the layer's again.
 void releaseEmitLists();
 
 #endif

@@ -34,7 +34,7 @@ std::string plotFileName;
 double userScale = 1.0;
 std::string baseLayer;
 std::string defaultStyleFont = "monotxt.shx";
-const ConversionSettings settingsAtLoad = {0.0, 0.0, 1, 99, 90, 0, 2, 1, 0.025, 8, 0, 0, 0, 0};
+const ConversionSettings settingsAtLoad = {0.0, 0.0, 1, 99, 90, 0, 2, 1, 0.025, 8, 0, 0, 0, 0, 0, 0, 0.0};
 ConversionSettings settings = settingsAtLoad;
 
 short acadVersion = 0;

@@ -289,7 +289,7 @@ const InstructionEntry instructionTable[] = {
     {"CI", instrCI},          // circle
     {"CO", instrCO, SYNTAX_TEXT},      // comment
     {"CP", instrCP},          // character plot
-    {"CR", skipInstruction},
+    {"CR", instrCR},          // colour range of PC
     {"CS", instrCS},          // standard character set
     {"DF", instrDF},          // default values: those of labels
     {"DI", instrDI},          // absolute character direction

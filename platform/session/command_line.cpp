@@ -387,6 +387,23 @@ bool applyRasterArea(ParseState &st, const std::string &name, const std::string 
     return setting(st, name, "raster_mode", "0");
 }
 
+bool applyTrace(ParseState &st, const std::string &name, const std::string &v, std::string &error) {
+    if (v != "outline" && v != "centreline" && v != "auto" && v != "off")
+        return (error = name + " needs outline, centreline, auto or off"), false;
+    return setting(st, name, "trace_" + v, "1");
+}
+
+bool applyTraceNumber(ParseState &st, const std::string &name, const std::string &v, std::string &error) {
+    if (name == "--trace-despeckle") {
+        long n;
+        if (!isInteger(v, n) || n < 0) return (error = name + " needs a whole number of dots, 0 or more"), false;
+        return setting(st, name, "trace_despeckle", v);
+    }
+    double w;
+    if (!isNumber(v, w) || w < 0) return (error = name + " needs a number of dots, 0 or more"), false;
+    return setting(st, name, "trace_width", v);
+}
+
 bool applyHpglToggle(ParseState &st, const std::string &name, const std::string &, std::string &) {
     return setting(st, name, name == "--solid-fills" ? "solid_fills" : "join_lines", "1");
 }
@@ -456,6 +473,14 @@ const OptionSpec kOptions[] = {
      applyWholeSetting},
     {kSettings, nullptr, "--raster-area", nullptr, "raster pictures as their area only: rows are not decoded",
      "a block of solids or lines", applyRasterArea},
+    {kSettings, nullptr, "--trace", "outline|centreline|auto",
+     "raster pictures traced: inked regions as filled outlines, strokes as centre lines (lines, arcs, "
+     "circles, polylines of their width), or auto: centre lines for strokes, outlines for wider areas",
+     "off: a block of solids or lines", applyTrace},
+    {kSettings, nullptr, "--trace-despeckle", "N", "traced regions of fewer than N dots are dropped", "0",
+     applyTraceNumber},
+    {kSettings, nullptr, "--trace-width", "N", "widest stroke, in dots, that --trace auto takes for a centre line",
+     "0.02 inch: 6 dots at 300 dpi", applyTraceNumber},
     {kSettings, nullptr, "--line-width", "V", "printer line width, drawing units", "0.025", applyRealSetting},
     {kSettings, nullptr, "--trans-color", "N", "colour of transparent printer output", "8", applyWholeSetting},
     {kSettings, nullptr, "--replace-styles", "N", "the PCL dialog's replace-styles setting", "1", applyWholeSetting},
