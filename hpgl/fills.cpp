@@ -9,7 +9,7 @@
  * while scaling is off) and kept in the plot frame.
  *
  * The entities are made by dialogf/emit.h: POLYLINEs in the line type in
- * force (boundaries in none), SOLIDs with their corners in outline order.
+ * force (boundaries in none), and SOLIDs.
  */
 #include <array>
 #include <cmath>
