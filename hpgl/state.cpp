@@ -65,6 +65,7 @@ const HpglState hpglDefaults = {
     {DEFAULT_P2[0], DEFAULT_P2[1]}, // frameHigh
     {},                // penInk: every pen in its layer's colour
     {0, 255, 0, 255, 0, 255}, // colourRange
+    0.0,               // fillShade
 };
 
 HpglState hpglState = hpglDefaults;

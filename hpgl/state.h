@@ -98,6 +98,7 @@ struct HpglState {
     // CR's range when PC was read); 0: the pen's layer colour.
     long penInk[256];
     double colourRange[6];    // CR: black and white references of red, green, blue
+    double fillShade;         // FT10: the shade, per cent of the pen's ink (0 white, 100 solid)
 };
 
 // How label characters are sized (labelSize).
