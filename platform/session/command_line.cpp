@@ -312,6 +312,29 @@ bool applyPreviewBackground(ParseState &st, const std::string &name, const std::
     return true;
 }
 
+// A size in bytes, with an optional K, M or G (powers of 1024).
+bool applyMaxOutput(ParseState &st, const std::string &name, const std::string &v, std::string &error) {
+    const char *p = v.c_str();
+    char *end = nullptr;
+    errno = 0;
+    unsigned long long n = std::strtoull(p, &end, 10);
+    int shift = 0;
+    if (end != p && *end && !end[1]) {
+        switch (*end) {
+        case 'k': case 'K': shift = 10; break;
+        case 'm': case 'M': shift = 20; break;
+        case 'g': case 'G': shift = 30; break;
+        case 't': case 'T': shift = 40; break;
+        default: shift = -1;
+        }
+        ++end;
+    }
+    if (end == p || *end || shift < 0 || errno || v[0] == '-' || (n >> (62 - shift)) != 0)
+        return (error = name + " needs a size in bytes, such as 500M or 8G (0 for no limit)"), false;
+    st.cl.options.maxOutput = (long long)(n << shift);
+    return true;
+}
+
 bool applyForce(ParseState &st, const std::string &, const std::string &, std::string &) {
     st.cl.options.force = true;
     return true;
@@ -451,6 +474,8 @@ const OptionSpec kOptions[] = {
      "fails", "drawings are written over", applyResume},
     {kArchive, nullptr, "--report", "FILE.jsonl", "append one JSON line for each file as it ends (input, "
      "output, status, kind, counts, warnings, seconds, peak memory)", "none", applyReport},
+    {kOutput, nullptr, "--max-output", "SIZE", "refuse to write a drawing of more than SIZE bytes (K, M, G; 0: no limit)",
+     "8G", applyMaxOutput},
     {kSettings, nullptr, "--slop", "V", "rough line end displacement, drawing units (HPGL)", "0", applyRealSetting},
     {kSettings, nullptr, "--jiggle", "V", "rough line piece length, drawing units (HPGL)", "0", applyRealSetting},
     {kSettings, nullptr, "--user-units", nullptr,
