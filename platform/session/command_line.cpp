@@ -355,6 +355,11 @@ bool applyHelp(ParseState &st, const std::string &, const std::string &, std::st
     return true;
 }
 
+bool applyManPage(ParseState &st, const std::string &, const std::string &, std::string &) {
+    st.cl.manPage = true;
+    return true;
+}
+
 bool applyVersion(ParseState &st, const std::string &, const std::string &, std::string &) {
     st.cl.version = true;
     return true;
@@ -473,7 +478,7 @@ const OptionSpec kOptions[] = {
     {kArchive, nullptr, "--no-clobber", nullptr, "a drawing that exists is never written over: its file "
      "fails", "drawings are written over", applyResume},
     {kArchive, nullptr, "--report", "FILE.jsonl", "append one JSON line for each file as it ends (input, "
-     "output, status, kind, counts, warnings, seconds, peak memory)", "none", applyReport},
+     "output, status, kind, counts, warnings, seconds, peak memory; - for standard output)", "none", applyReport},
     {kOutput, nullptr, "--max-output", "SIZE", "refuse to write a drawing of more than SIZE bytes (K, M, G; 0: no limit)",
      "8G", applyMaxOutput},
     {kSettings, nullptr, "--slop", "V", "rough line end displacement, drawing units (HPGL)", "0", applyRealSetting},
@@ -522,6 +527,7 @@ const OptionSpec kOptions[] = {
     {kHost, "-v", "--verbose", nullptr, "the details of each conversion on standard error (layers, pens used, extents, time)",
      "a summary line", applyVerbose},
     {kHost, "-h", "--help", nullptr, "this text", nullptr, applyHelp},
+    {kHost, nullptr, "--man-page", nullptr, "the manual page, in roff (man -l reads it)", nullptr, applyManPage},
     {kHost, nullptr, "--version", nullptr, "the program's version", nullptr, applyVersion},
 };
 
@@ -602,7 +608,7 @@ int readWords(int argc, char *argv[], ParseState &st, std::string &error) {
             value = argv[++i] ? argv[i] : "";
         }
         if (!o->apply(st, a, value, error)) return 2;
-        if (st.cl.help || st.cl.version) return 0;
+        if (st.cl.help || st.cl.version || st.cl.manPage) return 0;
     }
     st.cl.dialogs = releaseOf(st.acadver) >= 12 && st.cmddia == 1;
     return 0;
@@ -784,19 +790,38 @@ bool batchRun(const CommandLine &cl) {
 
 std::string versionText() { return "meravi 1.23\n"; }
 
+namespace {
+
+const char *const kDescription =
+    "FILE is an HPGL plot file (HP-GL, HP-GL/2, with embedded PCL), a PCL printer\n"
+    "file or a plain text file; its kind is told by its content; - reads standard\n"
+    "input.  Each FILE is converted in a host session of its own, as a person would\n"
+    "run it in the host: the session loads the program, types MERAVI, answers the\n"
+    "main dialog (or the command-line prompts when dialogs are off), the settings\n"
+    "dialogs for the settings options below, and the insertion point, then saves\n"
+    "the drawing beside FILE.  One failed file does not stop the others.  Messages\n"
+    "on standard error read \"meravi: FILE: message\"; a batch ends with a summary.\n";
+
+const char *const kTrailer =
+    "Scripts follow the host's convention (a blank or a line end is Enter, \";\"\n"
+    "starts a comment line) with \">\" directive lines for dialogs, picks, keys,\n"
+    "breaks, the UCS and system variables.  MERAVI_OPTIONS holds options read\n"
+    "before the command line's.\n";
+
+const char *const kExitStatus =
+    "Exit status: 0 everything went well; 1 a command reported an error, an alert\n"
+    "nobody could acknowledge, or nothing could be converted (no file is written\n"
+    "then); 2 a usage error (also a setting its dialog refused); 128+N ended by\n"
+    "signal N.  With several files, the worst of them.\n";
+
+} // namespace
+
 std::string usageText() {
     std::string text =
         "Usage: meravi FILE... [options]   convert plot or print files to DXF drawings\n"
         "       meravi --script FILE.scr [options]   play a host script\n"
         "       meravi                     an interactive host session (on a terminal)\n"
-        "\n"
-        "FILE is an HPGL plot file (HP-GL, HP-GL/2, with embedded PCL), a PCL printer\n"
-        "file or a plain text file; its kind is told by its content; - reads standard\n"
-        "input.  Each FILE is converted in a host session of its own, as a person would\n"
-        "run it in the host: the session loads the program, types MERAVI, answers the\n"
-        "main dialog (or the command-line prompts when dialogs are off), the settings\n"
-        "dialogs for the settings options below, and the insertion point, then saves\n"
-        "the drawing beside FILE.  One failed file does not stop the others.\n";
+        "\n" + std::string(kDescription);
     const char *group = nullptr;
     for (const OptionSpec &o : kOptions) {
         if (!group || std::strcmp(group, o.group) != 0) {
@@ -805,17 +830,63 @@ std::string usageText() {
         }
         text += helpLine(o);
     }
-    text +=
+    text += "\n" + std::string(kExitStatus) +
+        "\n" + std::string(kTrailer) +
         "\n"
-        "Scripts follow the host's convention (a blank or a line end is Enter, \";\"\n"
-        "starts a comment line) with \">\" directive lines for dialogs, picks, keys,\n"
-        "breaks, the UCS and system variables; see docs/script.md.\n"
-        "\n"
-        "Exit status: 0 everything went well; 1 a command reported an error, an alert\n"
-        "nobody could acknowledge, or nothing could be converted (no file is written\n"
-        "then); 2 a usage error (also a setting its dialog refused).  With several\n"
-        "files, the worst of them.\n";
+        "More: man meravi; the guides in " MERAVI_DOC_DIR ".\n";
     return text;
+}
+
+namespace {
+
+// Text for roff: backslashes and hyphens escaped, and no line that begins
+// with a control character.
+std::string roff(const std::string &s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '\\') out += "\\e";
+        else if (c == '-') out += "\\-";
+        else out += c;
+    }
+    if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out = "\\&" + out;
+    return out;
+}
+
+} // namespace
+
+std::string manPage() {
+    std::string m = ".TH MERAVI 1 \"\" \"" + roff(versionText().substr(0, versionText().size() - 1)) +
+                    "\" \"User Commands\"\n"
+                    ".SH NAME\n"
+                    "meravi \\- convert HPGL plot and PCL print files to DXF drawings\n"
+                    ".SH SYNOPSIS\n"
+                    ".B meravi\n"
+                    "\\fIFILE\\fR... [\\fIoptions\\fR]\n"
+                    ".br\n"
+                    ".B meravi \\-\\-script\n"
+                    "\\fIFILE.scr\\fR [\\fIoptions\\fR]\n"
+                    ".br\n"
+                    ".B meravi\n"
+                    ".SH DESCRIPTION\n" + roff(kDescription) + "\n";
+    const char *group = nullptr;
+    m += ".SH OPTIONS\n";
+    for (const OptionSpec &o : kOptions) {
+        if (!group || std::strcmp(group, o.group) != 0) {
+            group = o.group;
+            m += ".SS " + roff(group) + "\n";
+        }
+        m += ".TP\n.B " + roff(std::string(o.shortName ? std::string(o.shortName) + ", " : "") + o.longName);
+        if (o.valueName) m += " \\fI" + roff(o.valueName) + "\\fR";
+        m += "\n" + roff(o.meaning) + (o.dflt ? roff(std::string(" (default: ") + o.dflt + ")") : "") + ".\n";
+    }
+    m += ".SH ENVIRONMENT\n.TP\n.B MERAVI_OPTIONS\n"
+         "Options read before those of the command line (words split at blanks; quotes keep blanks in a word), "
+         "for fixed defaults such as \\-\\-units mm \\-\\-dxf 2000.\n";
+    m += ".SH EXIT STATUS\n" + roff(kExitStatus) + "\n";
+    m += ".SH FILES\n.TP\n.I " MERAVI_DOC_DIR "\nthe guides: the command line, archives and scale-out, scripts, the host, "
+         "plot and printer files.\n";
+    m += ".SH SEE ALSO\n.BR hp2xx (1),\n.BR parallel (1)\n";
+    return m;
 }
 
 int prepareConversion(const CommandLine &cl, const std::string &fileIn, SessionOptions &o, std::string &error) {
@@ -976,7 +1047,7 @@ int parseCommandLine(int argc, char *argv[], CommandLine &out, std::string &erro
         if (fromEnv) error += " (MERAVI_OPTIONS and the command line are read as one)";
         return s;
     }
-    if (out.help || out.version) return 0;
+    if (out.help || out.version || out.manPage) return 0;
     if (int s = expandFiles(out, error)) return s;
     if (int s = checkCombinations(out, error)) return s;
     if (out.files.empty()) return prepareSessionWithoutFile(out, error);
