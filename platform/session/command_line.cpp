@@ -462,7 +462,9 @@ const OptionSpec kOptions[] = {
     {kOutput, nullptr, "--dxf", "12|2000", "DXF release to write (2000 keeps true hatches)", "12", applyDxf},
     {kOutput, nullptr, "--preview", "OUT.png|svg|pdf", "also draw a picture of the result", "none", applyPreview},
     {kOutput, nullptr, "--max-entities", "N", "stop a conversion that would make more than N entities (0: no limit)",
-     "200000 + 64 per byte of FILE", applyMaxEntities},
+     "200000 + 64 per byte of FILE, at most 30 million + 6 per byte", applyMaxEntities},
+    {kOutput, nullptr, "--max-output", "SIZE", "refuse to write a drawing of more than SIZE bytes (K, M, G; 0: no limit)",
+     "8G", applyMaxOutput},
     {kOutput, nullptr, "--preview-background", "white|black",
      "the picture's background (a print reads best as dark ink on white)", "black", applyPreviewBackground},
     {kArchive, "-r", "--recursive", nullptr, "a FILE that is a folder: every file in it and its folders "
@@ -479,8 +481,6 @@ const OptionSpec kOptions[] = {
      "fails", "drawings are written over", applyResume},
     {kArchive, nullptr, "--report", "FILE.jsonl", "append one JSON line for each file as it ends (input, "
      "output, status, kind, counts, warnings, seconds, peak memory; - for standard output)", "none", applyReport},
-    {kOutput, nullptr, "--max-output", "SIZE", "refuse to write a drawing of more than SIZE bytes (K, M, G; 0: no limit)",
-     "8G", applyMaxOutput},
     {kSettings, nullptr, "--slop", "V", "rough line end displacement, drawing units (HPGL)", "0", applyRealSetting},
     {kSettings, nullptr, "--jiggle", "V", "rough line piece length, drawing units (HPGL)", "0", applyRealSetting},
     {kSettings, nullptr, "--user-units", nullptr,
