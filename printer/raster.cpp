@@ -243,7 +243,7 @@ short writeRectSolid(const ads_point p0, const ads_point p1, const ads_point p2,
     double w = p1[X] - p0[X];
     double h = p0[Y] - p2[Y];
     if (std::min(w, h) > settings.lineWidth) {
-        int rc = emitSolid(p0, p1, p2, p3, baseLayer.c_str(), colour, SolidOrder::layerFirst);
+        int rc = emitSolid(p0, p1, p2, p3, baseLayer.c_str(), colour);
         if (rc != RTNORM) reportError("creating SOLID");
         return rc == RTNORM ? 1 : 0;
     }
@@ -945,8 +945,7 @@ void writeRun(ads_point a, ads_point b, short solid, short colourNumber) {
     } else {
         ads_point c1 = {b[X], a[Y], a[Z]};
         ads_point c2 = {a[X], b[Y], a[Z]};
-        rc = emitSolid(a, c1, c2, b, layer, colourNumber == 256 ? NO_COLOUR : colourNumber,
-                       SolidOrder::corners);
+        rc = emitSolid(a, c1, c2, b, layer, colourNumber == 256 ? NO_COLOUR : colourNumber);
     }
     if (rc != RTNORM) reportError(solid ? "creating SOLID" : "creating LINE");
 }

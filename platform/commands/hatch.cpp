@@ -16,6 +16,7 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <unordered_set>
 
 #include "host/ads.h"
 #include "host/constants.h"
@@ -161,8 +162,7 @@ bool polylineLoop(const Drawing &d, uint32_t rec, hatch::Loop &loop, double &z) 
     long flags = d.intOf(rec, 70, 0);
     if (flags & (16 | 64)) return false;   // meshes and polyface meshes bound no area
     const std::vector<uint32_t> &ms = d.modelSpace;
-    size_t i = ms.size();
-    while (i-- > 0 && ms[i] != rec) {}
+    size_t i = d.modelSpaceIndex(rec);
     if (i >= ms.size()) return false;
     bool haveZ = false;
     std::vector<hatch::Vec2> points;
@@ -484,6 +484,7 @@ bool askParameters(ArgSource &args, bool user, Remembered &next, CmdResult &r) {
 // "Select objects:" until an empty answer: picked entities and "L"ast.
 bool askSelection(ArgSource &args, Drawing &d, std::vector<uint32_t> &selection, CmdResult &r) {
     Arg a;
+    std::unordered_set<uint32_t> chosen(selection.begin(), selection.end());   // finds a duplicate at once
     for (;;) {
         if (!args.next("\nSelect objects: ", a)) return r = CmdResult::NeedMore, false;
         uint32_t rec = UINT32_MAX;
@@ -507,9 +508,7 @@ bool askSelection(ArgSource &args, Drawing &d, std::vector<uint32_t> &selection,
             selectionNote("*Invalid selection*\n");
             continue;
         }
-        bool dup = false;
-        for (uint32_t s : selection) dup = dup || s == rec;
-        if (dup) {
+        if (!chosen.insert(rec).second) {
             selectionNote("1 found (1 duplicate)\n");
         } else {
             selection.push_back(rec);
