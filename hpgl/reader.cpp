@@ -31,6 +31,7 @@
 
 #include "driver/run.h"
 #include "host/constants.h"
+#include "hpgl/input.h"
 #include "hpgl/interp.h"
 #include "hpgl/output.h"
 #include "hpgl/parse.h"
@@ -52,7 +53,7 @@ const size_t LABEL_LOOKAHEAD = 4096;
 const size_t ENCODED_CHUNK = 1 << 16;
 // The format test reads no further than this into the file.
 const long long DETECT_PREFIX = 1 << 20;
-const long long UNBOUNDED = std::numeric_limits<long long>::max();
+const long long UNBOUNDED = PlotInput::UNBOUNDED;
 
 // The statement being read: its length, and how it ended.
 size_t stmtLen = 0;
@@ -62,48 +63,15 @@ enum EndKind { END_TERMINATOR, END_LINEFEED, END_ESC, END_EOF, END_SPLIT, END_MO
 EndKind stmtEnd = END_TERMINATOR;
 int heldChar = NONE;   // character that begins the next statement
 int lastChar = NONE;   // character read last
-long long bytesLeft = UNBOUNDED;   // what the reader may still take from the file
 
 inline bool isDigit(int c) { return c >= '0' && c <= '9'; }
 inline bool isLetter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 inline int upper(int c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
 
-// The reader takes the file a block at a time.  The printer reader reads
-// plotFile itself: before it runs, the stream is put where the reader has
-// got to (handOver), and afterwards the reader goes on from where the
-// stream is (takeBack).
-const size_t BLOCK_SIZE = 1 << 18;
-std::unique_ptr<unsigned char[]> block;
-size_t blockPos = 0, blockEnd = 0;   // the next byte, the end of what was read
-long long blockStart = 0;            // the file offset of block[0]
-
-// Reads more of the file behind what the block holds (from blockEnd on),
-// within what the reader may take.  Returns the number of bytes added.
-size_t fillBlock() {
-    if (!plotFile || bytesLeft <= 0) return 0;
-    if (!block) block.reset(new unsigned char[BLOCK_SIZE]);
-    size_t want = BLOCK_SIZE - blockEnd;
-    if ((long long)want > bytesLeft) want = (size_t)bytesLeft;
-    size_t n = std::fread(block.get() + blockEnd, 1, want, plotFile);
-    blockEnd += n;
-    bytesLeft -= (long long)n;
-    return n;
-}
-
-// Moves the unread bytes to the front of the block.
-void compactBlock() {
-    if (blockPos == 0) return;
-    if (blockEnd > blockPos) std::memmove(block.get(), block.get() + blockPos, blockEnd - blockPos);
-    blockStart += (long long)blockPos;
-    blockEnd -= blockPos;
-    blockPos = 0;
-}
-
-int refill() {
-    compactBlock();
-    if (fillBlock() == 0) return EOF;
-    return block[blockPos++];
-}
+// The statements are read from the input's window where they lie
+// (input.h); the printer reader, when an ESC hands it the file, reads the
+// same input on from there, and this reader goes on after what it read.
+PlotInput &input = plotInput;
 
 inline int nextByte() {
     if (heldChar != NONE) {
@@ -111,45 +79,17 @@ inline int nextByte() {
         heldChar = NONE;
         return c;
     }
-    if (blockPos < blockEnd) return block[blockPos++];
-    return refill();
-}
-
-// Makes at least n unread bytes available in the block where the file has
-// them; returns how many there are.
-size_t bytesAhead(size_t n) {
-    if (blockEnd - blockPos < n) {
-        compactBlock();
-        while (blockEnd < n && fillBlock() > 0) {
-        }
-    }
-    return blockEnd - blockPos;
-}
-
-void handOver() {
-    if (!plotFile) return;
-    std::fseek(plotFile, (long)(blockStart + (long long)blockPos), SEEK_SET);
-    blockStart += (long long)blockPos;
-    blockPos = blockEnd = 0;
-}
-
-void takeBack() {
-    blockPos = blockEnd = 0;
-    if (!plotFile) return;
-    long at = std::ftell(plotFile);
-    blockStart = at < 0 ? 0 : at;
+    return input.get();
 }
 
 // From the top of the file, reading at most `limit` bytes.
 void beginReading(long long limit) {
-    rewind(plotFile);
-    blockStart = 0;
-    blockPos = blockEnd = 0;
+    input.rewind();
+    input.limit(limit);
     heldChar = NONE;
     lastChar = NONE;
     stmtLen = 0;
     stmtEnd = END_TERMINATOR;
-    bytesLeft = limit;
 }
 
 // The bytes that end the run of plain statement text: control bytes up to
@@ -294,8 +234,8 @@ void cut(CutMode mode) {
         if (mode == CUT_ENCODED && heldChar == NONE) {
             // Encoded data: its bytes stored and its line ends dropped in
             // one loop, up to a byte the tests below must see.
-            const unsigned char *from = block.get();
-            size_t at = blockPos, end = blockEnd;
+            const unsigned char *from = input.bytes();
+            size_t at = input.at, end = input.end;
             size_t limit = std::min(fastLimit + 1, stmtCap - 1);   // stmtLen stays below both
             char *to = stmtBuf;
             size_t len = stmtLen;
@@ -308,21 +248,21 @@ void cut(CutMode mode) {
                 len += k == ENCODED_KEEP;
                 ++at;
             }
-            if (at > blockPos) prev = from[at - 1];
-            blockPos = at;
+            if (at > input.at) prev = from[at - 1];
+            input.at = at;
             stmtLen = len;
-        } else if (heldChar == NONE && blockPos < blockEnd && stmtLen <= fastLimit && stmtLen + 1 < stmtCap) {
+        } else if (heldChar == NONE && input.at < input.end && stmtLen <= fastLimit && stmtLen + 1 < stmtCap) {
             // The run of plain bytes that the first test below would store
             // one by one, copied at once.
             size_t room = stmtCap - 1 - stmtLen;
             if (fastLimit - stmtLen + 1 < room) room = fastLimit - stmtLen + 1;
-            const unsigned char *from = block.get() + blockPos;
-            size_t n = blockEnd - blockPos < room ? blockEnd - blockPos : room;
+            const unsigned char *from = input.bytes() + input.at;
+            size_t n = input.end - input.at < room ? input.end - input.at : room;
             char *to = stmtBuf + stmtLen;
             size_t i = plainRun(from, to, n);
             if (i > 0) {
                 stmtLen += i;
-                blockPos += i;
+                input.at += i;
                 prev = from[i - 1];
             }
         }
@@ -374,7 +314,7 @@ long long lastPollAt = 0;        // the file offset at the last poll
 // false when the user broke off (which is noted and said).
 bool pollBreak() {
     laneSincePoll = 0;
-    lastPollAt = blockStart + (long long)blockPos;
+    lastPollAt = input.tell();
     if (ads_usrbrk()) {
         userCancelled = 1;
         ads_printf("\nCancelled\n");
@@ -389,7 +329,7 @@ bool pollBreak() {
 static bool readNextStatement() {
     if (!pollBreak()) return false;
     readStatement();
-    if (ferror_unlocked(plotFile)) {
+    if (input.error()) {
         reportError("reading file");
         return false;
     }
@@ -542,22 +482,22 @@ int scanMotion(const unsigned char *b, size_t pos, size_t end, size_t &next, cha
 // when the user broke off.  sink: what the pass makes of a pair read.
 int takeMotionStatement(void (*sink)(double, double)) {
     if (heldChar != NONE || !stmtBuf) return 0;
-    const unsigned char *b = block.get();
-    size_t pos = blockPos, end = blockEnd;
+    const unsigned char *b = input.bytes();
+    size_t pos = input.at, end = input.end;
     // The ends of statements that nothing stands between, and carriage
     // returns, are skipped as the statement reader skips them.
     while (pos < end && (b[pos] == ';' || b[pos] == '\n' || b[pos] == '\r')) ++pos;
-    blockPos = pos;
+    input.at = pos;
     if (laneBytes.blocked[(unsigned char)hpglState.labelTerminator]) return 0;
     size_t next;
     char letter;
     int ended;
     int n = scanMotion(b, pos, end, next, letter, ended);
-    if (n < 0 || ferror_unlocked(plotFile)) return 0;
-    if (++laneSincePoll >= LANE_POLL_STATEMENTS || blockStart + (long long)pos - lastPollAt >= LANE_POLL_BYTES) {
+    if (n < 0 || input.error()) return 0;
+    if (++laneSincePoll >= LANE_POLL_STATEMENTS || input.start + (long long)pos - lastPollAt >= LANE_POLL_BYTES) {
         if (!pollBreak()) return -1;
     }
-    blockPos = next;
+    input.at = next;
     stmtLen = 0;
     stmtBuf[0] = '\0';
     parsePtr = stmtBuf;
@@ -592,8 +532,8 @@ void followLabel(char terminator) {
     if ((stmtEnd == END_TERMINATOR && terminator == ';') || (stmtEnd == END_LINEFEED && terminator == '\n')) return;
     // Carriage returns are not counted: the lookahead may take twice the
     // bytes and a little more.
-    size_t ahead = bytesAhead(2 * LABEL_LOOKAHEAD + 2);
-    const unsigned char *from = block.get() + blockPos;
+    size_t ahead = input.ahead(2 * LABEL_LOOKAHEAD + 2);
+    const unsigned char *from = input.bytes() + input.at;
     size_t kept = 0, i = 0;
     bool found = false;
     bool statementStart = true;   // only blanks since a ";" or a line end
@@ -614,7 +554,7 @@ void followLabel(char terminator) {
     store(stmtEnd == END_TERMINATOR ? ';' : '\n');
     for (size_t k = 0; k < i; ++k)
         if (from[k] != '\r') store(from[k]);
-    blockPos += i;
+    input.at += i;
     cut(CUT_LINE);
 }
 
@@ -659,8 +599,7 @@ void runPass() {
     beginReading(UNBOUNDED);
     userCancelled = 0;
     if (hpglState.plainTextFile == 1) {
-        readPrinterInput(plotFile);
-        takeBack();
+        readPrinterInput();
         if (!plotFile || userCancelled) {
             ads_printf("\r \r");
             return;
@@ -686,7 +625,7 @@ void runPass() {
             executeInstruction(parsePtr);
             if (userCancelled) break;
         }
-        if (plotFile && ferror_unlocked(plotFile)) {
+        if (plotFile && input.error()) {
             reportError("reading file");
             break;
         }
@@ -703,11 +642,7 @@ short executeInstruction(char *p) {
     if (*p == hpglState.labelTerminator && *p != '\0') ++p;
     if (*p == ESC) {
         parsePtr = p;
-        if (plotFile) {
-            handOver();
-            readPrinterInput(plotFile);
-            takeBack();
-        }
+        if (plotFile) readPrinterInput();
         *p = '\0';
         parsePtr = p;
         return 1;
@@ -932,7 +867,7 @@ short isHpglFile() {
         escape = stmtEnd == END_ESC;
         if (stmtEnd == END_EOF) break;
     }
-    bytesLeft = UNBOUNDED;
+    input.limit(UNBOUNDED);
     // A file whose recognised statements are only escape sequences is a
     // printer file: its text would be lost on the HPGL path.
     bool hpgl = count.recognised > count.unrecognised && count.mnemonics > 0;
@@ -956,7 +891,7 @@ bool entersPclXl(const std::string &line) {
 
 short isPclXlFile() {
     if (!plotFile) return 0;
-    rewind(plotFile);
+    input.rewind();
     // The job header: universal exits (ESC%-12345X) and job language lines;
     // the first other line is the data stream, whose PCL XL header reads
     // ") HP-PCL XL;" or "( HP-PCL XL;" (the byte order).  A line is judged
@@ -969,7 +904,7 @@ short isPclXlFile() {
     for (bool more = true; more && left > 0;) {
         line.clear();
         int c = EOF;
-        while (left > 0 && (c = getc_unlocked(plotFile)) != EOF && c != '\n') {
+        while (left > 0 && (c = input.get()) != EOF && c != '\n') {
             --left;
             if (line.size() < 256) line.push_back((char)c);
         }
@@ -989,19 +924,19 @@ short isPclXlFile() {
         result = (line[at] == '(' || line[at] == ')') && line.compare(at + 1, 11, " HP-PCL XL;") == 0;
         break;
     }
-    if (ferror(plotFile)) clearerr(plotFile);   // the format tests read it again and report
+    input.clearError();   // the format tests read it again and report
     return result;
 }
 
 short isTextFile() {
     if (!plotFile) return 0;
-    rewind(plotFile);
+    input.rewind();
     unsigned char head[1024];
     size_t n = 0;
     for (; n < sizeof head; ++n) {
-        int c = getc_unlocked(plotFile);
+        int c = input.get();
         if (c == EOF) {
-            if (ferror(plotFile)) {
+            if (input.error()) {
                 reportError("reading file");
                 return 1;
             }
@@ -1017,25 +952,20 @@ short isTextFile() {
     return 1;
 }
 
-int readPlotChar() { return plotFile ? getc_unlocked(plotFile) : EOF; }
+int readPlotChar() { return plotFile ? input.get() : EOF; }
 
-void unreadPlotChar(int c) {
-    if (plotFile && c != EOF) ungetc(c, plotFile);
+void unreadPlotChar() {
+    if (plotFile) input.unget();
 }
 
 short readPlotBytes(unsigned char *buffer, long count) {
     if (!plotFile) return 0;
-    long n = 0;
-    for (; n < count; ++n) {
-        int c = getc_unlocked(plotFile);
-        if (c == EOF) break;
-        buffer[n] = (unsigned char)c;
-    }
-    if (ferror(plotFile)) {
+    size_t n = count > 0 ? input.read(buffer, (size_t)count) : 0;
+    if (input.error()) {
         reportError("reading file");
         return 0;
     }
-    if (n < count) {
+    if ((long)n < count) {
         reportError("Unexpected End of File encountered");
         return 0;
     }
@@ -1045,5 +975,5 @@ short readPlotBytes(unsigned char *buffer, long count) {
 // Skips the whole count: data blocks of 64 KB and more stay in step.
 void skipPlotBytes(long count) {
     if (!plotFile || count <= 0) return;
-    fseek(plotFile, count, SEEK_CUR);
+    input.skip(count);
 }
