@@ -319,6 +319,13 @@ short reportError(const char *format, ...) {
     return (short)ads_retnil();
 }
 
+short countError() {
+    ++errorsReported;
+    closePlotFile();
+    ads_command(RTNONE);
+    return (short)ads_retnil();
+}
+
 void clearProgressLine() { ads_printf("\r%55s\r", ""); }
 
 short createTextStyle(const char *styleName, const char *fontFile, double widthFactor,

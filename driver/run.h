@@ -77,6 +77,9 @@ short reportError(const char *format, ...)
     __attribute__((format(printf, 1, 2)))
 #endif
     ;
+// An error whose cause the host has already said (the work budget that
+// refused the entity): counted as reportError counts it, shown nowhere.
+short countError();
 void clearProgressLine();
 short createTextStyle(const char *styleName, const char *fontFile, double widthFactor,
                       double obliqueAngle);

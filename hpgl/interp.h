@@ -17,6 +17,8 @@
 short instrAA();   // arc absolute
 short instrAR();   // arc relative
 short instrCI();   // circle
+short instrAT();   // three-point arc, absolute
+short instrRT();   // three-point arc, relative
 short instrIN();   // initialise
 short instrIP();   // scaling points
 short instrIR();   // scaling points in percent
@@ -58,7 +60,6 @@ double numberTextValue(const char *text);
 // Per-command and per-run resets of the writers' caches.
 void resetPenLayerCache();
 void releaseWriterLists();
-void releaseVertexList();
 
 // A pen-down line broken into irregular pieces (slop, jiggle).
 short writeRoughLine(DrawingPoint start, DrawingPoint end, const char *layerName);

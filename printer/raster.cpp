@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "dialogf/emit.h"
 #include "driver/run.h"
 #include "hpgl/output.h"
 #include "hpgl/reader.h"
@@ -239,12 +240,8 @@ short writeRectSolid(const ads_point p0, const ads_point p1, const ads_point p2,
     double w = p1[X] - p0[X];
     double h = p0[Y] - p2[Y];
     if (std::min(w, h) > settings.lineWidth) {
-        struct resbuf *list = ads_buildlist(RTDXF0, "SOLID", 8, baseLayer.c_str(), 10, p0, 11, p1,
-                                            12, p2, 13, p3, 62, (int)colour, RTNONE);
-        if (!list) return 0;
-        int rc = ads_entmake(list);
+        int rc = emitSolid(p0, p1, p2, p3, baseLayer.c_str(), colour, SolidOrder::layerFirst);
         if (rc != RTNORM) reportError("creating SOLID");
-        ads_relrb(list);
         return rc == RTNORM ? 1 : 0;
     }
     // Too thin for a solid: one line through the middle.
@@ -263,24 +260,15 @@ short writeRectSolid(const ads_point p0, const ads_point p1, const ads_point p2,
 short writeRectOutline(const ads_point p0, const ads_point p1, const ads_point p2,
                        const ads_point p3) {
     const char *layer = baseLayer.c_str();
-    struct resbuf *list = ads_buildlist(RTDXF0, "POLYLINE", 40, 0.0, 41, 0.0, 66, 1, 70, 1, 8,
-                                        layer, RTNONE);
-    if (!list) return 0;
-    int rc = ads_entmake(list);
-    ads_relrb(list);
-    if (rc != RTNORM) {
+    if (emitPolylineHeader(layer, nullptr, false, true, 0.0) != RTNORM) {
         reportError("creating POLYLINE");
         return 0;
     }
-    writeVertexOn(p0, layer);
-    writeVertexOn(p1, layer);
-    writeVertexOn(p3, layer);
-    writeVertexOn(p2, layer);
-    list = ads_buildlist(RTDXF0, "SEQEND", 8, layer, RTNONE);
-    if (!list) return 0;
-    rc = ads_entmake(list);
-    ads_relrb(list);
-    return rc == RTNORM ? 1 : 0;
+    emitVertex(p0, layer);
+    emitVertex(p1, layer);
+    emitVertex(p3, layer);
+    emitVertex(p2, layer);
+    return emitSeqend(layer) == RTNORM ? 1 : 0;
 }
 
 void hatchRectangle(short fillType) {
@@ -811,12 +799,8 @@ short beginRasterBlock() {
     ads_printf("  Processing Raster Data...");
     ads_point_set(printerState.cursor, blockBase);
     toDrawing(blockBase);
-    struct resbuf *list = ads_buildlist(RTDXF0, "BLOCK", 2, "*U", 10, blockBase, 70, 1, RTNONE);
-    if (!list) return 0;
-    int rc = ads_entmake(list);
-    if (rc != RTNORM) reportError("creating BLOCK");
+    if (emitAnonymousBlock(blockBase) != RTNORM) reportError("creating BLOCK");
     else blockOpen = true;
-    ads_relrb(list);
     return 1;
 }
 
@@ -833,12 +817,10 @@ short endRasterBlock() {
         blockOpen = false;
         clearProgressLine();
         ads_printf("  Creating Raster Block...");
-        struct resbuf *list = ads_buildlist(RTDXF0, "ENDBLK", RTNONE);
-        if (!list) return RTERROR;
-        int rc = ads_entmake(list);
-        ads_relrb(list);
-        if (rc != RTKWORD) {
-            reportError("creating ENDBLK");
+        if (emitEndblk() != RTKWORD) {
+            // A block is refused its end only when the host refused one of
+            // its entities first (a spent budget), and has said why.
+            countError();
             return 1;
         }
         char name[134] = "";
@@ -846,12 +828,7 @@ short endRasterBlock() {
         // The rows were computed where they stand in the drawing, so the
         // block goes in at its own base point even when the cursor moved
         // during the picture (drivers skip blank rows with ESC*p+#Y).
-        list = ads_buildlist(RTDXF0, "INSERT", 2, name, 8, baseLayer.c_str(), 10, blockBase,
-                             RTNONE);
-        if (!list) return RTERROR;
-        rc = ads_entmake(list);
-        if (rc != RTNORM) reportError("creating INSERT");
-        ads_relrb(list);
+        if (emitInsert(name, baseLayer.c_str(), blockBase) != RTNORM) reportError("creating INSERT");
         clearProgressLine();
         return 1;
     }
@@ -929,19 +906,14 @@ void writeRun(ads_point a, ads_point b, short solid, short colourNumber) {
         writeLine(a, b, layer);
         return;
     }
-    struct resbuf *list;
+    int rc;
     if (!solid) {
-        list = ads_buildlist(RTDXF0, "LINE", 8, layer, 10, a, 11, b, 62, (int)colourNumber,
-                             RTNONE);
+        rc = emitLine(a, b, layer, nullptr, colourNumber);
     } else {
         ads_point c1 = {b[X], a[Y], a[Z]};
         ads_point c2 = {a[X], b[Y], a[Z]};
-        list = colourNumber == 256
-                   ? ads_buildlist(RTDXF0, "SOLID", 10, a, 11, c1, 12, c2, 13, b, 8, layer, RTNONE)
-                   : ads_buildlist(RTDXF0, "SOLID", 10, a, 11, c1, 12, c2, 13, b, 8, layer, 62,
-                                   (int)colourNumber, RTNONE);
+        rc = emitSolid(a, c1, c2, b, layer, colourNumber == 256 ? NO_COLOUR : colourNumber,
+                       SolidOrder::corners);
     }
-    if (!list) return;
-    if (ads_entmake(list) != RTNORM) reportError(solid ? "creating SOLID" : "creating LINE");
-    ads_relrb(list);
+    if (rc != RTNORM) reportError(solid ? "creating SOLID" : "creating LINE");
 }

@@ -210,7 +210,7 @@ private:
     Drawing &d_;
     std::string &error_;
     Lexer lex_;
-    bool unicodeEscapes_ = false;    // release 13 and later: \U+XXXX
+    bool unicodeEscapes_ = true;     // \U+XXXX: every release (release 12 files of ours hold them)
     bool utf8_ = false;              // release 2007 and later: UTF-8 text
     // A file before release 2007 in a code page other than ANSI_1252
     // ($DWGCODEPAGE ANSI_1251, ANSI_936 ...): its text is brought into the
@@ -429,7 +429,6 @@ bool Reader::readHeader() {
                 std::string_view v = trim(cur().value);
                 if (v.size() == 6 && v.substr(0, 2) == "AC") {
                     int n = std::atoi(std::string(v.substr(2)).c_str());
-                    unicodeEscapes_ = n >= 1012;
                     utf8_ = n >= 1021;
                 }
             }

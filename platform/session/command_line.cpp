@@ -52,6 +52,23 @@ bool hasControl(const std::string &s) {
     return false;
 }
 
+// A name with its control characters written as C escapes (\t, \n,
+// \x1B), so that a message can show it on one line as it stands.
+std::string escapedName(const std::string &s) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (char ch : s) {
+        unsigned char c = (unsigned char)ch;
+        if (c == '\t') out += "\\t";
+        else if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else if (c < 32 || c == 127) out += std::string("\\x") + digits[c >> 4] + digits[c & 15];
+        else if (c == '\\') out += "\\\\";
+        else out += ch;
+    }
+    return out;
+}
+
 bool pointText(const std::string &s) {
     int n = 0;
     size_t start = 0;
@@ -185,6 +202,9 @@ bool applyScale(ParseState &st, const std::string &, const std::string &v, std::
     double s;
     if (!isNumber(v, s)) return (error = "--scale needs a number"), false;
     if (!(s > 0)) return (error = "--scale must be greater than 0"), false;
+    // Past these a plot's coordinates leave what a drawing holds exactly
+    // (or overflow): the option is at fault, not the file.
+    if (s < 1e-12 || s > 1e12) return (error = "--scale must lie between 1e-12 and 1e12 drawing units per inch"), false;
     st.cl.request.scale = v;
     return true;
 }
@@ -246,6 +266,11 @@ bool applySet(ParseState &st, const std::string &, const std::string &v, std::st
 bool applyScript(ParseState &st, const std::string &, const std::string &v, std::string &error) {
     if (v.empty()) return (error = "--script needs a file"), false;
     st.cl.scriptFile = v;
+    return true;
+}
+
+bool applyForce(ParseState &st, const std::string &, const std::string &, std::string &) {
+    st.cl.options.force = true;
     return true;
 }
 
@@ -343,6 +368,8 @@ const OptionSpec kOptions[] = {
     {kOutput, nullptr, "--at", "X,Y[,Z]", "insertion point: the plot's upper-left corner", "0,0", applyAt},
     {kOutput, nullptr, "--drawing", "IN.dxf", "convert into this existing drawing",
      "a new drawing; IN.dxf is saved over only when -o names it", applyDrawing},
+    {kOutput, nullptr, "--force", nullptr, "replace a drawing even when it is read-only", "read-only drawings are kept",
+     applyForce},
     {kOutput, nullptr, "--dxf", "12|2000", "DXF release to write (2000 keeps true hatches)", "12", applyDxf},
     {kOutput, nullptr, "--preview", "OUT.png|svg|pdf", "also draw a picture of the result", "none", applyPreview},
     {kOutput, nullptr, "--max-entities", "N", "stop a conversion that would make more than N entities (0: no limit)",
@@ -555,10 +582,14 @@ int checkOverwrites(const CommandLine &cl, const std::string &file, const std::s
         error = "the output " + output + " would overwrite the file to convert";
         return 2;
     }
+    // The drawing opened is saved over only when -o names it as --drawing
+    // does: another name for the same file (a link, ./d.dxf) is no such
+    // intent.
     if (!o.drawingIn.empty() && output != "-" && (output == o.drawingIn || sameFile(output, o.drawingIn)) &&
-        cl.output.empty()) {
-        error = "the drawing " + o.drawingIn + " would be saved over; name it with -o " + o.drawingIn +
-                " to do so, or give another -o";
+        (cl.output.empty() || output != o.drawingIn)) {
+        error = "the drawing " + o.drawingIn + " would be saved over" +
+                (output != o.drawingIn ? " through " + output : std::string()) + "; name it with -o " +
+                o.drawingIn + " to do so, or give another -o";
         return 2;
     }
     const std::string &pic = o.previewOut;
@@ -615,7 +646,7 @@ int prepareConversion(const CommandLine &cl, const std::string &fileIn, SessionO
     o = cl.options;
     std::string file = fileIn;
     if (hasControl(file)) {
-        error = "the file name holds control characters";
+        error = escapedName(file) + ": the file name holds control characters";
         return 2;
     }
     std::string output = outputFor(cl, file);

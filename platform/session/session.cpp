@@ -577,6 +577,15 @@ bool saveSessionDrawing(const std::string &path, int release, std::string &error
     h.viewsize = sysReal("VIEWSIZE", 9);
     if (opts.units == "in") h.insunits = 1;
     if (opts.units == "mm") h.insunits = 4;
+    // Unless told, a drawing says its unit all the same, so that readers
+    // open it at its size: a plotted inch is one drawing unit (a
+    // millimetre at scale 25.4); a loaded drawing keeps the unit it had.
+    bool loadedUnits = false;
+    for (const auto &v : drawing().headerVars) loadedUnits = loadedUnits || v.first == "$INSUNITS";
+    if (h.insunits < 0 && !loadedUnits) {
+        if (opts.plotScale == 1) h.insunits = 1;
+        else if (opts.plotScale == 25.4) h.insunits = 4;
+    }
     return saveDxf(drawing(), path, release, h, error);
 }
 

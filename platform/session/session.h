@@ -44,6 +44,8 @@ struct SessionOptions {
     // END, PREVIEW, the drawing and the picture at its end): a sandbox for
     // scripts nobody has read, such as a fuzzer's.
     std::string writeFolder;
+    // --force: a save may replace a read-only drawing.
+    bool force = false;
 };
 
 // Whether the session may write a file at path (see writeFolder); false

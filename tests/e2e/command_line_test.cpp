@@ -333,6 +333,36 @@ TEST_F(CommandLine, Release2000UnitsAndUserHatchesOtherReadersDraw) {
     EXPECT_EQ(r.out.find("_USER"), std::string::npos) << r.out;
 }
 
+// Every drawing of release 2000 says its unit, --units or not, so that
+// readers open it at its size; release 12 has no such variable.  Its text
+// is ASCII in both releases.
+TEST_F(CommandLine, DrawingUnitsSaidInEveryReleaseThatHasThem) {
+    writeBytes(dir / "t.plt", "IN;SP1;PA100,100;LBcaf\xE9 \x92quoted\x92\x03;PU;");
+    struct Case {
+        const char *args;
+        const char *said;   // $INSUNITS and $MEASUREMENT, or "none"
+    } cases[] = {{"--dxf 2000", "1 0"},           {"--dxf 2000 --units in", "1 0"},
+                 {"--dxf 2000 --units mm", "4 1"}, {"--dxf 2000 --scale 25.4", "4 1"},
+                 {"--dxf 2000 --scale 2", "none"},  {"--dxf 12", "none"},
+                 {"--dxf 12 --units mm", "none"}};
+    for (const Case &c : cases) {
+        Outcome r = sh(std::string("$M -q t.plt ") + c.args + " -o u.dxf && /usr/bin/python3 -c '"
+                       "import ezdxf\n"
+                       "raw = open(\"u.dxf\", \"rb\").read()\n"
+                       "print(\"ascii\", all(b < 128 for b in raw))\n"
+                       "d = ezdxf.readfile(\"u.dxf\")\n"
+                       "print(\"said\", *(d.header.get(\"$INSUNITS\", \"none\"), d.header.get(\"$MEASUREMENT\", \"\")))\n"
+                       "for t in d.modelspace().query(\"TEXT\"): print(\"text\", ascii(ezdxf.decode_dxf_unicode(t.dxf.text)))\n"
+                       "'");
+        ASSERT_EQ(r.status, 0) << c.args << "\n" << r.err;
+        std::string said = std::string("said ") + c.said;
+        EXPECT_NE(r.out.find(said + (std::string(c.said) == "none" ? " \n" : "\n")), std::string::npos)
+            << c.args << "\n" << r.out;
+        EXPECT_NE(r.out.find("ascii True"), std::string::npos) << c.args;
+        EXPECT_NE(r.out.find("text 'caf\\xe9 \\u2019quoted\\u2019'"), std::string::npos) << c.args << r.out;
+    }
+}
+
 // The interactive session played by keys on a terminal (a pty): an unknown
 // word, ?, Ctrl-C at a prompt, history kept in the home folder, and Ctrl-D
 // with unsaved work asking before it discards.

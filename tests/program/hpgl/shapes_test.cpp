@@ -216,6 +216,12 @@ TEST(HpglFills, RectanglesSolidsAndHatches) {
         {"IN;PA0,0;PM0;PD10,0,10,20,5,20,0,10,0,5;PM2;EP;FP;",
          "POLYLINE PEN_1 closed=1 w=0 [0,0 10,0 10,20 5,20 0,10 0,5]\n"
          "HATCH PEN_1 U angle=0 spacing=123.223 double=1\n"},
+        // A rectangle for each corner given, all from the pen (fwedges.plt's
+        // background); one of no width fills nothing, and leaves no empty block.
+        {"IN;PA0,0;FT3,0.1,45;RA0,0,10,20;", "HATCH PEN_1 U angle=45 spacing=0.1 double=0\n"},
+        {"IN;PA0,0;RA0,0;RA0,5;", ""},
+        {"IN;PA0,0;EA10,20,5,5;",
+         "POLYLINE PEN_1 closed=1 w=0 [0,0 0,20 10,20 10,0]\nPOLYLINE PEN_1 closed=1 w=0 [0,0 0,5 5,5 5,0]\n"},
         // Spacing in user units.
         {"IN;IP0,0,1000,1000;SC0,100,0,100;PA0,0;FT3,2,30;RA1,2;", "HATCH PEN_1 U angle=30 spacing=20 double=0\n"},
     };
