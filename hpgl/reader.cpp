@@ -92,16 +92,38 @@ void beginReading(long long limit) {
     stmtEnd = END_TERMINATOR;
 }
 
-// The bytes that end the run of plain statement text: control bytes up to
-// ESC, and ";".
-struct SpecialBytes {
-    bool table[256];
-    SpecialBytes() : table() {
-        for (int c = 0; c <= ESC; ++c) table[c] = true;
-        table[(unsigned char)';'] = true;
-    }
+// ---- The bytes that cut statements: made from statementByte (parse.h)
+// at compile time.
+
+struct ByteRoles {
+    StatementByte of[256];
 };
-const SpecialBytes specialBytes;
+constexpr ByteRoles makeByteRoles() {
+    ByteRoles r{};
+    for (int c = 0; c < 256; ++c) r.of[c] = statementByte((unsigned char)c);
+    return r;
+}
+constexpr ByteRoles byteRoles = makeByteRoles();
+
+// The role of a byte read (c may be EOF: then BYTE_ESCAPE's next, which no
+// byte has).
+constexpr unsigned char BYTE_END_OF_FILE = BYTE_ESCAPE + 1;
+inline unsigned roleOf(int c) { return (unsigned)c < 256 ? (unsigned)byteRoles.of[c] : BYTE_END_OF_FILE; }
+
+// The bytes that are not text, for the vector test of plain runs.
+struct SpecialList {
+    unsigned char bytes[256];
+    int count;
+};
+constexpr SpecialList makeSpecialList() {
+    SpecialList l{};
+    for (int c = 0; c < 256; ++c)
+        if (byteRoles.of[c] != BYTE_TEXT) l.bytes[l.count++] = (unsigned char)c;
+    return l;
+}
+constexpr SpecialList specialBytes = makeSpecialList();
+// The vector test compares each byte with every one of them.
+static_assert(specialBytes.count <= 8, "the vector test compares each byte with every special one");
 
 // Makes room for one more byte and the terminating zero.  The buffer grows
 // in steps of 1024 bytes, or by half its size once it is large, so that a
@@ -122,41 +144,46 @@ bool reserve(size_t needed) {
     return true;
 }
 
-// Copies the bytes at from to `to` up to the first special byte or n bytes,
-// whichever comes first; the count copied.  Sixteen bytes at a time where
-// sixteen are there to read and room for sixteen is there to write: bytes
-// past the special one may be written too (within the n of room), they lie
-// beyond the statement's end.
+// Copies the bytes at from to `to` up to the first byte that is not text
+// or n bytes, whichever comes first; the count copied.  Sixteen bytes at a
+// time where sixteen are there to read and room for sixteen is there to
+// write: bytes past the special one may be written too (within the n of
+// room), they lie beyond the statement's end.
 inline size_t plainRun(const unsigned char *from, char *to, size_t n) {
     size_t i = 0;
 #if defined(__SSE2__)
-    const __m128i esc = _mm_set1_epi8((char)ESC);
-    const __m128i semi = _mm_set1_epi8(';');
+    __m128i special[specialBytes.count];
+    for (int k = 0; k < specialBytes.count; ++k) special[k] = _mm_set1_epi8((char)specialBytes.bytes[k]);
     while (i + 16 <= n) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(to + i), v);
-        __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, esc), v);   // bytes 0..ESC
-        unsigned mask = (unsigned)_mm_movemask_epi8(_mm_or_si128(low, _mm_cmpeq_epi8(v, semi)));
+        __m128i hit = _mm_cmpeq_epi8(v, special[0]);
+        for (int k = 1; k < specialBytes.count; ++k) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, special[k]));
+        unsigned mask = (unsigned)_mm_movemask_epi8(hit);
         if (mask) return i + (size_t)__builtin_ctz(mask);
         i += 16;
     }
 #endif
-    for (unsigned char b; i < n && !specialBytes.table[b = from[i]]; ++i) to[i] = (char)b;
+    for (unsigned char b; i < n && byteRoles.of[b = from[i]] == BYTE_TEXT; ++i) to[i] = (char)b;
     return i;
 }
 
-// How the bytes of encoded data are cut: kept, dropped (line ends), or
-// left to the tests of the statement reader (the other control bytes up
-// to ESC, and ";").
+// How the bytes of encoded data are cut: kept (text), dropped (line
+// ends), or left to the tests of the statement reader (its terminator,
+// ESC).
 enum { ENCODED_KEEP, ENCODED_DROP, ENCODED_STOP };
 struct EncodedBytes {
     unsigned char kind[256];
-    EncodedBytes() {
-        for (int c = 0; c < 256; ++c) kind[c] = c > ESC && c != ';' ? ENCODED_KEEP : ENCODED_STOP;
-        kind[(unsigned char)'\n'] = kind[(unsigned char)'\r'] = ENCODED_DROP;
-    }
 };
-const EncodedBytes encodedBytes;
+constexpr EncodedBytes makeEncodedBytes() {
+    EncodedBytes e{};
+    for (int c = 0; c < 256; ++c) {
+        StatementByte r = byteRoles.of[c];
+        e.kind[c] = r == BYTE_TEXT ? ENCODED_KEEP : r == BYTE_LINE_FEED || r == BYTE_DROPPED ? ENCODED_DROP : ENCODED_STOP;
+    }
+    return e;
+}
+constexpr EncodedBytes encodedBytes = makeEncodedBytes();
 
 inline void store(int c) {
     if (stmtLen + 1 >= stmtCap && !reserve(stmtLen + 1)) return;   // no memory: dropped
@@ -267,29 +294,30 @@ void cut(CutMode mode) {
             }
         }
         c = nextByte();
-        if (c > ESC && c != ';' && stmtLen <= fastLimit && stmtLen + 1 < stmtCap) {
+        unsigned role = roleOf(c);
+        if (role == BYTE_TEXT && stmtLen <= fastLimit && stmtLen + 1 < stmtCap) {
             stmtBuf[stmtLen++] = (char)c;
             continue;
         }
-        if (c == EOF) { stmtEnd = END_EOF; break; }
-        if (c == ESC) { store(c); stmtEnd = END_ESC; break; }
+        if (role == BYTE_END_OF_FILE) { stmtEnd = END_EOF; break; }
+        if (role == BYTE_ESCAPE) { store(c); stmtEnd = END_ESC; break; }
         if (mode == CUT_STATEMENT && stmtLen > SPLIT_LENGTH && hpglState.printerMode != 1 &&
             isDigit(prev) && isLetter(c) && !beginsWithTextInstruction()) {
             heldChar = c;
             stmtEnd = END_SPLIT;
             break;
         }
-        if (c == ';') {
+        if (role == BYTE_TERMINATOR) {
             if (mode == CUT_STATEMENT && stmtLen == 0) continue;
             stmtEnd = END_TERMINATOR;
             break;
         }
-        if (c == '\n') {
+        if (role == BYTE_LINE_FEED) {
             if (mode == CUT_ENCODED || (mode == CUT_STATEMENT && stmtLen == 0)) continue;
             stmtEnd = END_LINEFEED;
             break;
         }
-        if (c == '\r') continue;
+        if (role == BYTE_DROPPED) continue;
         store(c);
     }
     lastChar = c;
@@ -357,15 +385,20 @@ std::vector<double> laneValues(64);
 
 struct LaneBytes {
     bool separator[256];   // " \t,": what the number readers skip
-    bool ender[256];       // what may follow a number: a separator or an end
+    bool ender[256];       // what may follow a number: a separator, or a byte that ends or is dropped
     bool blocked[256];     // label terminators that keep the lane shut
-    LaneBytes() : separator(), ender(), blocked() {
-        for (const char *c = " \t,"; *c; ++c) separator[(unsigned char)*c] = ender[(unsigned char)*c] = true;
-        for (const char *c = ";\n\r"; *c; ++c) ender[(unsigned char)*c] = true;
-        for (const char *c = "Pp0123456789+-"; *c; ++c) blocked[(unsigned char)*c] = true;
-    }
 };
-const LaneBytes laneBytes;
+constexpr LaneBytes makeLaneBytes() {
+    LaneBytes l{};
+    for (const char *c = " \t,"; *c; ++c) l.separator[(unsigned char)*c] = l.ender[(unsigned char)*c] = true;
+    for (int c = 0; c < 256; ++c) {
+        StatementByte r = byteRoles.of[c];
+        if (r == BYTE_TERMINATOR || r == BYTE_LINE_FEED || r == BYTE_DROPPED) l.ender[c] = true;
+    }
+    for (const char *c = "Pp0123456789+-"; *c; ++c) l.blocked[(unsigned char)*c] = true;
+    return l;
+}
+constexpr LaneBytes laneBytes = makeLaneBytes();
 
 // The eight bytes at p as a little-endian word.
 inline uint64_t load8(const unsigned char *p) {
@@ -437,14 +470,15 @@ int scanMotion(const unsigned char *b, size_t pos, size_t end, size_t &next, cha
         while (i < end && separator[b[i]]) ++i;
         if (i >= end) return -1;
         unsigned char c = b[i];
-        if (c == ';' || c == '\n') {
+        StatementByte role = byteRoles.of[c];
+        if (role == BYTE_TERMINATOR || role == BYTE_LINE_FEED) {
             ended = c;
             next = i + 1;
             break;
         }
-        if (c == '\r') {
-            if (i + 1 >= end || b[i + 1] != '\n') return -1;
-            ended = '\n';
+        if (role == BYTE_DROPPED) {
+            if (i + 1 >= end || byteRoles.of[b[i + 1]] != BYTE_LINE_FEED) return -1;
+            ended = b[i + 1];
             next = i + 2;
             break;
         }
@@ -486,7 +520,9 @@ int takeMotionStatement(void (*sink)(double, double)) {
     size_t pos = input.at, end = input.end;
     // The ends of statements that nothing stands between, and carriage
     // returns, are skipped as the statement reader skips them.
-    while (pos < end && (b[pos] == ';' || b[pos] == '\n' || b[pos] == '\r')) ++pos;
+    for (StatementByte r; pos < end && ((r = byteRoles.of[b[pos]]) == BYTE_TERMINATOR || r == BYTE_LINE_FEED ||
+                                       r == BYTE_DROPPED);)
+        ++pos;
     input.at = pos;
     if (laneBytes.blocked[(unsigned char)hpglState.labelTerminator]) return 0;
     size_t next;
@@ -501,7 +537,7 @@ int takeMotionStatement(void (*sink)(double, double)) {
     stmtLen = 0;
     stmtBuf[0] = '\0';
     parsePtr = stmtBuf;
-    stmtEnd = ended == ';' ? END_TERMINATOR : END_LINEFEED;
+    stmtEnd = byteRoles.of[ended] == BYTE_TERMINATOR ? END_TERMINATOR : END_LINEFEED;
     lastChar = ended;
     HpglState &s = hpglState;
     switch (letter) {
@@ -528,8 +564,8 @@ int takeMotionStatement(void (*sink)(double, double)) {
 void followLabel(char terminator) {
     if (!plotFile || !stmtBuf || heldChar != NONE) return;
     if (stmtEnd != END_LINEFEED && stmtEnd != END_TERMINATOR) return;
-    // The character that ended the statement is the terminator itself.
-    if ((stmtEnd == END_TERMINATOR && terminator == ';') || (stmtEnd == END_LINEFEED && terminator == '\n')) return;
+    // The byte that ended the statement (lastChar) is the terminator itself.
+    if (lastChar == (unsigned char)terminator) return;
     // Carriage returns are not counted: the lookahead may take twice the
     // bytes and a little more.
     size_t ahead = input.ahead(2 * LABEL_LOOKAHEAD + 2);
@@ -539,21 +575,22 @@ void followLabel(char terminator) {
     bool statementStart = true;   // only blanks since a ";" or a line end
     while (kept < LABEL_LOOKAHEAD && i < ahead) {
         unsigned char c = from[i++];
-        if (c == ESC) break;
-        if (c == '\r') continue;
+        StatementByte role = byteRoles.of[c];
+        if (role == BYTE_ESCAPE) break;
+        if (role == BYTE_DROPPED) continue;
         ++kept;
         if ((char)c == terminator) {
             found = true;
             break;
         }
         if (statementStart && upper(c) == 'L' && i < ahead && upper(from[i]) == 'B') break;
-        if (c == ';' || c == '\n') statementStart = true;
+        if (role == BYTE_TERMINATOR || role == BYTE_LINE_FEED) statementStart = true;
         else if (c != ' ') statementStart = false;
     }
     if (!found) return;
-    store(stmtEnd == END_TERMINATOR ? ';' : '\n');
+    store(lastChar);   // the label's text goes on over it
     for (size_t k = 0; k < i; ++k)
-        if (from[k] != '\r') store(from[k]);
+        if (byteRoles.of[from[k]] != BYTE_DROPPED) store(from[k]);
     input.at += i;
     cut(CUT_LINE);
 }
@@ -640,7 +677,7 @@ short executeInstruction(char *p) {
     if (isBlank(p)) return 0;
     while (*p == ' ') ++p;
     if (*p == hpglState.labelTerminator && *p != '\0') ++p;
-    if (*p == ESC) {
+    if (byteRoles.of[(unsigned char)*p] == BYTE_ESCAPE) {
         parsePtr = p;
         if (plotFile) readPrinterInput();
         *p = '\0';
