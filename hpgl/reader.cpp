@@ -125,6 +125,19 @@ constexpr SpecialList specialBytes = makeSpecialList();
 // The vector test compares each byte with every one of them.
 static_assert(specialBytes.count <= 8, "the vector test compares each byte with every special one");
 
+// The byte of a role that one byte has, for the tests of the motion lane
+// below, which compare with it.
+constexpr unsigned char byteOf(StatementByte role) {
+    unsigned char found = 0;
+    int count = 0;
+    for (int c = 0; c < 256; ++c)
+        if (byteRoles.of[c] == role) found = (unsigned char)c, ++count;
+    return count == 1 ? found : throw "a role of more than one byte";
+}
+constexpr unsigned char TERMINATOR_BYTE = byteOf(BYTE_TERMINATOR);
+constexpr unsigned char LINE_FEED_BYTE = byteOf(BYTE_LINE_FEED);
+constexpr unsigned char DROPPED_BYTE = byteOf(BYTE_DROPPED);
+
 // Makes room for one more byte and the terminating zero.  The buffer grows
 // in steps of 1024 bytes, or by half its size once it is large, so that a
 // long statement costs linear time.
@@ -470,15 +483,14 @@ int scanMotion(const unsigned char *b, size_t pos, size_t end, size_t &next, cha
         while (i < end && separator[b[i]]) ++i;
         if (i >= end) return -1;
         unsigned char c = b[i];
-        StatementByte role = byteRoles.of[c];
-        if (role == BYTE_TERMINATOR || role == BYTE_LINE_FEED) {
+        if (c == TERMINATOR_BYTE || c == LINE_FEED_BYTE) {
             ended = c;
             next = i + 1;
             break;
         }
-        if (role == BYTE_DROPPED) {
-            if (i + 1 >= end || byteRoles.of[b[i + 1]] != BYTE_LINE_FEED) return -1;
-            ended = b[i + 1];
+        if (c == DROPPED_BYTE) {
+            if (i + 1 >= end || b[i + 1] != LINE_FEED_BYTE) return -1;
+            ended = LINE_FEED_BYTE;
             next = i + 2;
             break;
         }
@@ -520,9 +532,7 @@ int takeMotionStatement(void (*sink)(double, double)) {
     size_t pos = input.at, end = input.end;
     // The ends of statements that nothing stands between, and carriage
     // returns, are skipped as the statement reader skips them.
-    for (StatementByte r; pos < end && ((r = byteRoles.of[b[pos]]) == BYTE_TERMINATOR || r == BYTE_LINE_FEED ||
-                                       r == BYTE_DROPPED);)
-        ++pos;
+    while (pos < end && (b[pos] == TERMINATOR_BYTE || b[pos] == LINE_FEED_BYTE || b[pos] == DROPPED_BYTE)) ++pos;
     input.at = pos;
     if (laneBytes.blocked[(unsigned char)hpglState.labelTerminator]) return 0;
     size_t next;
@@ -537,7 +547,7 @@ int takeMotionStatement(void (*sink)(double, double)) {
     stmtLen = 0;
     stmtBuf[0] = '\0';
     parsePtr = stmtBuf;
-    stmtEnd = byteRoles.of[ended] == BYTE_TERMINATOR ? END_TERMINATOR : END_LINEFEED;
+    stmtEnd = ended == TERMINATOR_BYTE ? END_TERMINATOR : END_LINEFEED;
     lastChar = ended;
     HpglState &s = hpglState;
     switch (letter) {
