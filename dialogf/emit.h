@@ -3,16 +3,18 @@
  * interpreter (HPGL, printer text and raster) says what to draw, and these
  * functions build the entity list and hand it to ads_entmake.  Each
  * function's comment gives the record it makes, group by group, in the
- * order the groups go into the list (the drawing keeps that order, and so
- * does the saved DXF: an order changed here changes the output).
+ * order the groups go into the list: the order the drawing keeps and
+ * ads_entget gives back (the DXF writer puts a known type's groups in its
+ * own order).
  *
  * Conventions of every function:
  *   - points and distances are world coordinates in drawing units, angles
  *     in radians: the caller has mapped them (the emitter maps nothing and
  *     sets no elevation);
  *   - a linetype that is null or "" makes no group 6 (the layer's);
- *   - a colour of NO_COLOUR makes no group 62, any other is written as it
- *     stands (256 too: an explicit BYLAYER);
+ *   - a colour of NO_COLOUR makes no group 62 (unless an ink is set, see
+ *     setInkColour), any other is written as it stands (256 too: an
+ *     explicit BYLAYER);
  *   - the result is ads_entmake's status, or RTERROR when the list could
  *     not be built; nothing is reported here (the caller knows what it was
  *     making and says so).
@@ -49,16 +51,11 @@ int emitBulgeVertex(const ads_point point, double bulge, const char *layer);
 //   0 "SEQEND" / 8 layer
 int emitSeqend(const char *layer);
 
-// A SOLID's corners are given by their groups, c10 ... c13: its outline
-// runs 10, 11, 13, 12 (a triangle repeats a corner).  The order of its
-// groups in the record:
-enum class SolidOrder {
-    outline,      // 0 "SOLID" / 10 / 11 / 13 / 12 / 8 layer [/ 62 colour]   (HPGL fills)
-    corners,      // 0 "SOLID" / 10 / 11 / 12 / 13 / 8 layer [/ 62 colour]   (raster runs)
-    layerFirst,   // 0 "SOLID" / 8 layer / 10 / 11 / 12 / 13 [/ 62 colour]   (printer rectangles)
-};
+//   0 "SOLID" / 8 layer / 10 c10 / 11 c11 / 12 c12 / 13 c13 [/ 62 colour]
+// The corners are named by their groups: the outline runs 10, 11, 13, 12
+// (a triangle repeats a corner).
 int emitSolid(const ads_point c10, const ads_point c11, const ads_point c12, const ads_point c13, const char *layer,
-              short colour = NO_COLOUR, SolidOrder order = SolidOrder::outline);
+              short colour = NO_COLOUR);
 
 //   0 "ARC" / 8 layer [/ 6 linetype] / 10 centre / 40 radius / 50 start angle / 51 end angle
 int emitArc(const ads_point centre, double radius, double startAngle, double endAngle, const char *layer,
@@ -95,7 +92,14 @@ int emitEndblk();
 //   0 "INSERT" / 2 block name / 8 layer / 10 insertion point
 int emitInsert(const char *block, const char *layer, const ads_point at);
 
-// Frees the kept LINE and VERTEX lists.
+// The ink of what is drawn next: the colour that LINE, POLYLINE, SOLID,
+// ARC, CIRCLE and TEXT take when their call names none (a plot's pen
+// colour, PC), and the same colour as a true colour (0xRRGGBB, group 420
+// after the 62; -1: none).  NO_COLOUR: the layer's, as at the start.
+//   ... [/ 62 colour [/ 420 rgb]]
+void setInkColour(short colour, long rgb);
+
+// Frees the kept LINE and VERTEX lists; the ink is the layer's again.
 void releaseEmitLists();
 
 #endif

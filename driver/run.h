@@ -35,6 +35,9 @@ struct ConversionSettings {
     short solidFills;      // solid_fills: 1 solid fills as SOLID strips, not hatches
     short joinLines;       // join_lines: 1 pen-down runs as one POLYLINE
     short hpglLinetypeNames; // hpgl_linetype_names: 1 linetypes named HPGL_LT..., 0 standard names
+    short traceMode;       // trace_off / trace_outline / trace_centreline / trace_auto: 0 .. 3
+    short traceDespeckle;  // trace_despeckle, dots: traced regions of fewer dots are dropped
+    double traceWidth;     // trace_width, dots: widest stroke traced as a centre line (0: 0.02 inch)
 };
 extern ConversionSettings settings;
 extern const ConversionSettings settingsAtLoad;

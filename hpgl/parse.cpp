@@ -116,8 +116,11 @@ namespace {
 // else 0, and the caller reads it the long way.
 inline size_t numberInPlace(char *&p) {
     while (*p == ' ' || *p == '\t' || *p == ',') ++p;
+    // The run is looked at no further than the buffer: a run of millions
+    // of digits is then read a buffer at a time, each look costing the
+    // buffer, not the rest of the run.
     size_t n = 0;
-    while (charClass.number[(unsigned char)p[n]]) ++n;
+    while (n < TEXT_BUFFER_SIZE && charClass.number[(unsigned char)p[n]]) ++n;
     return n < TEXT_BUFFER_SIZE ? n : 0;
 }
 
@@ -218,7 +221,7 @@ short readReal(char *&position, double &out) {
     if (negative || *s == '+') ++s;
     const char *digits = s;
     unsigned long long value = 0;
-    for (unsigned d; (d = (unsigned)(*s - '0')) < 10; ++s) value = value * 10 + d;
+    for (unsigned d; s - digits <= 15 && (d = (unsigned)(*s - '0')) < 10; ++s) value = value * 10 + d;
     if (s > digits && s - digits <= 15 && !charClass.number[(unsigned char)*s]) {
         out = negative ? -(double)value : (double)value;
         afterNumber(position, const_cast<char *>(s), 0);
@@ -276,7 +279,7 @@ static short instrCO() {
 const InstructionEntry instructionTable[] = {
     {"AA", instrAA},          // arc absolute
     {"AC", skipInstruction},  // anchor corner
-    {"AD", skipInstruction},  // alternate font definition
+    {"AD", instrAD},          // alternate font definition: its symbol set
     {"AF", skipInstruction},  // advance full page
     {"AP", skipInstruction},  // automatic pen pickup
     {"AR", instrAR},          // arc relative
@@ -285,13 +288,13 @@ const InstructionEntry instructionTable[] = {
     {"BP", instrBP, SYNTAX_TEXT},      // baseline plot: parameters consumed
     {"BR", instrBR},          // Bézier, relative
     {"BZ", instrBZ},          // Bézier, absolute
-    {"CA", instrCA},          // character set: integer consumed
+    {"CA", instrCA},          // alternate character set
     {"CI", instrCI},          // circle
     {"CO", instrCO, SYNTAX_TEXT},      // comment
     {"CP", instrCP},          // character plot
-    {"CR", skipInstruction},
-    {"CS", skipInstruction},  // character set
-    {"DF", skipInstruction},  // default values
+    {"CR", instrCR},          // colour range of PC
+    {"CS", instrCS},          // standard character set
+    {"DF", instrDF},          // default values: those of labels
     {"DI", instrDI},          // absolute character direction
     {"DR", instrDR},          // relative character direction
     {"DT", instrDT, SYNTAX_TEXT},      // define terminator
@@ -333,15 +336,15 @@ const InstructionEntry instructionTable[] = {
     {"RO", instrRO},          // rotate: angle kept
     {"RR", instrRR},          // fill rectangle relative
     {"RT", instrRT},          // arc through three points, relative
-    {"SA", skipInstruction},  // select alternate font
+    {"SA", instrSA},          // select alternate font
     {"SC", instrSC},          // scaling
     {"SD", instrSD},          // standard font definition
     {"SI", instrSI},          // absolute character size
     {"SL", instrSL},          // character slant
     {"SM", instrSM, SYNTAX_TEXT},   // symbol mode: one character
     {"SP", instrSP},          // select pen
-    {"SR", skipInstruction},
-    {"SS", skipInstruction},  // select standard font
+    {"SR", instrSR},          // relative character size
+    {"SS", instrSS},          // select standard font
     {"ST", skipInstruction},  // sort vectors
     {"SV", skipInstruction},  // screened vectors
     {"TL", instrTL},          // tick length

@@ -44,10 +44,10 @@ enum InstructionSyntax : unsigned char {
 
 // How the statement reader cuts statements of every syntax from the
 // file, byte by byte: a statement ends at its terminator ";" or at a line
-// feed, a carriage return is dropped, and an ESC ends it too, where the
-// printer reader takes the file.  Encoded data (SYNTAX_ENCODED) goes on
-// over line feeds, dropping them.  Every other byte is the statement's
-// text.  The reader's byte tables, its vector test and its fast path for
+// feed, a carriage return is dropped (but kept in a label's text, where
+// it moves the pen), and an ESC ends it too, where the printer reader
+// takes the file.  Encoded data (SYNTAX_ENCODED) goes on over line feeds,
+// dropping them.  Every other byte is the statement's text.  The reader's byte tables, its vector test and its fast path for
 // the commonest statements are all made from this at compile time.
 enum StatementByte : unsigned char {
     BYTE_TEXT = 0,

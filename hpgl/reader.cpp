@@ -245,6 +245,14 @@ bool beginsWithTextInstruction() {
     return row && row->syntax != SYNTAX_NUMBERS;
 }
 
+// A label's carriage returns move its pen: a statement that begins with a
+// label keeps them.
+bool beginsWithLabel() {
+    if (stmtLen < 2) return false;
+    const InstructionEntry *row = rowFor(stmtBuf[0], stmtBuf[1]);
+    return row && row->syntax == SYNTAX_LABEL;
+}
+
 // How the reader goes on.
 enum CutMode {
     CUT_STATEMENT,   // a new statement: up to ";" or a line feed, both ignored while
@@ -254,7 +262,7 @@ enum CutMode {
 };
 
 // The one statement reader: reads on into stmtBuf from stmtLen.  In every
-// mode a carriage return is dropped, and an ESC is stored and ends the
+// mode a carriage return is dropped (but in a label), and an ESC is stored and ends the
 // statement (the pass hands the input to the printer reader there).  The
 // common byte - none of those, in a statement short of the split length -
 // takes the first test only.
@@ -330,7 +338,7 @@ void cut(CutMode mode) {
             stmtEnd = END_LINEFEED;
             break;
         }
-        if (role == BYTE_DROPPED) continue;
+        if (role == BYTE_DROPPED && !beginsWithLabel()) continue;
         store(c);
     }
     lastChar = c;
@@ -599,8 +607,7 @@ void followLabel(char terminator) {
     }
     if (!found) return;
     store(lastChar);   // the label's text goes on over it
-    for (size_t k = 0; k < i; ++k)
-        if (byteRoles.of[from[k]] != BYTE_DROPPED) store(from[k]);
+    for (size_t k = 0; k < i; ++k) store(from[k]);
     input.at += i;
     cut(CUT_LINE);
 }
@@ -717,8 +724,13 @@ short executeInstruction(char *p) {
     }
     const InstructionEntry *row = rowFor(p[0], p[1]);
     parsePtr = p[1] == '\0' ? p + 1 : p + 2;
-    while (*parsePtr == ' ') ++parsePtr;
+    // A label's leading blanks are its text.
+    if (!row || row->syntax != SYNTAX_LABEL)
+        while (*parsePtr == ' ') ++parsePtr;
     if (!row) {
+        // Said in each pass; the host counts a warning once per pass.
+        char mnemonic[3] = {p[0], p[0] ? p[1] : '\0', '\0'};
+        reportUnknownInstruction(mnemonic);
         DupParm();
         return 1;
     }
@@ -837,14 +849,18 @@ char *pieceEnd(char *p) {
 // The escape statements the printer reader takes.
 bool knownEscape(char second) { return second != '\0' && std::strchr("%&()*.EYZ", second); }
 
-void reportUnknown(const char *text, bool escape) {
-    char shown[11];
+}  // namespace
+
+void reportUnknownInstruction(const char *mnemonic) {
+    char shown[3];
     size_t n = 0;
-    if (escape) shown[n++] = (char)ESC;
-    for (const char *p = text; *p && n < 10; ++p) shown[n++] = (char)upper((unsigned char)*p);
+    for (const char *p = mnemonic; *p && n < 2; ++p) shown[n++] = (char)upper((unsigned char)*p);
     shown[n] = '\0';
     ads_printf("\nUnsupported Opcode: %s...", shown);
 }
+
+namespace {
+
 
 struct DetectionCount {
     int statements = 0, recognised = 0, unrecognised = 0, mnemonics = 0;
@@ -918,8 +934,7 @@ short isHpglFile() {
     // A file whose recognised statements are only escape sequences is a
     // printer file: its text would be lost on the HPGL path.
     bool hpgl = count.recognised > count.unrecognised && count.mnemonics > 0;
-    if (hpgl)
-        for (const auto &u : count.unknown) reportUnknown(u.first.c_str(), u.second);
+    // The unknown instructions are said by the passes that meet them.
     return hpgl;
 }
 

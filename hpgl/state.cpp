@@ -7,6 +7,7 @@
 #include "host/constants.h"
 #include <cstring>
 
+#include "dialogf/emit.h"
 #include "hpgl/output.h"
 
 const double DEFAULT_P1[2] = {250.0, 596.0};
@@ -31,6 +32,10 @@ const HpglState hpglDefaults = {
     11.5,              // sdHeight
     0, 0, 48,          // sdPosture, sdWeight, sdTypeface
     0,                 // labelOrigin
+    LABEL_SIZE_DEFAULT,// labelSize
+    0.75, 1.5,         // relativeWidth, relativeHeight: SR's default
+    277, 0,            // alternateSet (Roman-8), alternateSelected
+    0,                 // setNamed
     {DEFAULT_P1[0], DEFAULT_P1[1], 0}, // p1
     {DEFAULT_P2[0], DEFAULT_P2[1], 0}, // p2
     0,                 // rotation
@@ -58,6 +63,9 @@ const HpglState hpglDefaults = {
     0,                 // widthRelative
     {DEFAULT_P1[0], DEFAULT_P1[1]}, // frameLow
     {DEFAULT_P2[0], DEFAULT_P2[1]}, // frameHigh
+    {},                // penInk: every pen in its layer's colour
+    {0, 255, 0, 255, 0, 255}, // colourRange
+    0.0,               // fillShade
 };
 
 HpglState hpglState = hpglDefaults;
@@ -96,6 +104,7 @@ void resetToPlotterDefaults() {
     s.p2[X] = s.frameHigh[0];
     s.p2[Y] = s.frameHigh[1];
     updateScaling();
+    setInkColour(NO_COLOUR, -1);   // the pens' colours are the defaults again
 }
 
 void resetForPass() {
@@ -107,4 +116,5 @@ void resetForPass() {
     s.printerMode = keep.plainTextFile;
     keepExtentsAndPlacement(s, keep);
     updateScaling();
+    setInkColour(NO_COLOUR, -1);
 }

@@ -28,6 +28,7 @@
 #include "hpgl/state.h"
 #include "printer/pcl.h"
 #include "printer/state.h"
+#include "printer/trace_output.h"
 
 namespace {
 
@@ -240,7 +241,7 @@ short writeRectSolid(const ads_point p0, const ads_point p1, const ads_point p2,
     double w = p1[X] - p0[X];
     double h = p0[Y] - p2[Y];
     if (std::min(w, h) > settings.lineWidth) {
-        int rc = emitSolid(p0, p1, p2, p3, baseLayer.c_str(), colour, SolidOrder::layerFirst);
+        int rc = emitSolid(p0, p1, p2, p3, baseLayer.c_str(), colour);
         if (rc != RTNORM) reportError("creating SOLID");
         return rc == RTNORM ? 1 : 0;
     }
@@ -530,6 +531,14 @@ void flushKeptRows() {
         keptRuns.clear();
         return;
     }
+    if (tracingPicture()) {   // traced at the picture's end (trace_output.cpp)
+        TracedStrip strip{{}, keptRows, keptX, keptY, keptDpi};
+        for (const Run &run : keptRuns) strip.runs.push_back({run.start, run.length, run.colour});
+        keepTracedStrip(std::move(strip));
+        keptRows = 0;
+        keptRuns.clear();
+        return;
+    }
     double cell = userScale / keptDpi;   // one dot, drawing units
     ads_point origin = {keptX, keptY, 0};
     toDrawing(origin);
@@ -675,6 +684,7 @@ void resetRaster() {
     blockOpen = false;
     rasterAtPageLeft = false;
     monochrome();
+    resetTracedPicture();
 }
 
 void setSimpleColour(int value) {
@@ -786,6 +796,14 @@ void assignColourIndex(int index) {
     }
 }
 
+// Begins the anonymous block of a picture's strips at blockBase.
+void openRasterBlock() {
+    clearProgressLine();
+    ads_printf("  Processing Raster Data...");
+    if (emitAnonymousBlock(blockBase) != RTNORM) reportError("creating BLOCK");
+    else blockOpen = true;
+}
+
 short beginRasterBlock() {
     flushKeptRows();
     printerState.rasterActive = 1;
@@ -794,13 +812,11 @@ short beginRasterBlock() {
     planesRead = 0;
     if (settings.rasterMode != 2 || !pageSelected() || inLimitsPass()) return 1;
     // A second start before the end goes on with the block already open.
-    if (blockOpen) return 1;
-    clearProgressLine();
-    ads_printf("  Processing Raster Data...");
+    if (blockOpen || tracingPicture()) return 1;
     ads_point_set(printerState.cursor, blockBase);
     toDrawing(blockBase);
-    if (emitAnonymousBlock(blockBase) != RTNORM) reportError("creating BLOCK");
-    else blockOpen = true;
+    if (beginTracedPicture(blockBase)) return 1;
+    openRasterBlock();
     return 1;
 }
 
@@ -813,6 +829,21 @@ short endRasterBlock() {
     flushKeptRows();
     if (!printerState.rasterActive) return 1;
     printerState.rasterActive = 0;
+    if (tracingPicture()) {
+        std::vector<TracedStrip> strips;
+        if (endTracedPicture(strips, blockBase)) return 1;
+        // Too large to trace: its strips, in their block as ever.
+        openRasterBlock();
+        for (TracedStrip &strip : strips) {
+            if (!plotFile) break;
+            for (const TracedRun &run : strip.runs) keptRuns.push_back({run.start, run.length, run.colour});
+            keptRows = strip.rows;
+            keptX = strip.x;
+            keptY = strip.y;
+            keptDpi = strip.dpi;
+            flushKeptRows();
+        }
+    }
     if (blockOpen) {
         blockOpen = false;
         clearProgressLine();
@@ -912,8 +943,7 @@ void writeRun(ads_point a, ads_point b, short solid, short colourNumber) {
     } else {
         ads_point c1 = {b[X], a[Y], a[Z]};
         ads_point c2 = {a[X], b[Y], a[Z]};
-        rc = emitSolid(a, c1, c2, b, layer, colourNumber == 256 ? NO_COLOUR : colourNumber,
-                       SolidOrder::corners);
+        rc = emitSolid(a, c1, c2, b, layer, colourNumber == 256 ? NO_COLOUR : colourNumber);
     }
     if (rc != RTNORM) reportError(solid ? "creating SOLID" : "creating LINE");
 }

@@ -719,8 +719,7 @@ int ads_entdel(const ads_name entity) {
     const std::string type = d.typeOf(rec);
     if (type == "POLYLINE" || type == "INSERT") {
         const std::vector<uint32_t> &ms = d.modelSpace;
-        size_t i = ms.size();
-        while (i-- > 0 && ms[i] != rec) {}
+        size_t i = d.modelSpaceIndex(rec);
         if (i < ms.size()) {
             for (size_t k = i + 1; k < ms.size() && d.records[ms[k]].subEntity; k++) {
                 recs.push_back(ms[k]);

@@ -114,12 +114,13 @@ struct Ranked {
 
 // gs's groups from index 1, in the order AutoCAD writes them (a stable
 // order: groups of one rank keep the record's order); 999 comments and
-// the handle and owner (written apart) left out.
-void rankGroups(const Subclasses &subs, const std::vector<Group> &gs, std::vector<Ranked> &out) {
+// the handle and owner (written apart) left out, and for release 12 what
+// it cannot hold (a true colour, 420).
+void rankGroups(const Subclasses &subs, const std::vector<Group> &gs, bool r12, std::vector<Ranked> &out) {
     out.clear();
     for (size_t i = 1; i < gs.size(); i++) {
         int c = gs[i].code;
-        if (c == 999 || c == 5 || c == 330) continue;
+        if (c == 999 || c == 5 || c == 330 || (r12 && newerOnlyCode(c))) continue;
         Ranked r = {groupRank(subs, c), &gs[i]};
         size_t j = out.size();
         out.push_back(r);
@@ -191,7 +192,7 @@ void Writer::writeEntity(uint32_t rec, const std::vector<Group> &gs, uint64_t ow
     if (k == EKind::Polyline) polylineFlags_ = flags;
     const Subclasses &subs = subclassesOf(type, polylineFlags_, flags);
     thread_local std::vector<Ranked> ranked;
-    rankGroups(subs, gs, ranked);
+    rankGroups(subs, gs, !r2000_, ranked);
     // The common groups, the layer in its place when the record names none.
     if (r2000_) o_.lit(100, "AcDbEntity");
     size_t at = 0;

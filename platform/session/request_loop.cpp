@@ -25,6 +25,7 @@
 #include "platform/session/batch.h"
 #include "platform/session/command_line.h"
 #include "platform/session/messages.h"
+#include "platform/session/report.h"
 #include "platform/session/session.h"
 #include "platform/session/signals.h"
 
@@ -151,7 +152,7 @@ int ads_init(int argc, char *argv[]) {
     linkState = LinkState::Fresh;
     if (status != 0) {
         if (status == 2)
-            std::fprintf(stderr, "meravi: %s\nTry 'meravi --help' for more information.\n", error.c_str());
+            std::fprintf(stderr, "meravi: %s (meravi --help lists the options)\n", error.c_str());
         else
             std::fprintf(stderr, "meravi: %s\n", error.c_str());
         setExitStatus(status);
@@ -164,28 +165,58 @@ int ads_init(int argc, char *argv[]) {
         endAtFirstLink = true;
         return RTNORM;
     }
+    if (cl.manPage) {
+        std::fputs(manPage().c_str(), stdout);
+        setExitStatus(0);
+        endAtFirstLink = true;
+        return RTNORM;
+    }
     if (cl.version) {
         std::fputs(versionText().c_str(), stdout);
         setExitStatus(0);
         endAtFirstLink = true;
         return RTNORM;
     }
-    if (cl.files.size() > 1) {
+    // The host's command line is echoed where a person reads it.
+    cl.options.showCommandLine =
+        cl.transcript || cl.options.interactive || isatty(cl.output == "-" ? 2 : 1);
+    if (batchRun(cl)) {
         // One process per file; this one waits for them all (and passes a
         // signal that ends it on to them).
         watchEndSignals(false);
         SessionOptions one;
         int st = 0;
         if (convertEachFile(cl, one, st, error) == BatchRole::Parent || st != 0) {
-            if (st != 0 && !error.empty())
+            if (st != 0 && !error.empty()) {
                 std::fprintf(stderr, "meravi: %s\n", error.c_str());
+                if (resultFd() >= 0) {
+                    // This conversion did not start: its record says why.
+                    FileRecord r;
+                    r.input = one.inputName;
+                    r.output = one.drawingOut;
+                    r.status = "failed";
+                    r.exitStatus = st;
+                    r.message = error.compare(0, r.input.size() + 2, r.input + ": ") == 0
+                                    ? error.substr(r.input.size() + 2) : error;
+                    writeResult(r);
+                }
+            }
             setExitStatus(st);
             endAtFirstLink = true;
             return st == 0 ? RTNORM : RTERROR;
         }
         cl.options = one;
     }
-    cl.options.appPath = arg0;
+    // The program is meravi, in the executable's folder, whatever the
+    // executable is called: a copy named meravi-1.23 still finds
+    // meravi.dcl and meravi.hlp.
+    {
+        char buf[PATH_MAX];
+        ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+        std::string exe = n > 0 ? std::string(buf, (size_t)n) : arg0;
+        size_t slash = exe.rfind('/');
+        cl.options.appPath = (slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1)) + "meravi";
+    }
     setTranscriptLimit(1u << 20);
     if (cl.options.interactive) watchInterrupts();
     watchEndSignals(cl.options.interactive);

@@ -42,9 +42,9 @@ protected:
 
 // The number of entities the summary line gives for a file.
 long entitiesSaid(const std::string &err, const std::string &output) {
-    size_t at = err.find("-> " + output + ": ");
+    size_t at = err.find(": wrote " + output + ": ");
     if (at == std::string::npos) return -1;
-    return std::atol(err.c_str() + at + output.size() + 5);
+    return std::atol(err.c_str() + at + output.size() + 10);
 }
 
 } // namespace
@@ -52,14 +52,14 @@ long entitiesSaid(const std::string &err, const std::string &output) {
 TEST_F(CommandLine, SeveralFilesEachTheirOwnDrawingWorstStatusWins) {
     writeBytes(dir / "empty.plt", "");
     for (const char *jobs : {"", "-j 3"}) {
-        Outcome r = sh(std::string("$M -q ") + jobs + " a.plt empty.plt missing.plt b.plt");
+        Outcome r = sh(std::string("$M ") + jobs + " a.plt empty.plt missing.plt b.plt");
         EXPECT_EQ(r.status, 1) << jobs << r.err;
         EXPECT_TRUE(has("a.dxf") && has("b.dxf")) << jobs;
         EXPECT_FALSE(has("empty.dxf"));
         EXPECT_GT(entitiesSaid(r.err, "a.dxf"), 0) << r.err;
         EXPECT_EQ(entitiesSaid(r.err, "a.dxf"), entitiesSaid(r.err, "b.dxf"));
         EXPECT_NE(r.err.find("missing.plt"), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("Nothing was converted from empty.plt (it is empty); empty.dxf was not written"),
+        EXPECT_NE(r.err.find("meravi: empty.plt: Nothing was converted (it is empty); empty.dxf was not written"),
                   std::string::npos) << r.err;
         fs::remove(dir / "a.dxf");
         fs::remove(dir / "b.dxf");
@@ -69,11 +69,11 @@ TEST_F(CommandLine, SeveralFilesEachTheirOwnDrawingWorstStatusWins) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(has("out/a.dxf") && has("out/b.dxf") && !has("a.dxf"));
     // Two files whose drawings would share a name: the first keeps it.
-    fs::create_directory(dir / "other");
-    fs::copy_file(dir / "a.plt", dir / "other/a.plt");
-    r = sh("$M -q --output-dir out a.plt other/a.plt");
+    fs::copy_file(dir / "a.plt", dir / "a.pcl");
+    r = sh("$M --output-dir out a.plt a.pcl");
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("other/a.plt: not converted"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("meravi: a.pcl: not converted: its drawing out/a.dxf is the drawing of a.plt"),
+              std::string::npos) << r.err;
     EXPECT_GT(entitiesSaid(r.err, "out/a.dxf"), 0) << r.err;
     EXPECT_EQ(sh("$M -q a.plt b.plt -o one.dxf").status, 2);
     EXPECT_FALSE(has("one.dxf"));
@@ -87,7 +87,7 @@ TEST_F(CommandLine, SeveralFilesEachTheirOwnDrawingWorstStatusWins) {
 }
 
 TEST_F(CommandLine, PipesFifosAndStandardStreamsConvertLikeTheFile) {
-    Outcome file = sh("$M -q a.plt -o file.dxf");
+    Outcome file = sh("$M a.plt -o file.dxf");
     ASSERT_EQ(file.status, 0) << file.err;
     long want = entitiesSaid(file.err, "file.dxf");
     ASSERT_GT(want, 0);
@@ -95,10 +95,10 @@ TEST_F(CommandLine, PipesFifosAndStandardStreamsConvertLikeTheFile) {
         const char *line;
         const char *output;
     } cases[] = {
-        {"cat a.plt | $M -q - -o pipe.dxf", "pipe.dxf"},
-        {"cat a.plt | $M -q /dev/stdin -o devstdin.dxf", "devstdin.dxf"},
-        {"$M -q <(cat a.plt) -o subst.dxf", "subst.dxf"},
-        {"mkfifo f.plt && { cat a.plt > f.plt & } && $M -q f.plt -o fifo.dxf", "fifo.dxf"},
+        {"cat a.plt | $M - -o pipe.dxf", "pipe.dxf"},
+        {"cat a.plt | $M /dev/stdin -o devstdin.dxf", "devstdin.dxf"},
+        {"$M <(cat a.plt) -o subst.dxf", "subst.dxf"},
+        {"mkfifo f.plt && { cat a.plt > f.plt & } && $M f.plt -o fifo.dxf", "fifo.dxf"},
     };
     for (const Case &c : cases) {
         Outcome r = sh(c.line);
@@ -112,7 +112,7 @@ TEST_F(CommandLine, PipesFifosAndStandardStreamsConvertLikeTheFile) {
     EXPECT_NE(zeros.err.find("zero bytes"), std::string::npos) << zeros.err;
     EXPECT_FALSE(has("zeros.dxf"));
     // The drawing on standard output, the host's command line on standard error.
-    Outcome r = sh("cat a.plt | $M -");
+    Outcome r = sh("cat a.plt | $M - --transcript");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, readBytes(dir / "file.dxf"));
     EXPECT_NE(r.err.find("Command: MERAVI"), std::string::npos);
@@ -192,7 +192,7 @@ TEST_F(CommandLine, APipedSessionEndingUnsavedFails) {
     Outcome r = sh("printf 'LAYER N KEPT \\n' | $M -q");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("not saved"), std::string::npos) << r.err;
-    r = sh("printf 'LAYER N KEPT \\nSAVE s.dxf\\n' | $M");
+    r = sh("printf 'LAYER N KEPT \\nSAVE s.dxf\\n' | $M --transcript");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("Saved s.dxf"), std::string::npos) << r.out;
     EXPECT_TRUE(has("s.dxf"));
@@ -257,7 +257,7 @@ TEST_F(CommandLine, WarningsGoToStandardErrorCountedAndEscaped) {
     r = sh("$M -q nothing.plt");
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(has("nothing.dxf"));
-    EXPECT_NE(r.err.find("Nothing was converted from nothing.plt;"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("meravi: nothing.plt: Nothing was converted;"), std::string::npos) << r.err;
 }
 
 // Files of another kind say what they are when they are refused.
@@ -295,11 +295,11 @@ TEST_F(CommandLine, VersionHelpUnitsAndDetails) {
         EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
     EXPECT_NE(r.out.find("(default: 1)"), std::string::npos);
 
-    r = sh("$M -q a.plt -o in.dxf && $M -q a.plt --units mm -o mm.dxf -v");
+    r = sh("$M a.plt -o in.dxf && $M a.plt --units mm -o mm.dxf -v");
     EXPECT_EQ(r.status, 0) << r.err;
     auto width = [&](const std::string &out) {
-        size_t at = r.err.find("-> " + out + ": ");
-        at = r.err.find(", ", at);
+        size_t at = r.err.find("wrote " + out + ": ");
+        at = r.err.find("; ", at);
         return std::atof(r.err.c_str() + at + 2);
     };
     EXPECT_NEAR(width("mm.dxf"), width("in.dxf") * 25.4, 1e-6) << r.err;
