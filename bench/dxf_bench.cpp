@@ -14,6 +14,7 @@
 
 #include "platform/drawing/database.h"
 #include "platform/dxf/dxf.h"
+#include "platform/session/save_target.h"
 
 using namespace platform;
 

@@ -52,6 +52,13 @@ put("text.dxf", b"0\nSECTION\n2\nENTITIES\n0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n1\n1
     b"\n0\nENDSEC\n0\nEOF\n")
 row2 = esc + b"*b10W" + b"\x81\xaa" * 5
 row3 = esc + b"*b10W" + b"\x81\x55" * 5
+# Work that must grow with the size: each at 1, 2 and 4 times.
+for k, n in ((1, 50000), (2, 100000), (4, 200000)):   # one polygon of n subpolygons, filled
+    put("pm-%dx.plt" % k, b"IN;SP1;PU0,0;PM0;" + b"PD1,0,1,1,0,1;PM1;" * n + b"PM2;FP;")
+for k, n in ((1, 2000000), (2, 4000000), (4, 8000000)):   # one number of n digits
+    put("digits-%dx.plt" % k, b"IN;SP1;PU" + b"0" * n + b"1,1;PD1,1;")
+for k, n in ((1, 1500000), (2, 3000000), (4, 6000000)):   # n ESC bytes
+    put("esc-%dx.pcl" % k, esc + b"E" + esc * n)
 put("checker.pcl", esc + b"E" + esc + b"*t300R" + esc + b"*r1A" + esc + b"*b2M" + (row2 + row3) * 50000)
 EOF
 cp "$top/tests/fixtures/dxf/hp2xx_sample.dxf" hp2xx.dxf
@@ -106,4 +113,7 @@ run "picture of a 900 M-copy MINSERT" /dev/null sample.plt --drawing array.dxf -
 run "picture of a 50 MB text" /dev/null sample.plt --drawing text.dxf --preview text.png
 run "checkered raster page (PackBits)" /dev/null checker.pcl
 run "50,000 user line types" /dev/null linetypes.plt
+for k in 1 2 4; do run "polygon of subpolygons, ${k}x" /dev/null pm-${k}x.plt; done
+for k in 1 2 4; do run "a number of millions of digits, ${k}x" /dev/null digits-${k}x.plt; done
+for k in 1 2 4; do run "megabytes of ESC bytes, ${k}x" /dev/null esc-${k}x.pcl; done
 run "sample.plt (a plain plot)" /dev/null sample.plt

@@ -34,7 +34,7 @@ std::string plotFileName;
 double userScale = 1.0;
 std::string baseLayer;
 std::string defaultStyleFont = "monotxt.shx";
-const ConversionSettings settingsAtLoad = {0.0, 0.0, 1, 99, 90, 0, 2, 1, 0.025, 8, 0, 0, 0, 0};
+const ConversionSettings settingsAtLoad = {0.0, 0.0, 1, 99, 90, 0, 2, 1, 0.025, 8, 0, 0, 0, 0, 0, 0, 0.0};
 ConversionSettings settings = settingsAtLoad;
 
 short acadVersion = 0;
@@ -207,6 +207,17 @@ short wantUndoGroup() {
     return getVarShort("UNDOCTL", undoCtl) == RTNORM && undoCtl > 2;
 }
 
+// Whether the first kilobyte of the plot file holds an ESC (the file is
+// read again from its start afterwards).
+static bool startsAsPrinterJob() {
+    if (!plotFile) return false;
+    std::rewind(plotFile);
+    bool esc = false;
+    for (int n = 0, c; n < 1024 && !esc && (c = std::getc(plotFile)) != EOF; n++) esc = c == ESC;
+    std::rewind(plotFile);
+    return esc;
+}
+
 short runConversion() {
     HpglState &s = hpglState;
     userCancelled = 0;
@@ -251,7 +262,9 @@ short runConversion() {
         ads_point_set(printerState.cursor, start);
         toDrawing(start);
         widenExtents(start);
-        ads_printf("plain ASCII text...");
+        // A printer file is told by its escape sequences: no PCL job is
+        // without them in its first kilobyte.
+        ads_printf(startsAsPrinterJob() ? "PCL printer file..." : "plain ASCII text...");
     }
 
     resbuf echo;
@@ -271,7 +284,7 @@ short runConversion() {
     std::snprintf(typefaceTable[0].plainFont, sizeof typefaceTable[0].plainFont, "%s",
                   defaultStyleFont.c_str());
 
-    ads_printf("\r  \nFinding plot limits, press <Ctrl><Break> to bypass...");
+    ads_printf("\nFinding plot limits, press <Ctrl><Break> to bypass...");
     runPass();
     flushPendingPolygon();   // the end of the file
     if (!plotFile) {   // an error has ended the run
@@ -335,6 +348,13 @@ short reportError(const char *format, ...) {
     std::vsnprintf(message, sizeof message, format, args);
     va_end(args);
     ads_printf("ERROR: %s\n", message);
+    ads_command(RTNONE);
+    return (short)ads_retnil();
+}
+
+short countError() {
+    ++errorsReported;
+    closePlotFile();
     ads_command(RTNONE);
     return (short)ads_retnil();
 }

@@ -34,6 +34,9 @@ struct ConversionSettings {
     short solidFills;      // solid_fills: 1 solid fills as SOLID strips, not hatches
     short joinLines;       // join_lines: 1 pen-down runs as one POLYLINE
     short hpglLinetypeNames; // hpgl_linetype_names: 1 linetypes named HPGL_LT..., 0 standard names
+    short traceMode;       // trace_off / trace_outline / trace_centreline / trace_auto: 0 .. 3
+    short traceDespeckle;  // trace_despeckle, dots: traced regions of fewer dots are dropped
+    double traceWidth;     // trace_width, dots: widest stroke traced as a centre line (0: 0.02 inch)
 };
 extern ConversionSettings settings;
 extern const ConversionSettings settingsAtLoad;
@@ -76,6 +79,9 @@ short reportError(const char *format, ...)
     __attribute__((format(printf, 1, 2)))
 #endif
     ;
+// An error whose cause the host has already said (the work budget that
+// refused the entity): counted as reportError counts it, shown nowhere.
+short countError();
 void clearProgressLine();
 short createTextStyle(const char *styleName, const char *fontFile, double widthFactor,
                       double obliqueAngle);

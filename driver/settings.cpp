@@ -21,12 +21,17 @@ enum { kHAccept, kHCancel, kHHelp, kHLinetypeNames, kHJiggle, kHJoinLines, kHSlo
 const char *const kPclKeys[] = {
     "accept", "cancel", "default_style", "ending_page", "help", "line_width", "page_horiz",
     "page_vert", "raster_mode", "replace_styles", "solid_threshold", "starting_page",
+    "trace_auto", "trace_centreline", "trace_despeckle", "trace_off", "trace_outline", "trace_width",
     "trans_color", nullptr,
 };
 enum {
     kPAccept, kPCancel, kPDefaultStyle, kPEndingPage, kPHelp, kPLineWidth, kPPageHoriz,
-    kPPageVert, kPRasterMode, kPReplaceStyles, kPSolidThreshold, kPStartingPage, kPTransColor
+    kPPageVert, kPRasterMode, kPReplaceStyles, kPSolidThreshold, kPStartingPage,
+    kPTraceAuto, kPTraceCentreline, kPTraceDespeckle, kPTraceOff, kPTraceOutline, kPTraceWidth, kPTransColor
 };
+
+// The radio buttons of raster tracing, by settings.traceMode.
+const char *const kTraceKeys[] = {"trace_off", "trace_outline", "trace_centreline", "trace_auto"};
 
 // An integer toggle value, held to 16 bits without wrapping round.
 short readFlag(const char *text) {
@@ -89,6 +94,10 @@ void fillPcl(ads_hdlg dialog) {
     setTileInt(dialog, "replace_styles", settings.replaceStyles);
     setTileReal(dialog, "line_width", settings.lineWidth);
     setTileInt(dialog, "trans_color", settings.transColor);
+    for (int mode = 0; mode < 4; ++mode)
+        ads_set_tile(dialog, kTraceKeys[mode], settings.traceMode == mode ? "1" : "0");
+    setTileInt(dialog, "trace_despeckle", settings.traceDespeckle);
+    setTileReal(dialog, "trace_width", settings.traceWidth);
 }
 
 } // namespace
@@ -147,6 +156,16 @@ void pclSettingsCallback(ads_callback_packet *cpkt) {
         break;
     case kPTransColor:
         readTileInt(cpkt, "trans_color", settings.transColor, 1, 256, RangeBoth);
+        break;
+    case kPTraceOff: settings.traceMode = 0; break;
+    case kPTraceOutline: settings.traceMode = 1; break;
+    case kPTraceCentreline: settings.traceMode = 2; break;
+    case kPTraceAuto: settings.traceMode = 3; break;
+    case kPTraceDespeckle:
+        readTileInt(cpkt, "trace_despeckle", settings.traceDespeckle, 0, 10000, RangeBoth);
+        break;
+    case kPTraceWidth:
+        readTileReal(cpkt, "trace_width", settings.traceWidth, 0.0, 1000.0, RangeBoth);
         break;
     default: break;
     }

@@ -8,6 +8,12 @@
  * whatever the pen's state (the plotter lowers the pen for it and puts it
  * back).  Arcs drawn with the pen down and circles widen the plot's
  * extents.
+ *
+ * AT and RT are worked out in the drawing instead, which the plot frame
+ * maps onto without distortion: an ARC from the pen through the
+ * intermediate point to the end point, a CIRCLE when the end point is the
+ * start, a LINE when the three are collinear; the pen ends at the end
+ * point.  Their control points are read as the Béziers' are (curves.h).
  */
 #include <algorithm>
 #include <cmath>
@@ -17,9 +23,11 @@
 #include <vector>
 
 #include "dialogf/convert.h"
+#include "dialogf/emit.h"
 #include "driver/run.h"
 #include "host/constants.h"
 #include "hpgl/clip.h"
+#include "hpgl/curves.h"
 #include "hpgl/interp.h"
 #include "hpgl/linetypes.h"
 #include "hpgl/output.h"
@@ -83,6 +91,97 @@ std::vector<PolyVertex> axisPoints(const double centre[2], double radius, double
         pts.push_back({p[X], p[Y], 0.0});
     }
     return pts;
+}
+
+// The circle through three points; false when they are collinear.
+bool circleThrough(const PathPoint &a, const PathPoint &b, const PathPoint &c, PathPoint &centre, double &radius) {
+    double bx = b.x - a.x, by = b.y - a.y, cx = c.x - a.x, cy = c.y - a.y;
+    double d = 2.0 * (bx * cy - by * cx);
+    double scale = std::max({std::fabs(bx), std::fabs(by), std::fabs(cx), std::fabs(cy)});
+    if (scale == 0.0 || std::fabs(d) <= 1e-12 * scale * scale) return false;
+    double b2 = bx * bx + by * by, c2 = cx * cx + cy * cy;
+    double ux = (cy * b2 - by * c2) / d, uy = (bx * c2 - cx * b2) / d;
+    centre = {a.x + ux, a.y + uy};
+    radius = std::hypot(ux, uy);
+    return std::isfinite(radius);
+}
+
+// AT / RT: intermediate and end point, then an optional chord tolerance
+// (not used: the arc is exact).
+short drawThreePointArc(bool relative) {
+    HpglState &s = hpglState;
+    ads_point base = {s.penPos[X], s.penPos[Y], 0.0};
+    PathPoint mid, end;
+    if (!readControlPoint(base, relative, mid) || !readControlPoint(base, relative, end)) return 0;
+    double tolerance;
+    readReal(parsePtr, tolerance);
+    PathPoint start = {s.penPos[X], s.penPos[Y]};
+    if (inLimitsPass()) {
+        if (s.inPolygonMode == 1) {
+            curveToPolygon(mid);   // the extents see the arc's points when the polygon is
+            curveToPolygon(end);
+        } else if (s.penDown == 1 && s.havePosition == 1) {
+            curveWiden(start);
+            curveWiden(mid);
+            curveWiden(end);
+        }
+        curvePenTo(end, end);
+        s.havePosition = 1;
+        return 1;
+    }
+    if (s.havePosition == 0) {
+        // No position to start from: the pen only moves to the end.
+        curvePenTo(end, curveToDrawing(end));
+        s.havePosition = 1;
+        return 1;
+    }
+    PathPoint a = {s.drawPos[X], s.drawPos[Y]}, b = curveToDrawing(mid), e = curveToDrawing(end);
+    enum { NOTHING, CIRCLE, ARC, LINE } kind = NOTHING;
+    PathPoint centre = {0, 0};
+    double radius = 0, a0 = 0, a1 = 0;
+    PointList chords;   // the points after the start, for polygon mode
+    if (a.x == e.x && a.y == e.y) {
+        // The end is the start: a full circle through the intermediate
+        // point, which lies opposite the start (all three equal: a dot).
+        if (a.x != b.x || a.y != b.y) {
+            kind = CIRCLE;
+            centre = {(a.x + b.x) / 2.0, (a.y + b.y) / 2.0};
+            radius = std::hypot(a.x - centre.x, a.y - centre.y);
+            chords = arcChords(centre, radius, std::atan2(a.y - centre.y, a.x - centre.x), 2 * PI);
+        }
+    } else if (circleThrough(a, b, e, centre, radius)) {
+        kind = ARC;
+        double cross = (b.x - a.x) * (e.y - a.y) - (b.y - a.y) * (e.x - a.x);
+        double sa = std::atan2(a.y - centre.y, a.x - centre.x);
+        double se = std::atan2(e.y - centre.y, e.x - centre.x);
+        double sweep = se - sa;
+        if (cross > 0) {   // counter-clockwise through the intermediate point
+            while (sweep <= 0) sweep += 2 * PI;
+        } else {
+            while (sweep >= 0) sweep -= 2 * PI;
+        }
+        chords = arcChords(centre, radius, sa, sweep);
+        a0 = sweep > 0 ? sa : se;
+        a1 = sweep > 0 ? sa + sweep : se - sweep;
+    } else {
+        kind = LINE;   // collinear: a straight line to the end
+        chords.push_back(e);
+    }
+    if (s.inPolygonMode == 1) {
+        for (const PathPoint &p : chords) curveToPolygon(curveToPlot(p));
+    } else if (s.penDown == 1) {
+        ads_point cc = {centre.x, centre.y, 0.0};
+        if (kind == CIRCLE) {
+            writeCircle(cc, radius, s.layer);
+        } else if (kind == ARC) {
+            if (writeArc(cc, radius, a0, a1, s.layer) != RTNORM) reportError("creating ARC");
+        } else if (kind == LINE) {
+            ads_point from = {a.x, a.y, 0.0}, to = {e.x, e.y, 0.0};
+            strokeLine(from, to);
+        }
+    }
+    curvePenTo(end, e);
+    return 1;
 }
 
 void widenWith(const std::vector<PolyVertex> &pts) {
@@ -183,14 +282,7 @@ int writeArc(const ads_point centre, double radius, double startAngle, double en
     ads_point world = {centre[X], centre[Y], centre[Z]};
     convertPoint(world, 1);
     const char *linetype = currentLinetype();
-    resbuf *list = linetype ? ads_buildlist(RTDXF0, "ARC", 8, layerName, 6, linetype, 10, world, 40, radius, 50,
-                                            startAngle, 51, endAngle, RTNONE)
-                            : ads_buildlist(RTDXF0, "ARC", 8, layerName, 10, world, 40, radius, 50, startAngle,
-                                            51, endAngle, RTNONE);
-    if (!list) return RTERROR;
-    int status = ads_entmake(list);
-    ads_relrb(list);
-    return status;
+    return emitArc(world, radius, startAngle, endAngle, layerName, linetype);
 }
 
 int writeCircle(const ads_point centre, double radius, const char *layerName) {
@@ -199,12 +291,7 @@ int writeCircle(const ads_point centre, double radius, const char *layerName) {
     ads_point world = {centre[X], centre[Y], centre[Z]};
     convertPoint(world, 1);
     const char *linetype = currentLinetype();
-    resbuf *list = linetype ? ads_buildlist(RTDXF0, "CIRCLE", 8, layerName, 6, linetype, 10, world, 40, radius, RTNONE)
-                            : ads_buildlist(RTDXF0, "CIRCLE", 8, layerName, 10, world, 40, radius, RTNONE);
-    if (!list) return RTERROR;
-    int status = ads_entmake(list);
-    ads_relrb(list);
-    return status;
+    return emitCircle(world, radius, layerName, linetype);
 }
 
 short instrAA() {
@@ -216,6 +303,9 @@ short instrAR() {
     hpglState.relative = 1;
     return drawArc();
 }
+
+short instrAT() { return drawThreePointArc(false); }
+short instrRT() { return drawThreePointArc(true); }
 
 // CI radius[,chord]: the radius in user units; the chord angle is read
 // and not needed (arcs are exact or within CHORD_TOLERANCE).  The circle

@@ -1,14 +1,12 @@
 /*
- * curves.cpp - cubic Béziers (BZ, BR), three-point arcs (AT, RT) and
- * wedges (WG, EW).
+ * curves.cpp - cubic Béziers (BZ, BR) and wedges (WG, EW), and the steps
+ * that the curve instructions share with the three-point arcs (AT, RT in
+ * arcs.cpp).
  *
  * A Bézier becomes one POLYLINE of chords that stay within the curve
  * tolerance (0.05 mm on the plot) of the true curve; in polygon mode its
  * chord points join the polygon buffer.  It continues from the pen, with
  * the pen state in force: with the pen up the pen only moves to the last
- * point.  A three-point arc becomes an ARC from the pen through the
- * intermediate point to the end point, a CIRCLE when the end point is the
- * start, a LINE when the three are collinear; the pen ends at the end
  * point.  A wedge's edge (EW) is one closed POLYLINE: the centre, the
  * arc's start with the arc as its bulge, the arc's end (a CIRCLE for a
  * sweep of 360 degrees or more); a filled wedge (WG) is that area filled
@@ -18,14 +16,15 @@
  * Control points are read in user units (relative to the pen for BR and
  * RT) and mapped into the plot frame, where Béziers are flattened (the
  * maps are affine: the curve through mapped points is the mapped curve)
- * and the polygon buffer takes them; arcs are worked out in the drawing,
- * which the plot frame maps onto without distortion.
+ * and the polygon buffer takes them; wedges' arcs are worked out in the
+ * drawing, which the plot frame maps onto without distortion.
  */
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "dialogf/emit.h"
 #include "driver/run.h"
 #include "host/constants.h"
 #include "hpgl/clip.h"
@@ -45,61 +44,6 @@ const double CURVE_TOLERANCE_MM = 0.05;
 const double PLOT_TOLERANCE = CURVE_TOLERANCE_MM / 25.4 * PLOTTER_UNITS_PER_INCH;   // plot frame
 const long MAX_CHORDS = 4096;   // per curve
 
-// A point read in user units, absolute or as a step from base (plot
-// frame), into the plot frame.
-bool readControlPoint(const ads_point base, bool relative, PathPoint &out) {
-    ads_point p;
-    if (!readPoint(parsePtr, p)) return false;
-    if (relative) {
-        double step[2];
-        userStepToPlot(p[X], p[Y], step);
-        out.x = base[X] + step[0];
-        out.y = base[Y] + step[1];
-    } else {
-        PlotPoint q;
-        userToPlot(p[X], p[Y], q);
-        out.x = q[X];
-        out.y = q[Y];
-    }
-    return std::isfinite(out.x) && std::isfinite(out.y);
-}
-
-PathPoint toPlot(const PathPoint &drawn) {
-    ads_point p = {drawn.x, drawn.y, 0.0};
-    drawingToPlot(p);
-    return {p[X], p[Y]};
-}
-
-void addToPolygon(const PathPoint &plot) {
-    ads_point q = {plot.x, plot.y, 0.0};
-    polyAdd(q, 1);
-}
-
-PathPoint toDrawing(const PathPoint &plot) {
-    ads_point p = {plot.x, plot.y, 0.0};
-    plotToDrawing(p);
-    return {p[X], p[Y]};
-}
-
-void setPen(const PathPoint &plot, const PathPoint &drawn) {
-    HpglState &s = hpglState;
-    s.penPos[X] = plot.x;
-    s.penPos[Y] = plot.y;
-    s.penPos[Z] = 0.0;
-    if (!inLimitsPass()) {
-        s.drawPos[X] = drawn.x;
-        s.drawPos[Y] = drawn.y;
-        s.drawPos[Z] = elevation;
-    }
-}
-
-void widen(const PathPoint &plot) {
-    ads_point p = {plot.x, plot.y, 0.0};
-    widenExtents(p);
-}
-
-// Chords of an arc around c from angle a0 over the sweep (radians): the
-// points after the start, the end last.
 // A chord count, held to 1 .. MAX_CHORDS before it is made a whole number.
 long chordCount(double wanted) {
     if (!(wanted >= 1.0)) return 1;
@@ -107,6 +51,8 @@ long chordCount(double wanted) {
     return (long)std::ceil(wanted);
 }
 
+// Chords of an arc around c from angle a0 over the sweep (radians): the
+// points after the start, the end last.
 PointList arcPointsWithin(const PathPoint &c, double radius, double a0, double sweep, double tolerance) {
     long n = 1;
     if (radius > tolerance && tolerance > 0.0) {
@@ -143,100 +89,22 @@ short drawBeziers(bool relative) {
         ++drawn;
         PointList plotted = bezierPoints(c[0], c[1], c[2], c[3], PLOT_TOLERANCE);
         if (s.inPolygonMode == 1) {
-            for (const PathPoint &p : plotted) addToPolygon(p);
+            for (const PathPoint &p : plotted) curveToPolygon(p);
         } else if (limits) {
             if (s.penDown == 1) {
-                widen(c[0]);
-                for (const PathPoint &p : plotted) widen(p);
+                curveWiden(c[0]);
+                for (const PathPoint &p : plotted) curveWiden(p);
             }
         } else if (s.penDown == 1 && s.havePosition == 1) {
             PointList line;
             line.push_back({s.drawPos[X], s.drawPos[Y]});
-            for (const PathPoint &p : plotted) line.push_back(toDrawing(p));
+            for (const PathPoint &p : plotted) line.push_back(curveToDrawing(p));
             strokePolyline(line);
         }
-        setPen(c[3], limits ? c[3] : toDrawing(c[3]));
+        curvePenTo(c[3], limits ? c[3] : curveToDrawing(c[3]));
         s.havePosition = 1;
     }
     return drawn ? 1 : 0;
-}
-
-// AT / RT: intermediate and end point, then an optional chord tolerance
-// (not used: the arc is exact).
-short drawThreePointArc(bool relative) {
-    HpglState &s = hpglState;
-    ads_point base = {s.penPos[X], s.penPos[Y], 0.0};
-    PathPoint mid, end;
-    if (!readControlPoint(base, relative, mid) || !readControlPoint(base, relative, end)) return 0;
-    double tolerance;
-    readReal(parsePtr, tolerance);
-    PathPoint start = {s.penPos[X], s.penPos[Y]};
-    if (inLimitsPass()) {
-        if (s.inPolygonMode == 1) {
-            addToPolygon(mid);   // the extents see the arc's points when the polygon is
-            addToPolygon(end);
-        } else if (s.penDown == 1 && s.havePosition == 1) {
-            widen(start);
-            widen(mid);
-            widen(end);
-        }
-        setPen(end, end);
-        s.havePosition = 1;
-        return 1;
-    }
-    if (s.havePosition == 0) {
-        // No position to start from: the pen only moves to the end.
-        setPen(end, toDrawing(end));
-        s.havePosition = 1;
-        return 1;
-    }
-    PathPoint a = {s.drawPos[X], s.drawPos[Y]}, b = toDrawing(mid), e = toDrawing(end);
-    enum { NOTHING, CIRCLE, ARC, LINE } kind = NOTHING;
-    PathPoint centre = {0, 0};
-    double radius = 0, a0 = 0, a1 = 0;
-    PointList chords;   // the points after the start, for polygon mode
-    if (a.x == e.x && a.y == e.y) {
-        // The end is the start: a full circle through the intermediate
-        // point, which lies opposite the start (all three equal: a dot).
-        if (a.x != b.x || a.y != b.y) {
-            kind = CIRCLE;
-            centre = {(a.x + b.x) / 2.0, (a.y + b.y) / 2.0};
-            radius = std::hypot(a.x - centre.x, a.y - centre.y);
-            chords = arcChords(centre, radius, std::atan2(a.y - centre.y, a.x - centre.x), 2 * PI);
-        }
-    } else if (circleThrough(a, b, e, centre, radius)) {
-        kind = ARC;
-        double cross = (b.x - a.x) * (e.y - a.y) - (b.y - a.y) * (e.x - a.x);
-        double sa = std::atan2(a.y - centre.y, a.x - centre.x);
-        double se = std::atan2(e.y - centre.y, e.x - centre.x);
-        double sweep = se - sa;
-        if (cross > 0) {   // counter-clockwise through the intermediate point
-            while (sweep <= 0) sweep += 2 * PI;
-        } else {
-            while (sweep >= 0) sweep -= 2 * PI;
-        }
-        chords = arcChords(centre, radius, sa, sweep);
-        a0 = sweep > 0 ? sa : se;
-        a1 = sweep > 0 ? sa + sweep : se - sweep;
-    } else {
-        kind = LINE;   // collinear: a straight line to the end
-        chords.push_back(e);
-    }
-    if (s.inPolygonMode == 1) {
-        for (const PathPoint &p : chords) addToPolygon(toPlot(p));
-    } else if (s.penDown == 1) {
-        ads_point cc = {centre.x, centre.y, 0.0};
-        if (kind == CIRCLE) {
-            writeCircle(cc, radius, s.layer);
-        } else if (kind == ARC) {
-            if (writeArc(cc, radius, a0, a1, s.layer) != RTNORM) reportError("creating ARC");
-        } else if (kind == LINE) {
-            ads_point from = {a.x, a.y, 0.0}, to = {e.x, e.y, 0.0};
-            strokeLine(from, to);
-        }
-    }
-    setPen(end, e);
-    return 1;
 }
 
 // A wedge around the pen: its corners in the plot frame and in the
@@ -283,10 +151,10 @@ bool readWedge(Wedge &w) {
     for (long i = 0; i <= n; ++i) w.outline.push_back(at(a0 + sw * (double)i / (double)n));
     if (!w.full) w.outline.push_back(c);
     if (inLimitsPass()) return true;
-    w.centre = toDrawing(c);
-    w.start = toDrawing(at(a0));
-    w.end = toDrawing(at(a0 + sw));
-    w.middle = toDrawing(at(a0 + sw / 2));
+    w.centre = curveToDrawing(c);
+    w.start = curveToDrawing(at(a0));
+    w.end = curveToDrawing(at(a0 + sw));
+    w.middle = curveToDrawing(at(a0 + sw / 2));
     w.radius = std::hypot(w.start.x - w.centre.x, w.start.y - w.centre.y);
     // The sweep as drawn: a mirrored axis turns it round.
     double sa = std::atan2(w.start.y - w.centre.y, w.start.x - w.centre.x);
@@ -301,11 +169,62 @@ bool readWedge(Wedge &w) {
 // The wedge's outline in the drawing.
 PointList wedgeOutline(const Wedge &w) {
     PointList p;
-    for (const PathPoint &q : w.outline) p.push_back(toDrawing(q));
+    for (const PathPoint &q : w.outline) p.push_back(curveToDrawing(q));
     return p;
 }
 
 }  // namespace
+
+bool readControlPoint(const ads_point base, bool relative, PathPoint &out) {
+    ads_point p;
+    if (!readPoint(parsePtr, p)) return false;
+    if (relative) {
+        double step[2];
+        userStepToPlot(p[X], p[Y], step);
+        out.x = base[X] + step[0];
+        out.y = base[Y] + step[1];
+    } else {
+        PlotPoint q;
+        userToPlot(p[X], p[Y], q);
+        out.x = q[X];
+        out.y = q[Y];
+    }
+    return std::isfinite(out.x) && std::isfinite(out.y);
+}
+
+PathPoint curveToPlot(const PathPoint &drawn) {
+    ads_point p = {drawn.x, drawn.y, 0.0};
+    drawingToPlot(p);
+    return {p[X], p[Y]};
+}
+
+PathPoint curveToDrawing(const PathPoint &plot) {
+    ads_point p = {plot.x, plot.y, 0.0};
+    plotToDrawing(p);
+    return {p[X], p[Y]};
+}
+
+void curveToPolygon(const PathPoint &plot) {
+    ads_point q = {plot.x, plot.y, 0.0};
+    polyAdd(q, 1);
+}
+
+void curveWiden(const PathPoint &plot) {
+    ads_point p = {plot.x, plot.y, 0.0};
+    widenExtents(p);
+}
+
+void curvePenTo(const PathPoint &plot, const PathPoint &drawn) {
+    HpglState &s = hpglState;
+    s.penPos[X] = plot.x;
+    s.penPos[Y] = plot.y;
+    s.penPos[Z] = 0.0;
+    if (!inLimitsPass()) {
+        s.drawPos[X] = drawn.x;
+        s.drawPos[Y] = drawn.y;
+        s.drawPos[Z] = elevation;
+    }
+}
 
 double curveTolerance() { return CURVE_TOLERANCE_MM / 25.4 * userScale; }
 
@@ -337,22 +256,8 @@ PointList bezierPoints(const PathPoint &p0, const PathPoint &p1, const PathPoint
     return out;
 }
 
-bool circleThrough(const PathPoint &a, const PathPoint &b, const PathPoint &c, PathPoint &centre, double &radius) {
-    double bx = b.x - a.x, by = b.y - a.y, cx = c.x - a.x, cy = c.y - a.y;
-    double d = 2.0 * (bx * cy - by * cx);
-    double scale = std::max({std::fabs(bx), std::fabs(by), std::fabs(cx), std::fabs(cy)});
-    if (scale == 0.0 || std::fabs(d) <= 1e-12 * scale * scale) return false;
-    double b2 = bx * bx + by * by, c2 = cx * cx + cy * cy;
-    double ux = (cy * b2 - by * c2) / d, uy = (bx * c2 - cx * b2) / d;
-    centre = {a.x + ux, a.y + uy};
-    radius = std::hypot(ux, uy);
-    return std::isfinite(radius);
-}
-
 short instrBZ() { return drawBeziers(false); }
 short instrBR() { return drawBeziers(true); }
-short instrAT() { return drawThreePointArc(false); }
-short instrRT() { return drawThreePointArc(true); }
 
 // EW radius, start angle, sweep [, chord angle]: the wedge's edge.
 short instrEW() {
@@ -360,7 +265,7 @@ short instrEW() {
     if (!readWedge(w)) return 0;
     HpglState &s = hpglState;
     if (inLimitsPass()) {
-        for (const PathPoint &p : w.outline) widen(p);
+        for (const PathPoint &p : w.outline) curveWiden(p);
         return 1;
     }
     if (w.full) {
@@ -383,28 +288,13 @@ short instrEW() {
     const char *linetype = currentLinetype();
     double width = s.penWidth * s.plottedSize;
     double bulge = std::tan(w.sweep / 4.0);
-    resbuf *header =
-        linetype ? ads_buildlist(RTDXF0, "POLYLINE", 40, width, 41, width, 66, 1, 70, lineTypeRunsOn() ? 1 | 128 : 1, 8, s.layer, 6,
-                                 linetype, RTNONE)
-                 : ads_buildlist(RTDXF0, "POLYLINE", 40, width, 41, width, 66, 1, 70, 1, 8, s.layer, RTNONE);
-    if (!header) return 0;
-    int status = ads_entmake(header);
-    ads_relrb(header);
-    if (status != RTNORM) return 0;
+    if (emitPolylineHeader(s.layer, linetype, lineTypeRunsOn(), true, width) != RTNORM) return 0;
     ads_point c = {w.centre.x, w.centre.y, elevation}, a = {w.start.x, w.start.y, elevation},
               e = {w.end.x, w.end.y, elevation};
-    writeVertex(c);
-    resbuf *vertex = ads_buildlist(RTDXF0, "VERTEX", 10, a, 42, bulge, 8, s.layer, RTNONE);
-    if (vertex) {
-        ads_entmake(vertex);
-        ads_relrb(vertex);
-    }
-    writeVertex(e);
-    resbuf *seqend = ads_buildlist(RTDXF0, "SEQEND", 8, s.layer, RTNONE);
-    if (seqend) {
-        ads_entmake(seqend);
-        ads_relrb(seqend);
-    }
+    emitVertex(c, s.layer);
+    emitBulgeVertex(a, bulge, s.layer);
+    emitVertex(e, s.layer);
+    emitSeqend(s.layer);
     return 1;
 }
 
@@ -415,7 +305,7 @@ short instrWG() {
     if (!readWedge(w)) return 0;
     flushPendingPolygon();
     polyClear();
-    for (const PathPoint &p : w.outline) addToPolygon(p);
+    for (const PathPoint &p : w.outline) curveToPolygon(p);
     fillPolygon();
     return 1;
 }

@@ -8,17 +8,13 @@
  * they are written.  Fill spacing is read in user units (plotter units
  * while scaling is off) and kept in the plot frame.
  *
- * Records written:
- *   POLYLINE: 0 "POLYLINE" / 40 width / 41 width / 66 1 / 70 closed / 8 layer
- *   VERTEX:   0 "VERTEX" / 10 point / 8 layer
- *   SEQEND:   0 "SEQEND" / 8 layer
- *   SOLID:    0 "SOLID" / 10 / 11 / 13 / 12 corners / 8 layer
+ * The entities are made by dialogf/emit.h: POLYLINEs in the line type in
+ * force (boundaries in none), SOLIDs with their corners in outline order.
  */
 #include <array>
 #include <cmath>
-#include <cstring>
-#include <string>
 
+#include "dialogf/emit.h"
 #include "driver/run.h"
 #include "hpgl/clip.h"
 #include "hpgl/interp.h"
@@ -37,10 +33,6 @@ namespace {
 struct ads_name_holder {
     ads_name name;
 };
-
-// The VERTEX list is reused while the layer stays the same.
-resbuf *vertexList = nullptr;
-std::string vertexLayer;
 
 // Fills the buffer with the rectangle from the pen to corner C (both in
 // the plot frame): axis-parallel in user units, so in the plot frame too.
@@ -98,16 +90,13 @@ short writeSolid(const std::vector<PolyVertex> &pts) {
     HpglState &s = hpglState;
     if (pts.size() < 3) return 0;
     flushPath();
+    // The buffer's points round the outline: groups 10, 11, 13, 12.
     DrawingPoint c1, c2, c3, c4;
     toDrawingVertex(pts[0], c1);
     toDrawingVertex(pts[1], c2);
     toDrawingVertex(pts[2], c3);
     toDrawingVertex(pts.size() >= 4 ? pts[3] : pts[2], c4);
-    resbuf *list = ads_buildlist(RTDXF0, "SOLID", 10, c1, 11, c2, 13, c3, 12, c4, 8, s.layer, RTNONE);
-    if (!list) return 0;
-    int status = ads_entmake(list);
-    ads_relrb(list);
-    if (status != RTNORM) {
+    if (emitSolid(c1, c2, c4, c3, s.layer) != RTNORM) {
         reportError("creating SOLID");
         return 0;
     }
@@ -134,22 +123,11 @@ bool edgeClipped(const std::vector<PolyVertex> &pts, short closed) {
     return true;
 }
 
-// One POLYLINE through the points; 0 when the header or SEQEND was
-// refused, else the number of points walked.  An edge (not a hatch's
-// boundary) is cut by the input window and drawn in the line type in
-// force.
-// The three parts of a POLYLINE: the header (false when refused), one
-// VERTEX, the SEQEND (false when refused).
+// The three parts of a POLYLINE on the HPGL layer: the header (false
+// when refused), one VERTEX from the plot frame, the SEQEND (false when
+// refused).
 bool polylineHeader(short closed, double width, const char *linetype) {
-    HpglState &s = hpglState;
-    resbuf *header = linetype ? ads_buildlist(RTDXF0, "POLYLINE", 40, width, 41, width, 66, 1, 70, (int)closed | (lineTypeRunsOn() ? 128 : 0),
-                                              8, s.layer, 6, linetype, RTNONE)
-                              : ads_buildlist(RTDXF0, "POLYLINE", 40, width, 41, width, 66, 1, 70, (int)closed, 8,
-                                              s.layer, RTNONE);
-    if (!header) return false;
-    int status = ads_entmake(header);
-    ads_relrb(header);
-    return status == RTNORM;
+    return emitPolylineHeader(hpglState.layer, linetype, lineTypeRunsOn(), closed != 0, width) == RTNORM;
 }
 
 void polylineVertex(const PolyVertex &v) {
@@ -164,15 +142,13 @@ void polylineVertex(const PolyVertex &v) {
     }
 }
 
-bool polylineEnd() {
-    resbuf *seqend = ads_buildlist(RTDXF0, "SEQEND", 8, hpglState.layer, RTNONE);
-    if (!seqend) return false;
-    int status = ads_entmake(seqend);
-    ads_relrb(seqend);
-    return status == RTNORM;
-}
+bool polylineEnd() { return emitSeqend(hpglState.layer) == RTNORM; }
 
-long writePolyline(const std::vector<PolyVertex> &pts, short closed, double width, bool edge = true) {
+// One POLYLINE through the points; 0 when the header or SEQEND was
+// refused, else the number of points walked.  An edge (not a hatch's
+// boundary) is cut by the input window and drawn in the line type in
+// force.
+long writePlotFramePolyline(const std::vector<PolyVertex> &pts, short closed, double width, bool edge = true) {
     flushPath();
     if (edge && edgeClipped(pts, closed)) return (long)pts.size();
     const char *linetype = edge ? currentLinetype() : nullptr;
@@ -195,6 +171,25 @@ bool withoutRepeat(std::vector<PolyVertex> &pts) {
         pts.pop_back();
         return true;
     }
+    return false;
+}
+
+// Whether a ring encloses anything: its points are not all on one line
+// (a rectangle of no width; a ring that crosses itself may still have a
+// signed area of 0).
+bool enclosesArea(const std::vector<PolyVertex> &pts) {
+    if (pts.size() < 3) return false;
+    const PolyVertex &a = pts[0];
+    size_t far = 0;
+    double best = 0;
+    for (size_t i = 1; i < pts.size(); i++) {
+        double d = std::hypot(pts[i].x - a.x, pts[i].y - a.y);
+        if (d > best) best = d, far = i;
+    }
+    if (!(best > 1e-9)) return false;
+    double ux = (pts[far].x - a.x) / best, uy = (pts[far].y - a.y) / best;
+    for (const PolyVertex &p : pts)
+        if (std::fabs((p.x - a.x) * uy - (p.y - a.y) * ux) > 1e-9) return true;
     return false;
 }
 
@@ -223,13 +218,10 @@ short writeSolidStrips(const std::vector<std::vector<PolyVertex>> &areas) {
     }
     short made = 0;
     for (const std::array<PathPoint, 4> &q : solidStrips(rings)) {
+        // Round the outline: groups 10, 11, 13, 12.
         ads_point c1 = {q[0].x, q[0].y, elevation}, c2 = {q[1].x, q[1].y, elevation},
                   c3 = {q[2].x, q[2].y, elevation}, c4 = {q[3].x, q[3].y, elevation};
-        resbuf *list = ads_buildlist(RTDXF0, "SOLID", 10, c1, 11, c2, 13, c3, 12, c4, 8, s.layer, RTNONE);
-        if (!list) return made;
-        int status = ads_entmake(list);
-        ads_relrb(list);
-        if (status != RTNORM) {
+        if (emitSolid(c1, c2, c4, c3, s.layer) != RTNORM) {
             reportError("creating SOLID");
             return 0;
         }
@@ -294,7 +286,7 @@ void encodedRunPoint(const PolyVertex &point) {
 void encodedRunEnd() {
     EncodedRun &r = encodedRun;
     if (r.whole) {
-        if (r.held.size() >= 2) writePolyline(r.held, 0, penWidthInDrawing());
+        if (r.held.size() >= 2) writePlotFramePolyline(r.held, 0, penWidthInDrawing());
         r.held.clear();
         if (r.held.capacity() > (1u << 16)) std::vector<PolyVertex>().swap(r.held);
     } else if (r.points >= 2 && !r.refused) {
@@ -307,31 +299,10 @@ int writePlotPolyline(const std::vector<PolyVertex> &points, short closed, doubl
     std::vector<PolyVertex> pts = points;
     if (closed) withoutRepeat(pts);
     if (pts.size() < 2) return RTERROR;
-    return writePolyline(pts, closed, width) > 0 ? RTNORM : RTERROR;
+    return writePlotFramePolyline(pts, closed, width) > 0 ? RTNORM : RTERROR;
 }
 
-void releaseVertexList() {
-    if (vertexList) ads_relrb(vertexList);
-    vertexList = nullptr;
-    vertexLayer.clear();
-}
-
-int writeVertexOn(const ads_point point, const char *layerName) {
-    if (!vertexList || std::strcmp(vertexLayer.c_str(), layerName) != 0) {
-        if (vertexList) ads_relrb(vertexList);
-        vertexList = ads_buildlist(RTDXF0, "VERTEX", 10, point, 8, layerName, RTNONE);
-        if (!vertexList) {
-            vertexLayer.clear();
-            return RTERROR;
-        }
-        vertexLayer = layerName;
-    } else {
-        std::memcpy(vertexList->rbnext->resval.rpoint, point, sizeof(ads_point));
-    }
-    return ads_entmake(vertexList);
-}
-
-int writeVertex(const ads_point point) { return writeVertexOn(point, hpglState.layer); }
+int writeVertex(const ads_point point) { return emitVertex(point, hpglState.layer); }
 
 // The edge of the buffer: one POLYLINE per sub-polygon of two points or
 // more.  closed 0 (encoded polylines) writes each run open, as it is;
@@ -349,7 +320,7 @@ short polygonDraw(short closed) {
             if (pts.size() == 2 && flag) flag = 0;   // a closed pair is one line there and back
         }
         if (pts.size() < 2) continue;
-        long n = writePolyline(pts, flag, penWidthInDrawing());
+        long n = writePlotFramePolyline(pts, flag, penWidthInDrawing());
         if (n == 0) failed = true;
         walked += n;
     }
@@ -369,7 +340,8 @@ short fillPolygon() {
     for (PolyRing &ring : rings) {
         withoutRepeat(ring.points);
         if (clipping) ring.points = clipRing(ring.points, low, high);
-        if (ring.points.size() >= 3) areas.push_back(ring.points);
+        // A ring that encloses nothing (a rectangle of no width) fills nothing.
+        if (enclosesArea(ring.points)) areas.push_back(ring.points);
     }
     if (areas.empty()) return 0;
     if (areas.size() == 1 && s.fillType <= 2 && areas[0].size() <= 4) return writeSolid(areas[0]);
@@ -383,7 +355,7 @@ short fillPolygon() {
 
     std::vector<ads_name_holder> boundaries;
     for (const std::vector<PolyVertex> &pts : areas) {
-        if (writePolyline(pts, 1, penWidthInDrawing(), false) == 0) continue;
+        if (writePlotFramePolyline(pts, 1, penWidthInDrawing(), false) == 0) continue;
         ads_name_holder h;
         if (ads_entlast(h.name) == RTNORM) boundaries.push_back(h);
     }
@@ -410,23 +382,26 @@ short fillPolygon() {
     return 1;
 }
 
+// A rectangle instruction given more than one corner (RA0,0,4000,4000)
+// makes a rectangle from the pen to each, as other plotters' readers do:
+// the pen stays where it is, so the last corner is not the only one.
 short instrEA() {
-    if (rectAbsolute()) polygonSink(1);
+    while (rectAbsolute()) polygonSink(1);
     return 1;
 }
 
 short instrER() {
-    if (rectRelative()) polygonSink(1);
+    while (rectRelative()) polygonSink(1);
     return 1;
 }
 
 short instrRA() {
-    if (rectAbsolute()) fillPolygon();
+    while (rectAbsolute()) fillPolygon();
     return 1;
 }
 
 short instrRR() {
-    if (rectRelative()) fillPolygon();
+    while (rectRelative()) fillPolygon();
     return 1;
 }
 

@@ -17,6 +17,8 @@
 short instrAA();   // arc absolute
 short instrAR();   // arc relative
 short instrCI();   // circle
+short instrAT();   // three-point arc, absolute
+short instrRT();   // three-point arc, relative
 short instrIN();   // initialise
 short instrIP();   // scaling points
 short instrIR();   // scaling points in percent
@@ -34,6 +36,7 @@ short instrPW();   // pen width (also PT)
 short instrWU();   // pen width unit
 short instrNP();
 short instrPC();
+short instrCR();
 short instrEC();
 short instrPM();   // polygon mode
 short instrEA();
@@ -58,7 +61,12 @@ double numberTextValue(const char *text);
 // Per-command and per-run resets of the writers' caches.
 void resetPenLayerCache();
 void releaseWriterLists();
-void releaseVertexList();
+
+// The current pen's PC colour: the nearest colour number of the host's
+// palette and the true colour (0xRRGGBB); false when the pen has none.
+bool penInk(short &colour, long &rgb);
+// Makes the current pen's PC colour (or none) the ink of what is drawn next.
+void applyPenInk();
 
 // A pen-down line broken into irregular pieces (slop, jiggle).
 short writeRoughLine(DrawingPoint start, DrawingPoint end, const char *layerName);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "dialogf/convert.h"
+#include "dialogf/emit.h"
 #include "driver/run.h"
 #include "host/constants.h"
 #include "hpgl/clip.h"
@@ -204,18 +205,11 @@ int writeLabelText(const char *text, const ads_point position, short origin, dou
     convertPoint(align, 1);
     convertPoint(start, 1);
     std::string characters = labelText(text, hs.sdCharSet);
-    text = characters.c_str();
-    struct resbuf *list =
-        place.horizontal == 0 && place.vertical == 0
-            ? ads_buildlist(RTDXF0, "TEXT", 1, text, 7, hs.textStyle, 8, hs.layer, 10, align, 11, align, 40, height,
-                            50, angle, 51, hs.labelSlant, 41, widthFactor, RTNONE)
-            : ads_buildlist(RTDXF0, "TEXT", 1, text, 7, hs.textStyle, 8, hs.layer, 10, start, 11, align, 40, height,
-                            50, angle, 51, hs.labelSlant, 41, widthFactor, 72, (int)place.horizontal, 73,
-                            (int)place.vertical, RTNONE);
-    if (!list) return RTERROR;
-    int rc = ads_entmake(list);
-    ads_relrb(list);
-    return rc;
+    // Left on the baseline the start is the alignment point.
+    bool aligned = place.horizontal != 0 || place.vertical != 0;
+    TextEntity t = {characters.c_str(), hs.textStyle, hs.layer, aligned ? start : align, align, height, angle,
+                    hs.labelSlant, widthFactor, place.horizontal, place.vertical, NO_COLOUR};
+    return emitText(t);
 }
 
 LabelPlacement labelPlacement(short origin, size_t characters, double cellWidth, double height, double angle) {

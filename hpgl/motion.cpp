@@ -8,9 +8,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <string>
 
+#include "dialogf/emit.h"
 #include "driver/run.h"
 #include "host/constants.h"
 #include "hpgl/clip.h"
@@ -23,18 +22,6 @@
 #include "hpgl/plot_settings.h"
 #include "hpgl/reader.h"
 #include "hpgl/state.h"
-
-namespace {
-
-
-// The LINE list is built once per layer and reused: only its two points
-// change from one line to the next.
-//   0 "LINE" / 8 layer / 10 start / 11 end
-resbuf *lineList = nullptr;
-std::string lineLayer;
-std::string lineLinetype;   // "" for none
-
-}  // namespace
 
 // Takes the next position: a copy of the given point, or the pair at
 // parsePtr, in user units; applies the coordinate mode, maps it to the
@@ -133,25 +120,7 @@ int writeLine(ads_point start, ads_point end, const char *layerName) {
 int writeLineTyped(ads_point start, ads_point end, const char *layerName, const char *linetype) {
     start[Z] = elevation;
     end[Z] = elevation;
-    const char *ltype = linetype ? linetype : "";
-    if (!lineList || std::strcmp(lineLayer.c_str(), layerName) != 0 || std::strcmp(lineLinetype.c_str(), ltype) != 0) {
-        if (lineList) ads_relrb(lineList);
-        lineList = *ltype ? ads_buildlist(RTDXF0, "LINE", 8, layerName, 6, ltype, 10, start, 11, end, RTNONE)
-                          : ads_buildlist(RTDXF0, "LINE", 8, layerName, 10, start, 11, end, RTNONE);
-        if (!lineList) {
-            lineLayer.clear();
-            return RTERROR;
-        }
-        lineLayer = layerName;
-        lineLinetype = ltype;
-    } else {
-        resbuf *p10 = lineList->rbnext->rbnext;
-        if (*ltype) p10 = p10->rbnext;
-        resbuf *p11 = p10->rbnext;
-        std::memcpy(p10->resval.rpoint, start, sizeof(ads_point));
-        std::memcpy(p11->resval.rpoint, end, sizeof(ads_point));
-    }
-    return ads_entmake(lineList);
+    return emitLine(start, end, layerName, linetype);
 }
 
 void jigglePoint(ads_point out, const ads_point source, double radius) {
@@ -181,14 +150,20 @@ short writeRoughLine(ads_point a, ads_point b, const char *layerName) {
     }
     const char *ltype = currentLinetype();
     if (length < settings.jiggle || settings.jiggle == 0.0) return (short)writeLineTyped(a1, b1, layerName, ltype);
-    long n = (long)(length / settings.jiggle);
+    // The piece count is taken as a number first: a tiny jiggle would make
+    // more pieces than any count can hold.  No work budget lets a line have
+    // more than kMostPieces, and the first piece the host refuses (the
+    // budget is spent) ends the line.
+    const double kMostPieces = 1073741824.0;
+    double pieces = std::floor(length / settings.jiggle);
+    long n = pieces >= kMostPieces || !(pieces == pieces) ? (long)kMostPieces : (long)pieces;
     if (n < 1) n = 1;
     ads_point p = {a1[X], a1[Y], a1[Z]};
     for (long i = 1; i <= n; ++i) {
         ads_point q, q1;
         ads_polar(a, angle, i * length / n, q);
         jigglePoint(q1, q, r);
-        writeLineTyped(p, q1, layerName, ltype);
+        if (writeLineTyped(p, q1, layerName, ltype) != RTNORM) return 0;
         p[X] = q1[X];
         p[Y] = q1[Y];
         p[Z] = q1[Z];
@@ -222,9 +197,5 @@ short instrPR() {
 
 void releaseWriterLists() {
     flushPath();
-    releaseVertexList();
-    if (lineList) ads_relrb(lineList);
-    lineList = nullptr;
-    lineLayer.clear();
-    lineLinetype.clear();
+    releaseEmitLists();
 }

@@ -125,8 +125,6 @@ void encodedRunEnd();
 short polygonLimits(short closed);
 short polygonDraw(short closed);
 int writeVertex(const DrawingPoint point);     // on hpglState.layer
-// VERTEX on an explicit layer (printer outlines and raster use baseLayer).
-int writeVertexOn(const DrawingPoint point, const char *layerName);
 short fillPolygon();
 
 short penColor();

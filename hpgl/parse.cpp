@@ -116,8 +116,11 @@ namespace {
 // else 0, and the caller reads it the long way.
 inline size_t numberInPlace(char *&p) {
     while (*p == ' ' || *p == '\t' || *p == ',') ++p;
+    // The run is looked at no further than the buffer: a run of millions
+    // of digits is then read a buffer at a time, each look costing the
+    // buffer, not the rest of the run.
     size_t n = 0;
-    while (charClass.number[(unsigned char)p[n]]) ++n;
+    while (n < TEXT_BUFFER_SIZE && charClass.number[(unsigned char)p[n]]) ++n;
     return n < TEXT_BUFFER_SIZE ? n : 0;
 }
 
@@ -218,7 +221,7 @@ short readReal(char *&position, double &out) {
     if (negative || *s == '+') ++s;
     const char *digits = s;
     unsigned long long value = 0;
-    for (unsigned d; (d = (unsigned)(*s - '0')) < 10; ++s) value = value * 10 + d;
+    for (unsigned d; s - digits <= 15 && (d = (unsigned)(*s - '0')) < 10; ++s) value = value * 10 + d;
     if (s > digits && s - digits <= 15 && !charClass.number[(unsigned char)*s]) {
         out = negative ? -(double)value : (double)value;
         afterNumber(position, const_cast<char *>(s), 0);
@@ -289,7 +292,7 @@ const InstructionEntry instructionTable[] = {
     {"CI", instrCI},          // circle
     {"CO", instrCO, SYNTAX_TEXT},      // comment
     {"CP", instrCP},          // character plot
-    {"CR", skipInstruction},
+    {"CR", instrCR},          // colour range of PC
     {"CS", skipInstruction},  // character set
     {"DF", skipInstruction},  // default values
     {"DI", instrDI},          // absolute character direction

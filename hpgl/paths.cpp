@@ -5,14 +5,11 @@
  * draws on without lifting, on one layer, in one linetype and one width.
  * Flattened curves (Béziers, clipped arcs) are one POLYLINE each.
  *
- * All points are drawing units.  Records written:
- *   POLYLINE: 0 "POLYLINE" / 40 width / 41 width / 66 1 / 70 flags / 8 layer [/ 6 linetype]
- *             (flag 128: the dash pattern runs on over the vertices)
- *   VERTEX:   0 "VERTEX" / 10 point / 8 layer
- *   SEQEND:   0 "SEQEND" / 8 layer
+ * All points are drawing units.  The entities are made by dialogf/emit.h.
  */
 #include <string>
 
+#include "dialogf/emit.h"
 #include "driver/run.h"
 #include "hpgl/clip.h"
 #include "hpgl/interp.h"
@@ -43,24 +40,12 @@ bool sameAttributes(const char *linetype) {
 void writePolyline(const PointList &points, const std::string &layer, const std::string &linetype,
                    double width, bool runsOn) {
     if (points.size() < 2) return;
-    int flags = linetype.empty() || !runsOn ? 0 : 128;
-    resbuf *header =
-        linetype.empty()
-            ? ads_buildlist(RTDXF0, "POLYLINE", 40, width, 41, width, 66, 1, 70, flags, 8, layer.c_str(), RTNONE)
-            : ads_buildlist(RTDXF0, "POLYLINE", 40, width, 41, width, 66, 1, 70, flags, 8, layer.c_str(), 6,
-                            linetype.c_str(), RTNONE);
-    if (!header) return;
-    int status = ads_entmake(header);
-    ads_relrb(header);
-    if (status != RTNORM) return;
+    if (emitPolylineHeader(layer.c_str(), linetype.c_str(), runsOn, false, width) != RTNORM) return;
     for (const PathPoint &p : points) {
         ads_point v = {p.x, p.y, elevation};
-        writeVertexOn(v, layer.c_str());
+        emitVertex(v, layer.c_str());
     }
-    resbuf *seqend = ads_buildlist(RTDXF0, "SEQEND", 8, layer.c_str(), RTNONE);
-    if (!seqend) return;
-    ads_entmake(seqend);
-    ads_relrb(seqend);
+    emitSeqend(layer.c_str());
 }
 
 // Appends a piece to the joined path, starting a new one when it does not

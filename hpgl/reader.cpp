@@ -737,6 +737,9 @@ short executeInstruction(char *p) {
     parsePtr = p[1] == '\0' ? p + 1 : p + 2;
     while (*parsePtr == ' ') ++parsePtr;
     if (!row) {
+        // Said in each pass; the host counts a warning once per pass.
+        char mnemonic[3] = {p[0], p[0] ? p[1] : '\0', '\0'};
+        reportUnknownInstruction(mnemonic);
         DupParm();
         return 1;
     }
@@ -824,6 +827,8 @@ StatementKind readsAsInstructions(char *p, bool lastPiece) {
 
 StatementKind classifyPiece(char *text, bool lastPiece) {
     while (*text == ' ') ++text;
+    // Blanks between statements (";  \n") separate them: no instruction.
+    if (!text[std::strspn(text, " \t\r")]) return KIND_NEUTRAL;
     size_t n = std::strlen(text);
     if (n >= 3 && text[2] == ':') return KIND_HPGL;
     if (text[0] == ETX) return KIND_ESCAPE;   // a label terminator, not a mnemonic
@@ -853,14 +858,18 @@ char *pieceEnd(char *p) {
 // The escape statements the printer reader takes.
 bool knownEscape(char second) { return second != '\0' && std::strchr("%&()*.EYZ", second); }
 
-void reportUnknown(const char *text, bool escape) {
-    char shown[11];
+}  // namespace
+
+void reportUnknownInstruction(const char *mnemonic) {
+    char shown[3];
     size_t n = 0;
-    if (escape) shown[n++] = (char)ESC;
-    for (const char *p = text; *p && n < 10; ++p) shown[n++] = (char)upper((unsigned char)*p);
+    for (const char *p = mnemonic; *p && n < 2; ++p) shown[n++] = (char)upper((unsigned char)*p);
     shown[n] = '\0';
     ads_printf("\nUnsupported Opcode: %s...", shown);
 }
+
+namespace {
+
 
 struct DetectionCount {
     int statements = 0, recognised = 0, unrecognised = 0, mnemonics = 0;
@@ -934,8 +943,7 @@ short isHpglFile() {
     // A file whose recognised statements are only escape sequences is a
     // printer file: its text would be lost on the HPGL path.
     bool hpgl = count.recognised > count.unrecognised && count.mnemonics > 0;
-    if (hpgl)
-        for (const auto &u : count.unknown) reportUnknown(u.first.c_str(), u.second);
+    // The unknown instructions are said by the passes that meet them.
     return hpgl;
 }
 

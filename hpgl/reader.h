@@ -18,6 +18,8 @@ short isTextFile();
 short isPclXlFile();
 void runPass();
 short executeInstruction(char *p);
+// Says that an instruction is not supported (its two letters).
+void reportUnknownInstruction(const char *mnemonic);
 short findInstruction(const char *mnemonic);
 
 // Encoded data (PE) that goes on beyond the statement read so far: drops

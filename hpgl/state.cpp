@@ -7,6 +7,7 @@
 #include "host/constants.h"
 #include <cstring>
 
+#include "dialogf/emit.h"
 #include "hpgl/output.h"
 
 const double DEFAULT_P1[2] = {250.0, 596.0};
@@ -58,6 +59,8 @@ const HpglState hpglDefaults = {
     0,                 // widthRelative
     {DEFAULT_P1[0], DEFAULT_P1[1]}, // frameLow
     {DEFAULT_P2[0], DEFAULT_P2[1]}, // frameHigh
+    {},                // penInk: every pen in its layer's colour
+    {0, 255, 0, 255, 0, 255}, // colourRange
 };
 
 HpglState hpglState = hpglDefaults;
@@ -96,6 +99,7 @@ void resetToPlotterDefaults() {
     s.p2[X] = s.frameHigh[0];
     s.p2[Y] = s.frameHigh[1];
     updateScaling();
+    setInkColour(NO_COLOUR, -1);   // the pens' colours are the defaults again
 }
 
 void resetForPass() {
@@ -107,4 +111,5 @@ void resetForPass() {
     s.printerMode = keep.plainTextFile;
     keepExtentsAndPlacement(s, keep);
     updateScaling();
+    setInkColour(NO_COLOUR, -1);
 }

@@ -88,6 +88,10 @@ struct HpglState {
     short widthRelative;      // WU: 1 PW in percent of the P1-P2 diagonal, 0 in mm
     double frameLow[2];       // paper frame: the default P1 of the sheet (PS changes it)
     double frameHigh[2];      // paper frame: the default P2 of the sheet
+    // PC: each pen's colour as 0xRRGGBB + 1 (brought into 0..255 through
+    // CR's range when PC was read); 0: the pen's layer colour.
+    long penInk[256];
+    double colourRange[6];    // CR: black and white references of red, green, blue
 };
 
 extern HpglState hpglState;

@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "dialogf/emit.h"
 #include "driver/run.h"
 #include "hpgl/output.h"
 #include "hpgl/reader.h"
@@ -29,6 +30,7 @@
 #include "printer/pcl.h"
 #include "printer/raster_decode.h"
 #include "printer/state.h"
+#include "printer/trace_output.h"
 
 namespace {
 
@@ -94,6 +96,14 @@ bool countRasterRow() {
 void flushKeptRows() {
     KeptRows &kept = raster.kept;
     if (kept.rows <= 0 || kept.runs.empty()) {
+        kept.rows = 0;
+        kept.runs.clear();
+        return;
+    }
+    if (tracingPicture()) {   // traced at the picture's end (trace_output.cpp)
+        TracedStrip strip{{}, kept.rows, kept.x, kept.y, kept.dpi};
+        for (const Run &run : kept.runs) strip.runs.push_back({run.start, run.length, run.colour});
+        keepTracedStrip(std::move(strip));
         kept.rows = 0;
         kept.runs.clear();
         return;
@@ -244,6 +254,7 @@ void resetRaster() {
     blockOpen = false;
     raster.atPageLeft = false;
     useColours(monochromeColours());
+    resetTracedPicture();
 }
 
 void setSimpleColour(int value) {
@@ -277,6 +288,14 @@ void setColourComponent(int which, double value) {
 
 void assignColourIndex(int index) { assignPaletteIndex(raster.colour, index); }
 
+// Begins the anonymous block of a picture's strips at blockBase.
+void openRasterBlock() {
+    clearProgressLine();
+    ads_printf("  Processing Raster Data...");
+    if (emitAnonymousBlock(blockBase) != RTNORM) reportError("creating BLOCK");
+    else blockOpen = true;
+}
+
 short beginRasterBlock() {
     flushKeptRows();
     printerState.rasterActive = 1;
@@ -284,17 +303,11 @@ short beginRasterBlock() {
     startRows();
     if (settings.rasterMode != 2 || !pageSelected() || inLimitsPass()) return 1;
     // A second start before the end goes on with the block already open.
-    if (blockOpen) return 1;
-    clearProgressLine();
-    ads_printf("  Processing Raster Data...");
+    if (blockOpen || tracingPicture()) return 1;
     ads_point_set(printerState.cursor, blockBase);
     toDrawing(blockBase);
-    struct resbuf *list = ads_buildlist(RTDXF0, "BLOCK", 2, "*U", 10, blockBase, 70, 1, RTNONE);
-    if (!list) return 0;
-    int rc = ads_entmake(list);
-    if (rc != RTNORM) reportError("creating BLOCK");
-    else blockOpen = true;
-    ads_relrb(list);
+    if (beginTracedPicture(blockBase)) return 1;
+    openRasterBlock();
     return 1;
 }
 
@@ -307,16 +320,30 @@ short endRasterBlock() {
     flushKeptRows();
     if (!printerState.rasterActive) return 1;
     printerState.rasterActive = 0;
+    if (tracingPicture()) {
+        std::vector<TracedStrip> strips;
+        if (endTracedPicture(strips, blockBase)) return 1;
+        // Too large to trace: its strips, in their block as ever.
+        openRasterBlock();
+        for (TracedStrip &strip : strips) {
+            if (!plotFile) break;
+            KeptRows &kept = raster.kept;
+            for (const TracedRun &run : strip.runs) kept.runs.push_back({run.start, run.length, run.colour});
+            kept.rows = strip.rows;
+            kept.x = strip.x;
+            kept.y = strip.y;
+            kept.dpi = strip.dpi;
+            flushKeptRows();
+        }
+    }
     if (blockOpen) {
         blockOpen = false;
         clearProgressLine();
         ads_printf("  Creating Raster Block...");
-        struct resbuf *list = ads_buildlist(RTDXF0, "ENDBLK", RTNONE);
-        if (!list) return RTERROR;
-        int rc = ads_entmake(list);
-        ads_relrb(list);
-        if (rc != RTKWORD) {
-            reportError("creating ENDBLK");
+        if (emitEndblk() != RTKWORD) {
+            // A block is refused its end only when the host refused one of
+            // its entities first (a spent budget), and has said why.
+            countError();
             return 1;
         }
         char name[134] = "";
@@ -324,12 +351,7 @@ short endRasterBlock() {
         // The rows were computed where they stand in the drawing, so the
         // block goes in at its own base point even when the cursor moved
         // during the picture (drivers skip blank rows with ESC*p+#Y).
-        list = ads_buildlist(RTDXF0, "INSERT", 2, name, 8, baseLayer.c_str(), 10, blockBase,
-                             RTNONE);
-        if (!list) return RTERROR;
-        rc = ads_entmake(list);
-        if (rc != RTNORM) reportError("creating INSERT");
-        ads_relrb(list);
+        if (emitInsert(name, baseLayer.c_str(), blockBase) != RTNORM) reportError("creating INSERT");
         clearProgressLine();
         return 1;
     }
@@ -410,19 +432,14 @@ void writeRun(ads_point a, ads_point b, short solid, short colourNumber) {
         writeLine(a, b, layer);
         return;
     }
-    struct resbuf *list;
+    int rc;
     if (!solid) {
-        list = ads_buildlist(RTDXF0, "LINE", 8, layer, 10, a, 11, b, 62, (int)colourNumber,
-                             RTNONE);
+        rc = emitLine(a, b, layer, nullptr, colourNumber);
     } else {
         ads_point c1 = {b[X], a[Y], a[Z]};
         ads_point c2 = {a[X], b[Y], a[Z]};
-        list = colourNumber == 256
-                   ? ads_buildlist(RTDXF0, "SOLID", 10, a, 11, c1, 12, c2, 13, b, 8, layer, RTNONE)
-                   : ads_buildlist(RTDXF0, "SOLID", 10, a, 11, c1, 12, c2, 13, b, 8, layer, 62,
-                                   (int)colourNumber, RTNONE);
+        rc = emitSolid(a, c1, c2, b, layer, colourNumber == 256 ? NO_COLOUR : colourNumber,
+                       SolidOrder::corners);
     }
-    if (!list) return;
-    if (ads_entmake(list) != RTNORM) reportError(solid ? "creating SOLID" : "creating LINE");
-    ads_relrb(list);
+    if (rc != RTNORM) reportError(solid ? "creating SOLID" : "creating LINE");
 }

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <string>
 
+#include "dialogf/emit.h"
 #include "driver/run.h"
 #include "host/constants.h"
 #include "hpgl/interp.h"
@@ -316,6 +317,8 @@ short runEscapeGroup(char groupChar, char paramChar) {
         char t = (char)std::toupper((unsigned char)*readPos);
         if (t == 'A') {
             hpglState.printerMode = 1;
+            // The page's own text and pictures are not in a plot pen's colour.
+            setInkColour(NO_COLOUR, -1);
             ps.pclInJob = 1;
             // The cursor counts in the extents while the pen is down; the
             // HPGL pen itself does not move.
@@ -333,6 +336,7 @@ short runEscapeGroup(char groupChar, char paramChar) {
             // Entering HP-GL/2 ends a raster picture.
             endRasterBlock();
             hpglState.printerMode = 0;
+            applyPenInk();
             if (paramChar == '1') {
                 ads_point_set(ps.cursor, hpglState.drawPos);
                 toDrawing(hpglState.drawPos);

@@ -6,8 +6,8 @@
  */
 #include <algorithm>
 
+#include "dialogf/emit.h"
 #include "driver/run.h"
-#include "hpgl/output.h"
 #include "printer/pcl.h"
 #include "printer/state.h"
 
@@ -62,12 +62,8 @@ short writeRectSolid(const ads_point p0, const ads_point p1, const ads_point p2,
     double w = p1[X] - p0[X];
     double h = p0[Y] - p2[Y];
     if (std::min(w, h) > settings.lineWidth) {
-        struct resbuf *list = ads_buildlist(RTDXF0, "SOLID", 8, baseLayer.c_str(), 10, p0, 11, p1,
-                                            12, p2, 13, p3, 62, (int)colour, RTNONE);
-        if (!list) return 0;
-        int rc = ads_entmake(list);
+        int rc = emitSolid(p0, p1, p2, p3, baseLayer.c_str(), colour, SolidOrder::layerFirst);
         if (rc != RTNORM) reportError("creating SOLID");
-        ads_relrb(list);
         return rc == RTNORM ? 1 : 0;
     }
     // Too thin for a solid: one line through the middle.
@@ -86,24 +82,15 @@ short writeRectSolid(const ads_point p0, const ads_point p1, const ads_point p2,
 short writeRectOutline(const ads_point p0, const ads_point p1, const ads_point p2,
                        const ads_point p3) {
     const char *layer = baseLayer.c_str();
-    struct resbuf *list = ads_buildlist(RTDXF0, "POLYLINE", 40, 0.0, 41, 0.0, 66, 1, 70, 1, 8,
-                                        layer, RTNONE);
-    if (!list) return 0;
-    int rc = ads_entmake(list);
-    ads_relrb(list);
-    if (rc != RTNORM) {
+    if (emitPolylineHeader(layer, nullptr, false, true, 0.0) != RTNORM) {
         reportError("creating POLYLINE");
         return 0;
     }
-    writeVertexOn(p0, layer);
-    writeVertexOn(p1, layer);
-    writeVertexOn(p3, layer);
-    writeVertexOn(p2, layer);
-    list = ads_buildlist(RTDXF0, "SEQEND", 8, layer, RTNONE);
-    if (!list) return 0;
-    rc = ads_entmake(list);
-    ads_relrb(list);
-    return rc == RTNORM ? 1 : 0;
+    emitVertex(p0, layer);
+    emitVertex(p1, layer);
+    emitVertex(p3, layer);
+    emitVertex(p2, layer);
+    return emitSeqend(layer) == RTNORM ? 1 : 0;
 }
 
 void hatchRectangle(short fillType) {

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <string>
 
+#include "dialogf/emit.h"
 #include "driver/run.h"
 #include "host/constants.h"
 #include "hpgl/state.h"
@@ -58,14 +59,11 @@ PendingText pending;
 int makePendingText() {
     if (!pending.active) return RTNORM;
     pending.active = false;
-    struct resbuf *list = ads_buildlist(
-        RTDXF0, "TEXT", 1, pending.text.c_str(), 7, pending.style.c_str(), 8, baseLayer.c_str(),
-        10, pending.at, 11, pending.at, 40, pending.height, 50, pending.rotation, 51,
-        pending.oblique, 41, pending.relativeWidth, 62, (int)pending.colour, RTNONE);
-    if (!list) return RTERROR;
-    int rc = ads_entmake(list);
+    TextEntity t = {pending.text.c_str(), pending.style.c_str(), baseLayer.c_str(), pending.at, pending.at,
+                    pending.height, pending.rotation, pending.oblique, pending.relativeWidth, 0, 0,
+                    pending.colour};
+    int rc = emitText(t);
     if (rc != RTNORM) ads_printf("creating TEXT");
-    ads_relrb(list);
     return rc;
 }
 

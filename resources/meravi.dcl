@@ -142,6 +142,41 @@ pcl : dialog {
             key = "raster_mode";
             label = "&Raster images";
         }
+        : boxed_radio_row {
+            key = "trace";
+            label = "Trace raster images";
+            : radio_button {
+                key = "trace_off";
+                label = "No";
+                value = "1";
+            }
+            : radio_button {
+                key = "trace_outline";
+                label = "&Outlines";
+            }
+            : radio_button {
+                key = "trace_centreline";
+                label = "Ce&ntrelines";
+            }
+            : radio_button {
+                key = "trace_auto";
+                label = "&Both";
+            }
+        }
+        : row {
+            : meravi_edit {
+                key = "trace_despeckle";
+                label = "&Despeckle (dots):";
+                edit_width = 5;
+                edit_limit = 6;
+            }
+            : meravi_edit {
+                key = "trace_width";
+                label = "Stroke &width (dots):";
+                edit_width = 5;
+                edit_limit = 10;
+            }
+        }
         : toggle {
             key = "replace_styles";
             label = "Re&place styles";

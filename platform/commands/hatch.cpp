@@ -16,6 +16,7 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <unordered_set>
 
 #include "host/ads.h"
 #include "host/constants.h"
@@ -135,16 +136,37 @@ uint32_t lastEntity(const Drawing &d) {
 
 // ---- boundaries -----------------------------------------------------------------
 
+// The points of the arc from a to b whose bulge (tan of a quarter of its
+// sweep, counter-clockwise when positive) is given, after a and before b,
+// at most 5 degrees apart.
+void addBulgePoints(hatch::Vec2 a, hatch::Vec2 b, double bulge, hatch::Loop &loop) {
+    double chord = std::hypot(b.x - a.x, b.y - a.y);
+    if (bulge == 0 || !std::isfinite(bulge) || chord == 0) return;
+    double sweep = 4 * std::atan(bulge);
+    // The centre lies left of a-b for a counter-clockwise arc.
+    double off = chord / 2 / std::tan(sweep / 2);
+    double cx = (a.x + b.x) / 2 - (b.y - a.y) / chord * off;
+    double cy = (a.y + b.y) / 2 + (b.x - a.x) / chord * off;
+    double r = std::hypot(a.x - cx, a.y - cy);
+    double a0 = std::atan2(a.y - cy, a.x - cx);
+    int steps = (int)std::ceil(std::fabs(sweep) / (PI / 36));
+    for (int k = 1; k < steps; ++k) {
+        double t = a0 + sweep * k / steps;
+        loop.push_back({cx + r * std::cos(t), cy + r * std::sin(t)});
+    }
+}
+
 // The closed loop of a 2D polyline: its VERTEX records follow it in model
-// space up to the SEQEND.  Bulges are taken as straight segments.
+// space up to the SEQEND.  Bulged segments are followed as their arcs.
 bool polylineLoop(const Drawing &d, uint32_t rec, hatch::Loop &loop, double &z) {
     long flags = d.intOf(rec, 70, 0);
     if (flags & (16 | 64)) return false;   // meshes and polyface meshes bound no area
     const std::vector<uint32_t> &ms = d.modelSpace;
-    size_t i = ms.size();
-    while (i-- > 0 && ms[i] != rec) {}
+    size_t i = d.modelSpaceIndex(rec);
     if (i >= ms.size()) return false;
     bool haveZ = false;
+    std::vector<hatch::Vec2> points;
+    std::vector<double> bulges;   // 42 of each vertex: its segment's
     if (auto g = d.find(rec, 10)) {
         z = g->v[2];
         haveZ = true;
@@ -161,11 +183,20 @@ bool polylineLoop(const Drawing &d, uint32_t rec, hatch::Loop &loop, double &z) 
             z = p->v[2];
             haveZ = true;
         }
-        loop.push_back({p->v[0], p->v[1]});
+        points.push_back({p->v[0], p->v[1]});
+        bulges.push_back(d.realOf(v, 42, 0.0));
     }
     bool closedFlag = (flags & 1) != 0;
-    bool endsAtStart = loop.size() >= 2 && loop.front().x == loop.back().x && loop.front().y == loop.back().y;
-    if (endsAtStart) loop.pop_back();
+    bool endsAtStart = points.size() >= 2 && points.front().x == points.back().x && points.front().y == points.back().y;
+    if (endsAtStart) {
+        points.pop_back();
+        bulges.pop_back();
+    }
+    for (size_t k = 0; k < points.size(); ++k) {
+        loop.push_back(points[k]);
+        if (k + 1 < points.size() || closedFlag || endsAtStart)
+            addBulgePoints(points[k], points[(k + 1) % points.size()], bulges[k], loop);
+    }
     return (closedFlag || endsAtStart) && loop.size() >= 3;
 }
 
@@ -453,6 +484,7 @@ bool askParameters(ArgSource &args, bool user, Remembered &next, CmdResult &r) {
 // "Select objects:" until an empty answer: picked entities and "L"ast.
 bool askSelection(ArgSource &args, Drawing &d, std::vector<uint32_t> &selection, CmdResult &r) {
     Arg a;
+    std::unordered_set<uint32_t> chosen(selection.begin(), selection.end());   // finds a duplicate at once
     for (;;) {
         if (!args.next("\nSelect objects: ", a)) return r = CmdResult::NeedMore, false;
         uint32_t rec = UINT32_MAX;
@@ -476,9 +508,7 @@ bool askSelection(ArgSource &args, Drawing &d, std::vector<uint32_t> &selection,
             selectionNote("*Invalid selection*\n");
             continue;
         }
-        bool dup = false;
-        for (uint32_t s : selection) dup = dup || s == rec;
-        if (dup) {
+        if (!chosen.insert(rec).second) {
             selectionNote("1 found (1 duplicate)\n");
         } else {
             selection.push_back(rec);

@@ -11,6 +11,7 @@
  * else that is not a drawing.
  */
 #include <strings.h>
+#include <sys/stat.h>
 
 #include "platform/commands/framework.h"
 #include "platform/commands/running.h"
@@ -57,6 +58,21 @@ bool saveTo(const std::string &path) {
     return true;
 }
 
+// Whether a file stands at path already that is not the drawing's own
+// (the file it was opened from, is to be saved to, or was last saved as):
+// SAVE asks before it replaces that.
+bool someOtherFile(const std::string &path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return false;
+    const SessionOptions &o = sessionOptions();
+    for (const std::string &own : {o.drawingOut, o.drawingIn, sysString("SAVENAME", "")}) {
+        struct stat os;
+        if (!own.empty() && ::stat(own.c_str(), &os) == 0 && os.st_dev == st.st_dev && os.st_ino == st.st_ino)
+            return false;
+    }
+    return true;
+}
+
 CmdResult saveCommand(ArgSource &args) {
     Arg a;
     std::string dflt = defaultName();
@@ -64,6 +80,21 @@ CmdResult saveCommand(ArgSource &args) {
     std::string name = argText(a);
     if (name.empty()) name = dflt;
     name = asDxfName(name);
+    if (someOtherFile(name)) {
+        for (;;) {
+            Arg answer;
+            if (!args.next("\nA drawing with this name already exists. Replace it? <N> ", answer))
+                return CmdResult::NeedMore;
+            bool ok;
+            bool yes = yesNo(argText(answer), false, ok);
+            if (!ok) {
+                commandOut("\nPlease answer Y or N.");
+                continue;
+            }
+            if (!yes) return CmdResult::Done;
+            break;
+        }
+    }
     return saveTo(name) ? CmdResult::Done : CmdResult::Failed;
 }
 

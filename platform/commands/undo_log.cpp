@@ -3,6 +3,8 @@
  */
 #include "platform/commands/undo_log.h"
 
+#include <algorithm>
+#include <deque>
 #include <vector>
 
 #include "host/ads.h"
@@ -28,13 +30,62 @@ struct Step {
     uint32_t mark = 0;           // first record made in this step
     std::vector<Change> changes;
     bool isMark = false;         // UNDO Mark
+    size_t bytes = 0;            // what the step holds, about
 };
 
-std::vector<Step> steps;
+// The log is bounded: when the steps hold more than this, the oldest
+// quarter of them is dropped (they can no longer be taken back) and the
+// user is told once.  A script of a million ZOOMs, each of which keeps the
+// view record it changed, would otherwise grow without end.
+const size_t kLogLimitBytes = size_t(64) << 20;
+
+std::deque<Step> steps;
+size_t logBytes = 0;
+bool droppedSaid = false;
 bool groupOpen = false;
 bool enabled = true;
 bool replaying = false;          // changes made while undoing are not logged
 bool inFunction = false;         // a registered function runs
+
+size_t changeBytes(const Change &c) {
+    return sizeof(Change) + c.groups.size() * sizeof(Group) + c.var.size();
+}
+
+// Drops the oldest steps while the log is over its limit; the newest step
+// (the one being added to) always stays.
+void boundLog() {
+    if (logBytes <= kLogLimitBytes || steps.size() < 2) return;
+    size_t drop = std::max<size_t>(1, steps.size() / 4);
+    if (drop >= steps.size()) drop = steps.size() - 1;
+    for (size_t k = 0; k < drop; k++) {
+        logBytes -= std::min(logBytes, steps.front().bytes);
+        steps.pop_front();
+    }
+    if (!droppedSaid) {
+        droppedSaid = true;
+        ads_printf("\nThe undo log is full: its oldest steps can no longer be undone.\n");
+    }
+}
+
+void addChange(Step &s, Change &&c) {
+    size_t b = changeBytes(c);
+    s.changes.push_back(std::move(c));
+    s.bytes += b;
+    logBytes += b;
+    boundLog();
+}
+
+void addStep(Step &&s) {
+    s.bytes += sizeof(Step) + s.name.size();
+    logBytes += s.bytes;
+    steps.push_back(std::move(s));
+    boundLog();
+}
+
+void clearLog() {
+    steps.clear();
+    logBytes = 0;
+}
 
 Step *current() {
     if (!enabled) return nullptr;
@@ -42,7 +93,7 @@ Step *current() {
         Step s;
         s.name = "";
         s.mark = (uint32_t)drawing().records.size();
-        steps.push_back(s);
+        addStep(std::move(s));
     }
     return &steps.back();
 }
@@ -57,7 +108,7 @@ void varHook(const std::string &name, const SysValue &oldValue) {
     c.kind = Change::Var;
     c.var = name;
     c.value = oldValue;
-    s->changes.push_back(std::move(c));
+    addChange(*s, std::move(c));
 }
 
 void showUndoCtl() {
@@ -91,7 +142,8 @@ void takeBack(Step &s) {
 } // namespace
 
 void undoReset() {
-    steps.clear();
+    clearLog();
+    droppedSaid = false;
     groupOpen = false;
     enabled = true;
     replaying = false;
@@ -106,7 +158,7 @@ void undoBeginStep(const std::string &name, bool topLevel) {
     Step s;
     s.name = name;
     s.mark = (uint32_t)drawing().records.size();
-    steps.push_back(std::move(s));
+    addStep(std::move(s));
 }
 
 void undoNoteModify(uint32_t rec) {
@@ -119,7 +171,7 @@ void undoNoteModify(uint32_t rec) {
     c.rec = rec;
     c.drawingSerial = d.serial;
     c.groups = d.groupsOf(rec);
-    s->changes.push_back(std::move(c));
+    addChange(*s, std::move(c));
 }
 
 void undoNoteErase(uint32_t rec) {
@@ -130,7 +182,7 @@ void undoNoteErase(uint32_t rec) {
     c.kind = Change::Erase;
     c.rec = rec;
     c.drawingSerial = drawing().serial;
-    s->changes.push_back(std::move(c));
+    addChange(*s, std::move(c));
 }
 
 void undoFunctionRunning(bool running) { inFunction = running; }
@@ -158,7 +210,7 @@ void undoMark() {
     s.name = "Mark";
     s.isMark = true;
     s.mark = (uint32_t)drawing().records.size();
-    steps.push_back(std::move(s));
+    addStep(std::move(s));
 }
 
 int undoSteps(int count, std::string &lastName) {
@@ -167,6 +219,7 @@ int undoSteps(int count, std::string &lastName) {
     while (done < count && !steps.empty()) {
         Step s = std::move(steps.back());
         steps.pop_back();
+        logBytes -= std::min(logBytes, s.bytes);
         takeBack(s);
         if (s.isMark) continue;
         if (s.name.empty()) continue;   // the session's start
@@ -184,6 +237,7 @@ int undoBackToMark(bool &reachedMark) {
     while (!steps.empty()) {
         Step s = std::move(steps.back());
         steps.pop_back();
+        logBytes -= std::min(logBytes, s.bytes);
         takeBack(s);
         if (s.isMark) {
             reachedMark = true;
@@ -200,7 +254,7 @@ bool undoEnabled() { return enabled; }
 void undoSetEnabled(bool on) {
     enabled = on;
     if (!on) {
-        steps.clear();
+        clearLog();
         groupOpen = false;
     }
     showUndoCtl();

@@ -401,6 +401,7 @@ extern "C" int ads_start_dialog(ads_hdlg hdlg, int *status) {
                 if (int(value.size()) > limit)
                     value.resize(size_t(limit));
             }
+            noteTileAnswer(it.text, value);
             setValue(*d, *t, value);
         }
         fire(*d, *t);

@@ -239,6 +239,15 @@ void Drawing::groupsOf(uint32_t rec, std::vector<Group> &out, Arena::ReadBuffer 
     pack::groups(arena_.at(records[rec].where, own), out);
 }
 
+size_t Drawing::modelSpaceIndex(uint32_t rec) const {
+    const std::vector<uint32_t> &ms = modelSpace;
+    size_t i = (size_t)(std::lower_bound(ms.begin(), ms.end(), rec) - ms.begin());
+    if (i < ms.size() && ms[i] == rec) return i;
+    for (i = ms.size(); i-- > 0;)
+        if (ms[i] == rec) return i;
+    return ms.size();
+}
+
 uint32_t Drawing::groupCount(uint32_t rec) const { return pack::count(arena_.at(records[rec].where)); }
 
 int32_t Drawing::ownerOf(uint32_t rec) const { return pack::owner(arena_.at(records[rec].where)); }

@@ -148,6 +148,10 @@ public:
 
     // ---- model space
     std::vector<uint32_t> modelSpace;   // entity records in drawing order
+    // Where rec stands in modelSpace (modelSpace.size(): not there).  The
+    // list is in the order records were made, so this halves; a list in
+    // another order is walked.
+    size_t modelSpaceIndex(uint32_t rec) const;
 
     // ---- blocks
     std::vector<BlockDef> blocks;

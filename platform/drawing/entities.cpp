@@ -1,260 +1,52 @@
 /*
- * entities.cpp - entity lists and the drawing database behind them:
- * ads_buildlist, ads_newrb, ads_relrb, ads_entmake, ads_entget,
- * ads_entmod, ads_entdel, ads_entlast, ads_tblsearch.
+ * entities.cpp - the entity operations on the drawing database:
+ * ads_entmake, ads_entget, ads_entmod, ads_entdel, ads_entlast,
+ * ads_tblsearch.  The lists they take and give are made and freed in
+ * resbuf_nodes.cpp; the checks an entity passes are in entity_checks.cpp.
  *
- * ads_entmake checks a list as the host does before anything enters the
- * drawing: the type is known, the groups each type needs are there, every
- * number is finite, the layer is a valid name (made when new), a linetype
- * or text style named exists, a block to insert exists.  A POLYLINE (or
- * an INSERT with attributes) opens a complex entity that its VERTEX (or
- * ATTRIB) records continue and SEQEND completes; it enters the drawing
- * whole at the SEQEND.  A BLOCK opens a block definition: every entity
- * made until ENDBLK goes into it; an anonymous one ("*U", flag 1) is named
- * at its ENDBLK, which then answers RTKWORD, and ads_getinput gives the
- * name.
+ * ads_entmake decodes a list into groups - the type is known, every node
+ * can be a group, every number is finite - then checks them as the host
+ * does before anything enters the drawing (checkGroups): the groups each
+ * type needs are there, the layer is a valid name (made when new), a
+ * linetype or text style named exists, a block to insert exists.  A
+ * POLYLINE (or an INSERT with attributes) opens a complex entity that its
+ * VERTEX (or ATTRIB) records continue and SEQEND completes; it enters the
+ * drawing whole at the SEQEND.  A BLOCK opens a block definition: every
+ * entity made until ENDBLK goes into it; an anonymous one ("*U", flag 1)
+ * is named at its ENDBLK, which then answers RTKWORD, and ads_getinput
+ * gives the name.
  *
  * The LINE path is the hot one (a converted plot may hold millions): list
  * nodes come from a free list, short strings live inside their node, the
  * type is told without allocating, a layer once checked is remembered by
  * its interned name, and the groups go straight into the drawing's arena.
- * LINE, VERTEX, POLYLINE, SEQEND, SOLID, TRACE, 3DFACE and POINT lists
- * of the common shape are read, checked and stored in one pass
- * (entmakeShortcut), with the results of the general way.
+ * LINE, VERTEX, POLYLINE, SEQEND, SOLID, TRACE, 3DFACE and POINT lists of
+ * the common shape are decoded the short way (decodeShortList), into an
+ * array on the stack, and go on to the same checks and the same store as
+ * the lists the general way decodes (listToGroups).
  */
 #include "platform/drawing/entities.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 #include <vector>
 
 #include "host/ads.h"
 #include "platform/commands/undo_log.h"
 #include "platform/drawing/budget.h"
+#include "platform/drawing/entity_checks.h"
 #include "platform/drawing/extents.h"
+#include "platform/drawing/resbuf_nodes.h"
 #include "platform/session/messages.h"
 #include "platform/session/session.h"
 #include "platform/drawing/sysvars.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define MERAVI_PLAIN_NODES 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MERAVI_PLAIN_NODES 1
-#endif
-#endif
-
 namespace platform {
 
 namespace {
-
-// ---- resbuf nodes -----------------------------------------------------------
-//
-// A node carries room for a short string right behind it, so that the
-// strings of an entity list ("LINE", "PEN_1") need no allocation of their
-// own.  ads_relrb frees a string only when it does not live in its node.
-// Sanitizer builds use plain malloc for every node and string, so that the
-// checkers see each one.
-
-struct FatNode {
-    resbuf rb;
-    char inlineText[24];
-};
-
-#ifndef MERAVI_PLAIN_NODES
-std::vector<FatNode *> nodeChunks;
-FatNode *freeNodes = nullptr;
-const size_t chunkNodes = 1024;
-#endif
-
-resbuf *allocNode(short type) {
-#ifdef MERAVI_PLAIN_NODES
-    FatNode *n = (FatNode *)std::calloc(1, sizeof(FatNode));
-    if (!n) return nullptr;
-#else
-    if (!freeNodes) {
-        FatNode *chunk = (FatNode *)std::malloc(sizeof(FatNode) * chunkNodes);
-        if (!chunk) return nullptr;
-        nodeChunks.push_back(chunk);
-        for (size_t i = 0; i < chunkNodes; i++) {
-            chunk[i].rb.rbnext = (resbuf *)(i + 1 < chunkNodes ? &chunk[i + 1] : nullptr);
-        }
-        freeNodes = chunk;
-    }
-    FatNode *n = freeNodes;
-    freeNodes = (FatNode *)n->rb.rbnext;
-    std::memset(n, 0, sizeof(resbuf));
-#endif
-    n->rb.restype = type;
-    return &n->rb;
-}
-
-void freeNode(resbuf *rb) {
-#ifdef MERAVI_PLAIN_NODES
-    std::free(rb);
-#else
-    FatNode *n = (FatNode *)rb;
-    n->rb.rbnext = (resbuf *)freeNodes;
-    freeNodes = n;
-#endif
-}
-
-// Gives the node a copy of text (in the node when it fits).  False when
-// out of memory.
-bool setNodeString(resbuf *rb, const char *text, size_t len) {
-#ifndef MERAVI_PLAIN_NODES
-    FatNode *n = (FatNode *)rb;
-    if (len < sizeof n->inlineText) {
-        std::memcpy(n->inlineText, text, len);
-        n->inlineText[len] = '\0';
-        rb->resval.rstring = n->inlineText;
-        return true;
-    }
-#endif
-    char *s = (char *)std::malloc(len + 1);
-    if (!s) return false;
-    std::memcpy(s, text, len);
-    s[len] = '\0';
-    rb->resval.rstring = s;
-    return true;
-}
-
-void freeNodeString(resbuf *rb) {
-    char *s = rb->resval.rstring;
-    if (!s) return;
-#ifndef MERAVI_PLAIN_NODES
-    if (s == ((FatNode *)rb)->inlineText) return;
-#endif
-    std::free(s);
-}
-
-// Value kind of a node's type: group codes by their range, result types by
-// themselves.
-enum class NodeKind { None, Str, Real, Point, Short, Long, Name, Binary, Bad };
-
-NodeKind nodeKindSlow(int type);
-
-// What slow says of a code: codes 0..1071 from a table made at the first
-// call, the rest by asking slow.
-template <class Kind, Kind (*slow)(int)>
-inline Kind byTable(int code) {
-    struct Table {
-        Kind kind[1072];
-        Table() {
-            for (int c = 0; c < 1072; c++) kind[c] = slow(c);
-        }
-    };
-    static const Table table;
-    if (code >= 0 && code < 1072) return table.kind[code];
-    return slow(code);
-}
-
-inline NodeKind nodeKind(int type) { return byTable<NodeKind, nodeKindSlow>(type); }
-
-NodeKind nodeKindSlow(int type) {
-    switch (type) {
-    case RTSTR: case RTDXF0: return NodeKind::Str;
-    case RTREAL: case RTANG: case RTORINT: return NodeKind::Real;
-    case RTPOINT: case RT3DPOINT: return NodeKind::Point;
-    case RTSHORT: return NodeKind::Short;
-    case RTLONG: return NodeKind::Long;
-    case RTENAME: case RTPICKS: return NodeKind::Name;
-    case RTLB: case RTLE: case RTDOTE: case RTNIL: case RTT: case RTVOID: return NodeKind::None;
-    }
-    if (type >= 5000) return NodeKind::Bad;
-    if (type == -1 || type == -2) return NodeKind::Name;
-    if (type == -3) return NodeKind::None;
-    if (type == -4) return NodeKind::Str;
-    if (type < 0) return NodeKind::Bad;
-    if (type == 1004 || (type >= 310 && type <= 319)) return NodeKind::Binary;
-    switch (kindOfCode(type)) {
-    case GKind::Str: return NodeKind::Str;
-    case GKind::Real: return NodeKind::Real;
-    case GKind::Point: return NodeKind::Point;
-    case GKind::Short: return NodeKind::Short;
-    case GKind::Long: return NodeKind::Long;
-    }
-    return NodeKind::Bad;
-}
-
-// The value kind of group codes, by table for the common range.
-inline GKind groupKind(int code) { return byTable<GKind, kindOfCode>(code); }
-
-// ---- entity types --------------------------------------------------------------
-
-enum EntType {
-    T_LINE, T_POINT, T_CIRCLE, T_ARC, T_TRACE, T_SOLID, T_TEXT, T_SHAPE, T_INSERT,
-    T_ATTDEF, T_ATTRIB, T_POLYLINE, T_VERTEX, T_SEQEND, T_3DFACE, T_BLOCK, T_ENDBLK,
-    T_COUNT, T_UNKNOWN = -1
-};
-
-const char *const typeNames[T_COUNT] = {
-    "LINE", "POINT", "CIRCLE", "ARC", "TRACE", "SOLID", "TEXT", "SHAPE", "INSERT",
-    "ATTDEF", "ATTRIB", "POLYLINE", "VERTEX", "SEQEND", "3DFACE", "BLOCK", "ENDBLK",
-};
-
-// strcasecmp(s, name) == 0 for an upper-case name, in the C locale the
-// program runs in (ASCII letters fold), inline.
-inline bool sameNameFolded(const char *s, const char *name) {
-    for (;; ++s, ++name) {
-        unsigned char a = (unsigned char)*s;
-        if (a >= 'a' && a <= 'z') a = (unsigned char)(a - ('a' - 'A'));
-        if (a != (unsigned char)*name) return false;
-        if (!a) return true;
-    }
-}
-
-int typeOfName(const char *s) {
-    if (!s || !*s) return T_UNKNOWN;
-    // By the first letter: at most three names share one.
-    static const int8_t byLetter[26][4] = {
-        /*A*/ {T_ARC, T_ATTDEF, T_ATTRIB, -1}, /*B*/ {T_BLOCK, -1}, /*C*/ {T_CIRCLE, -1}, /*D*/ {-1},
-        /*E*/ {T_ENDBLK, -1}, /*F*/ {-1}, /*G*/ {-1}, /*H*/ {-1}, /*I*/ {T_INSERT, -1}, /*J*/ {-1},
-        /*K*/ {-1}, /*L*/ {T_LINE, -1}, /*M*/ {-1}, /*N*/ {-1}, /*O*/ {-1},
-        /*P*/ {T_POINT, T_POLYLINE, -1}, /*Q*/ {-1}, /*R*/ {-1},
-        /*S*/ {T_SOLID, T_SEQEND, T_SHAPE, -1}, /*T*/ {T_TEXT, T_TRACE, -1}, /*U*/ {-1},
-        /*V*/ {T_VERTEX, -1}, /*W*/ {-1}, /*X*/ {-1}, /*Y*/ {-1}, /*Z*/ {-1},
-    };
-    int c = (unsigned char)s[0];
-    if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
-    if (c == '3') return sameNameFolded(s, "3DFACE") ? T_3DFACE : T_UNKNOWN;
-    if (c < 'A' || c > 'Z') return T_UNKNOWN;
-    for (int8_t t : byLetter[c - 'A']) {
-        if (t < 0) break;
-        if (sameNameFolded(s, typeNames[t])) return t;
-    }
-    return T_UNKNOWN;
-}
-
-// Groups each type must have.
-struct Required {
-    int codes[5];
-};
-const Required requiredGroups[T_COUNT] = {
-    {{10, 11}},          // LINE
-    {{10}},              // POINT
-    {{10, 40}},          // CIRCLE
-    {{10, 40, 50, 51}},  // ARC
-    {{10, 11, 12, 13}},  // TRACE
-    {{10, 11, 12}},      // SOLID (13 defaults to 12)
-    {{10, 40, 1}},       // TEXT
-    {{10, 40, 2}},       // SHAPE
-    {{2, 10}},           // INSERT
-    {{10, 40, 1, 2, 3}}, // ATTDEF
-    {{10, 40, 1, 2}},    // ATTRIB
-    {{}},                // POLYLINE
-    {{10}},              // VERTEX
-    {{}},                // SEQEND
-    {{10, 11, 12}},      // 3DFACE (13 defaults to 12)
-    {{2}},               // BLOCK
-    {{}},                // ENDBLK
-};
 
 // Record numbers kept as runs of consecutive ones: the thousands of
 // VERTEX records of a polyline are one run.
@@ -278,18 +70,11 @@ struct RecordRuns {
 struct EntState {
     uint32_t drawingSerial = 0;
     uint32_t typeIds[T_COUNT] = {};
-    // By interned string id: the id of the layer's name as its table
-    // entry spells it, UINT32_MAX when not known to exist.
-    std::vector<uint32_t> layerKnown;
-    // The same for text styles.
-    std::vector<uint32_t> styleKnown;
     // An open complex entity: its records (header first), not yet placed.
     RecordRuns complex;
     int complexType = T_UNKNOWN;        // T_POLYLINE or T_INSERT
     std::vector<Group> scratch;
     bool modified = false;
-    // The last string interned for a group 8: most lists name the layer of
-    // the list before.
     // The last strings interned for groups 6, 7 and 8 (linetype, style,
     // layer): most lists name those of the list before.
     struct Recent {
@@ -308,8 +93,7 @@ Drawing &currentDrawing() {
     if (st.drawingSerial != d.serial) {
         st.drawingSerial = d.serial;
         for (int t = 0; t < T_COUNT; t++) st.typeIds[t] = d.intern(typeNames[t]);
-        st.layerKnown.clear();
-        st.styleKnown.clear();
+        forgetLayerCache();
         st.complex.clear();
         st.complexType = T_UNKNOWN;
         st.forgetRecent();
@@ -444,138 +228,13 @@ bool listToGroups(Drawing &d, const resbuf *list, std::vector<Group> &out, int &
     return true;
 }
 
-// The layer's name as the LAYER table spells it, or UINT32_MAX when there
-// is no such layer.
-uint32_t knownLayer(Drawing &d, uint32_t strId) {
-    if (strId < st.layerKnown.size() && st.layerKnown[strId] != UINT32_MAX) return st.layerKnown[strId];
-    uint32_t rec = d.tableEntry("LAYER", d.str(strId));
-    if (rec == UINT32_MAX) return UINT32_MAX;
-    auto name = d.find(rec, 2);
-    uint32_t canonical = name && name->kind == GKind::Str ? name->s : strId;
-    if (strId >= st.layerKnown.size()) st.layerKnown.resize(strId + 64, UINT32_MAX);
-    st.layerKnown[strId] = canonical;
-    return canonical;
-}
-
-// The text style's name as the STYLE table spells it ("standard" is kept
-// as the style's own "STANDARD"), or UINT32_MAX when there is no such
-// style.
-uint32_t knownStyle(Drawing &d, uint32_t strId) {
-    if (strId < st.styleKnown.size() && st.styleKnown[strId] != UINT32_MAX) return st.styleKnown[strId];
-    uint32_t rec = d.tableEntry("STYLE", d.str(strId));
-    if (rec == UINT32_MAX) return UINT32_MAX;
-    auto name = d.find(rec, 2);
-    uint32_t canonical = name && name->kind == GKind::Str ? name->s : strId;
-    if (strId >= st.styleKnown.size()) st.styleKnown.resize(strId + 64, UINT32_MAX);
-    st.styleKnown[strId] = canonical;
-    return canonical;
-}
-
-// Checks the groups of a type and completes them as the host does (the
-// layer, SOLID's fourth corner ...).  owner: the open POLYLINE / INSERT
-// header, for the layer of its VERTEX and SEQEND records.
-bool checkGroups(Drawing &d, int type, std::vector<Group> &g, uint32_t complexHeader, const char *&why) {
-    for (int code : requiredGroups[type].codes) {
-        if (code == 0) break;
-        if (!findIn(g, code)) {
-            why = "a group the entity needs is missing";
-            return false;
-        }
-    }
-    // The layer: given, the complex entity's, or the current one.
-    const Group *layer = findIn(g, 8);
-    if (!layer) {
-        uint32_t id;
-        if (complexHeader != UINT32_MAX && (type == T_VERTEX || type == T_SEQEND || type == T_ATTRIB)) {
-            auto hl = d.find(complexHeader, 8);
-            id = hl ? hl->s : d.intern("0");
-        } else if (type == T_BLOCK || type == T_ENDBLK) {
-            id = d.intern("0");
-        } else {
-            id = d.intern(sysString("CLAYER", "0"));
-        }
-        g.insert(g.begin() + 1, strGroup(d, 8, ""));
-        g[1].s = id;
-        layer = &g[1];
-    }
-    {
-        Group *lg = nullptr;
-        for (Group &x : g)
-            if (x.code == 8) {
-                lg = &x;
-                break;
-            }
-        uint32_t canonical = knownLayer(d, lg->s);
-        if (canonical == UINT32_MAX) {
-            if (layerOrCreate(d, d.str(lg->s)) == UINT32_MAX) {
-                why = "not a valid layer name";
-                return false;
-            }
-            canonical = knownLayer(d, lg->s);
-        }
-        if (canonical != UINT32_MAX) lg->s = canonical;
-    }
-    for (const Group &x : g) {
-        switch (x.code) {
-        case 62:
-            if (x.i < 0 || x.i > 256) {
-                why = "a colour number outside 0 to 256";
-                return false;
-            }
-            break;
-        case 6: {
-            const std::string &lt = d.str(x.s);
-            if (strcasecmp(lt.c_str(), "BYLAYER") != 0 && strcasecmp(lt.c_str(), "BYBLOCK") != 0 &&
-                d.tableEntry("LTYPE", lt) == UINT32_MAX) {
-                why = "a linetype that does not exist";
-                return false;
-            }
-            break;
-        }
-        case 40:
-            if ((type == T_CIRCLE || type == T_ARC || type == T_TEXT || type == T_ATTDEF ||
-                 type == T_ATTRIB || type == T_SHAPE) && !(x.v[0] > 0)) {
-                why = type == T_CIRCLE || type == T_ARC ? "a radius that is not positive"
-                                                        : "a text height that is not positive";
-                return false;
-            }
-            break;
-        }
-    }
-    if (type == T_TEXT || type == T_ATTDEF || type == T_ATTRIB) {
-        Group *style = nullptr;
-        for (Group &x : g)
-            if (x.code == 7) style = &x;
-        uint32_t canonical = style ? knownStyle(d, style->s) : d.tableEntry("STYLE", "STANDARD");
-        if (canonical == UINT32_MAX) {
-            why = "a text style that does not exist";
-            return false;
-        }
-        if (style) style->s = canonical;
-    }
-    if (type == T_SOLID || type == T_3DFACE) {
-        if (!findIn(g, 13)) {
-            Group c = *findIn(g, 12);
-            c.code = 13;
-            g.push_back(c);
-        }
-    }
-    if (type == T_INSERT) {
-        const Group *name = findIn(g, 2);
-        auto it = d.blockByName.find(upperName(d.str(name->s)));
-        if (it == d.blockByName.end() || d.records[d.blocks[it->second].header].erased) {
-            why = "a block that does not exist";
-            return false;
-        }
-        if (d.openBlock >= 0 && (int32_t)it->second == d.openBlock) {
-            why = "a block cannot insert itself";
-            return false;
-        }
-        for (Group &x : g)
-            if (x.code == 2) x.s = d.intern(d.blocks[it->second].name);
-    }
-    if (type == T_POLYLINE && !findIn(g, 66)) g.push_back(intGroup(66, 1));
-    return true;
+// checkGroups of a vector of groups, which grows by the groups added.
+bool checkGroupList(Drawing &d, int type, std::vector<Group> &g, uint32_t complexHeader, const char *&why) {
+    size_t n = g.size();
+    g.resize(n + kCheckRoom);
+    bool fit = checkGroups(d, type, g.data(), n, codesOf(g.data(), n), complexHeader, why);
+    g.resize(n);
+    return fit;
 }
 
 // Places finished records where they belong: the open block or model space.
@@ -734,95 +393,92 @@ inline int shortcutType(const char *s) {
     return typeOfName(s);
 }
 
-// The entities a converted plot makes by the million - LINE, VERTEX,
-// POLYLINE, SEQEND, and the SOLID, TRACE, 3DFACE and POINT of raster and
-// filled pages, their type first, then a layer, a linetype and numbers -
-// are read, checked and stored in one pass over the list, with no list
-// of groups built aside.  The results are those of the general way
-// (ads_entmake below), step for step: the budget, the strings interned in
-// list order, the layer completed, made or refused, the linetype looked
-// up, the same groups stored.  A list of any other shape, or one that the
-// general way refuses before it stores anything, is left to the general
-// way: nothing here has any effect until the list is known to fit.
-// result is set when the list was dealt with (true).
-bool entmakeShortcut(const resbuf *list, int &result) {
-    constexpr size_t kMost = 12;
-    if (!list || (list->restype != 0 && list->restype != RTDXF0) || !list->resval.rstring) return false;
-    int type = shortcutType(list->resval.rstring);
-    // The points each of these types needs, as bits of codes 10 to 13.
-    unsigned needs;
-    switch (type) {
-    case T_LINE: needs = 0x3; break;
-    case T_POINT: case T_VERTEX: needs = 0x1; break;
-    case T_SOLID: case T_3DFACE: needs = 0x7; break;
-    case T_TRACE: needs = 0xF; break;
-    case T_POLYLINE: case T_SEQEND: needs = 0; break;
-    default: return false;
-    }
+// The conversion's work budget for a list, before anything is stored: one
+// unit a record, and more for the bytes of its strings of groups 1 to 9
+// (budget.h).  False when it is spent.
+inline bool takeEntityBudget(uint64_t textBytes) { return budgetTake(1 + textBytes / kBudgetTextBytes); }
 
-    Group g[kMost + 2];   // room for the layer put in and POLYLINE's 66
+// A list decoded the short way: its groups, with room for what the
+// checks add, and its strings (linetype 6 and layer 8) by their place in
+// g, measured and compared with the list before's but not yet interned.
+struct ShortList {
+    static constexpr size_t kMost = 12;
+    Drawing *d = nullptr;   // the current drawing (currentDrawing)
+    Group g[kMost + kCheckRoom];
     size_t n = 1;
-    g[0].code = 0;
-    g[0].kind = GKind::Str;
-    g[0].v[0] = g[0].v[1] = g[0].v[2] = 0;
-    // The strings (linetype 6 and layer 8) by their place in g.
+    int type = T_UNKNOWN;
+    uint32_t have = 0;   // codesOf(g, n)
     size_t at6 = 0, at8 = 0;
     size_t len6 = 0, len8 = 0;
     const char *text6 = nullptr, *text8 = nullptr;
     bool same6 = false, same8 = false;   // the text of the list before
-    unsigned points = 0;   // codes 10 to 13 given, as bits
-    bool have66 = false;
+};
+
+// The entities a converted plot makes by the million - LINE, VERTEX,
+// POLYLINE, SEQEND, and the SOLID, TRACE, 3DFACE and POINT of raster and
+// filled pages, their type first, then a layer, a linetype and numbers -
+// are decoded in one pass over the list into an array, with no vector
+// built aside.  The groups are those listToGroups makes of the list.  A
+// list of any other shape, or one that listToGroups refuses, is left to
+// it: false, and nothing here has had any effect.
+bool decodeShortList(const resbuf *list, ShortList &out) {
+    if (!list || (list->restype != 0 && list->restype != RTDXF0) || !list->resval.rstring) return false;
+    int type = shortcutType(list->resval.rstring);
+    switch (type) {
+    case T_LINE: case T_POINT: case T_VERTEX: case T_SOLID: case T_3DFACE: case T_TRACE:
+    case T_POLYLINE: case T_SEQEND: break;
+    default: return false;
+    }
+    // The strings are compared with the drawing's recent ones.
+    Drawing &d = drawing();
+    if (st.drawingSerial != d.serial) return false;
+    out.d = &d;
+
+    Group *g = out.g;
+    size_t n = 1;
+    g[0].code = 0;
+    g[0].kind = GKind::Str;
+    g[0].v[0] = g[0].v[1] = g[0].v[2] = 0;
     for (const resbuf *rb = list->rbnext; rb; rb = rb->rbnext) {
         int code = rb->restype;
         // Binary groups (310..319, 1004) are strings by their code: they
         // go the general way with every string but 6 and 8.
-        if (code <= 0 || code >= 1072 || code == 5 || n == kMost) return false;
+        if (code <= 0 || code >= 1072 || code == 5 || n == ShortList::kMost) return false;
         Group &x = g[n];
         x.code = (int16_t)code;
+        out.have |= codeBit(code);
         const GKind kind = groupKind(code);
-        switch (kind) {
-        case GKind::Str: {
+        if (kind == GKind::Str) {
             const char *str = rb->resval.rstring;
             if (!str) return false;
-            if (code == 8 && !at8) {
-                at8 = n;
-                text8 = str;
-                same8 = sameAsRecent(st.recent[2], str, len8);
-            } else if (code == 6 && !at6) {
-                at6 = n;
-                text6 = str;
-                same6 = sameAsRecent(st.recent[0], str, len6);
+            if (code == 8 && !out.at8) {
+                out.at8 = n;
+                out.text8 = str;
+                out.same8 = sameAsRecent(st.recent[2], str, out.len8);
+            } else if (code == 6 && !out.at6) {
+                out.at6 = n;
+                out.text6 = str;
+                out.same6 = sameAsRecent(st.recent[0], str, out.len6);
             } else {
                 return false;
             }
             x.kind = GKind::Str;
             x.v[0] = x.v[1] = x.v[2] = 0;
-            break;
-        }
-        default: {
-            if (!takeNumber(rb, kind, x)) return false;
-            if (kind == GKind::Point && code >= 10 && code <= 13) points |= 1u << (code - 10);
-            if (kind == GKind::Short) {
-                if (code == 62 && (x.i < 0 || x.i > 256)) return false;
-                have66 |= code == 66;
-            }
-            break;
-        }
+        } else if (!takeNumber(rb, kind, x)) {
+            return false;
         }
         n++;
     }
-    if ((points & needs) != needs) return false;
-    // The open complex entity, as the drawing of the session has it.
-    if (st.drawingSerial != drawing().serial) return false;
-    if (type == T_VERTEX && st.complexType != T_POLYLINE) return false;
-    if (type == T_SEQEND && st.complex.empty()) return false;
+    out.n = n;
+    out.type = type;
+    return true;
+}
 
-    // From here on the list is the shortcut's.
-    result = RTREJ;
-    if (!budgetTake(1 + (len6 + len8) / kBudgetTextBytes)) return true;
-    Drawing &d = currentDrawing();
-    g[0].s = st.typeIds[type];
-    // Interned in the order of the list.
+// The strings of a short list interned, in the order of the list, as
+// listToGroups interns them.
+void internShortList(Drawing &d, ShortList &l) {
+    Group *g = l.g;
+    g[0].s = st.typeIds[l.type];
     auto intern = [&](size_t at, const char *text, size_t len, bool same) {
         EntState::Recent &r = st.recent[g[at].code - 6];
         if (same) {
@@ -833,47 +489,21 @@ bool entmakeShortcut(const resbuf *list, int &result) {
             r.id = g[at].s;
         }
     };
-    if (at6 && (!at8 || at6 < at8)) intern(at6, text6, len6, same6);
-    if (at8) intern(at8, text8, len8, same8);
-    if (at6 && at8 && at6 > at8) intern(at6, text6, len6, same6);
+    if (l.at6 && (!l.at8 || l.at6 < l.at8)) intern(l.at6, l.text6, l.len6, l.same6);
+    if (l.at8) intern(l.at8, l.text8, l.len8, l.same8);
+    if (l.at6 && l.at8 && l.at6 > l.at8) intern(l.at6, l.text6, l.len6, l.same6);
+}
 
-    // The layer: given, the complex entity's, or the current one.
-    if (!at8) {
-        uint32_t header = st.complex.empty() ? UINT32_MAX : st.complex.front();
-        uint32_t id;
-        if (header != UINT32_MAX && (type == T_VERTEX || type == T_SEQEND)) {
-            auto hl = d.find(header, 8);
-            id = hl ? hl->s : d.intern("0");
-        } else {
-            id = d.intern(sysString("CLAYER", "0"));
-        }
-        for (size_t k = n; k > 1; k--) g[k] = g[k - 1];
-        n++;
-        if (at6) at6++;
-        at8 = 1;
-        g[1] = strGroup(d, 8, "");
-        g[1].s = id;
-    }
-    uint32_t canonical = knownLayer(d, g[at8].s);
-    if (canonical == UINT32_MAX) {
-        if (layerOrCreate(d, d.str(g[at8].s)) == UINT32_MAX) return true;   // not a valid layer name
-        canonical = knownLayer(d, g[at8].s);
-    }
-    if (canonical != UINT32_MAX) g[at8].s = canonical;
-    if (at6) {
-        const std::string &lt = d.str(g[at6].s);
-        if (strcasecmp(lt.c_str(), "BYLAYER") != 0 && strcasecmp(lt.c_str(), "BYBLOCK") != 0 &&
-            d.tableEntry("LTYPE", lt) == UINT32_MAX)
-            return true;   // a linetype that does not exist
-    }
-    if ((type == T_SOLID || type == T_3DFACE) && !(points & 0x8)) {
-        // The fourth corner is the third.
-        g[n] = *findIn(g, n, 12);
-        g[n++].code = 13;
-    }
-    if (type == T_POLYLINE && !have66) g[n++] = intGroup(66, 1);
-    result = storeEntity(d, type, g, n);
-    return true;
+// The groups of a list, decoded either way, checked and stored: every
+// type but BLOCK and ENDBLK.  g has room for kCheckRoom groups more.
+int makeEntity(Drawing &d, int type, Group *g, size_t n, uint32_t have) {
+    if (type == T_VERTEX && st.complexType != T_POLYLINE) return RTREJ;
+    if (type == T_ATTRIB && st.complexType != T_INSERT) return RTREJ;
+    if (type == T_SEQEND && st.complex.empty()) return RTREJ;
+    uint32_t header = st.complex.empty() ? UINT32_MAX : st.complex.front();
+    const char *why;
+    if (!checkGroups(d, type, g, n, have, header, why)) return RTREJ;
+    return storeEntity(d, type, g, n);
 }
 
 } // namespace
@@ -928,15 +558,9 @@ void nameOfRecord(uint32_t rec, long name[2]) {
 void resetEntityState() {
     st.complex.clear();
     st.complexType = T_UNKNOWN;
-    st.layerKnown.clear();
-    st.styleKnown.clear();
+    forgetLayerCache();
     st.drawingSerial = 0;
     st.forgetRecent();
-}
-
-void forgetLayerCache() {
-    st.layerKnown.clear();
-    st.styleKnown.clear();
 }
 
 void setEntmakeShortcut(bool on) { shortcutOn = on; }
@@ -945,94 +569,19 @@ void setEntmakeShortcut(bool on) { shortcutOn = on; }
 
 using namespace platform;
 
-// ---- lists ------------------------------------------------------------------------
-
-struct resbuf *ads_newrb(int type) { return allocNode((short)type); }
-
-int ads_relrb(struct resbuf *list) {
-    while (list) {
-        resbuf *next = list->rbnext;
-        NodeKind k = nodeKind(list->restype);
-        if (k == NodeKind::Str) freeNodeString(list);
-        else if (k == NodeKind::Binary) std::free(list->resval.rbinary.buf);
-        freeNode(list);
-        list = next;
-    }
-    return RTNORM;
-}
-
-struct resbuf *ads_buildlist(int code, ...) {
-    va_list ap;
-    va_start(ap, code);
-    resbuf *head = nullptr, *tail = nullptr;
-    int t = code;
-    while (t != RTNONE) {
-        NodeKind kind = nodeKind(t);
-        if (kind == NodeKind::Bad || kind == NodeKind::Binary) {
-            ads_relrb(head);
-            va_end(ap);
-            return nullptr;
-        }
-        resbuf *rb = allocNode((short)t);
-        if (!rb) {
-            ads_relrb(head);
-            va_end(ap);
-            return nullptr;
-        }
-        switch (kind) {
-        case NodeKind::Str: {
-            const char *s = va_arg(ap, const char *);
-            if (!s) s = "";
-            if (!setNodeString(rb, s, std::strlen(s))) {
-                freeNode(rb);
-                ads_relrb(head);
-                va_end(ap);
-                return nullptr;
-            }
-            break;
-        }
-        case NodeKind::Real: rb->resval.rreal = va_arg(ap, double); break;
-        case NodeKind::Point: {
-            const ads_real *p = va_arg(ap, const ads_real *);
-            if (p) {
-                rb->resval.rpoint[0] = p[0];
-                rb->resval.rpoint[1] = p[1];
-                rb->resval.rpoint[2] = p[2];
-            }
-            break;
-        }
-        case NodeKind::Short: rb->resval.rint = (short)va_arg(ap, int); break;
-        case NodeKind::Long: rb->resval.rlong = va_arg(ap, long); break;
-        case NodeKind::Name: {
-            const long *n = va_arg(ap, const long *);
-            if (n) {
-                rb->resval.rlname[0] = n[0];
-                rb->resval.rlname[1] = n[1];
-            }
-            break;
-        }
-        default: break;
-        }
-        if (tail) tail->rbnext = rb;
-        else head = rb;
-        tail = rb;
-        t = va_arg(ap, int);
-    }
-    va_end(ap);
-    return head;
-}
-
 // ---- entmake ------------------------------------------------------------------------
 
 int ads_entmake(const struct resbuf *list) {
-    int result;
-    if (shortcutOn && entmakeShortcut(list, result)) return result;
-    // The conversion's work budget, before anything is stored: one unit a
-    // record, and more for long strings (budget.h).
+    ShortList l;
+    if (shortcutOn && decodeShortList(list, l)) {
+        if (!takeEntityBudget(l.len6 + l.len8)) return RTREJ;
+        internShortList(*l.d, l);
+        return makeEntity(*l.d, l.type, l.g, l.n, l.have);
+    }
     uint64_t textBytes = 0;
     for (const struct resbuf *rb = list; rb; rb = rb->rbnext)
         if (rb->restype >= 1 && rb->restype <= 9 && rb->resval.rstring) textBytes += std::strlen(rb->resval.rstring);
-    if (!budgetTake(1 + textBytes / kBudgetTextBytes)) return RTREJ;
+    if (!takeEntityBudget(textBytes)) return RTREJ;
     Drawing &d = currentDrawing();
     std::vector<Group> &g = st.scratch;
     int type;
@@ -1040,18 +589,14 @@ int ads_entmake(const struct resbuf *list) {
     if (!listToGroups(d, list, g, type, why)) return RTREJ;
 
     if (type == T_BLOCK || type == T_ENDBLK) {
-        if (!checkGroups(d, type, g, UINT32_MAX, why)) return RTREJ;
+        if (!checkGroupList(d, type, g, UINT32_MAX, why)) return RTREJ;
         int r = type == T_BLOCK ? makeBlock(d, g) : endBlock(d, g);
         if (r == RTNORM || r == RTKWORD) st.modified = true;
         return r;
     }
-
-    uint32_t header = st.complex.empty() ? UINT32_MAX : st.complex.front();
-    if (type == T_VERTEX && st.complexType != T_POLYLINE) return RTREJ;
-    if ((type == T_ATTRIB) && st.complexType != T_INSERT) return RTREJ;
-    if (type == T_SEQEND && st.complex.empty()) return RTREJ;
-    if (!checkGroups(d, type, g, header, why)) return RTREJ;
-    return storeEntity(d, type, g.data(), g.size());
+    size_t n = g.size();
+    g.resize(n + kCheckRoom);
+    return makeEntity(d, type, g.data(), n, codesOf(g.data(), n));
 }
 
 int ads_entlast(ads_name result) {
@@ -1155,8 +700,7 @@ int ads_entmod(const struct resbuf *list) {
     const char *why;
     if (!listToGroups(d, start, g, type, why)) return RTREJ;
     if (g[0].s != d.groupsOf(rec)[0].s) return RTREJ;   // the type cannot change
-    uint32_t header = UINT32_MAX;
-    if (!checkGroups(d, type, g, header, why)) return RTREJ;
+    if (!checkGroupList(d, type, g, UINT32_MAX, why)) return RTREJ;
     undoNoteModify(rec);
     d.replaceGroups(rec, g.data(), g.size());
     st.modified = true;
@@ -1175,8 +719,7 @@ int ads_entdel(const ads_name entity) {
     const std::string type = d.typeOf(rec);
     if (type == "POLYLINE" || type == "INSERT") {
         const std::vector<uint32_t> &ms = d.modelSpace;
-        size_t i = ms.size();
-        while (i-- > 0 && ms[i] != rec) {}
+        size_t i = d.modelSpaceIndex(rec);
         if (i < ms.size()) {
             for (size_t k = i + 1; k < ms.size() && d.records[ms[k]].subEntity; k++) {
                 recs.push_back(ms[k]);

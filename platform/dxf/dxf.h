@@ -11,9 +11,8 @@
  * page with control characters caret-escaped (^J, ^M, ^I, "^ " for ^).
  * Numbers are written in their shortest form that reads back exactly.
  *
- * Saving goes to a temporary file in the target's folder that is renamed
- * over the target only when everything was written: a failed save leaves
- * no half file and an existing drawing untouched.
+ * Saving a drawing to a file name is saveDxf (save_target.h): a failed
+ * save leaves no half file and an existing drawing untouched.
  *
  * Loading replaces the drawing's content only when the whole file was
  * read; a malformed file gives an error naming its line ("line 123: ...")
@@ -66,19 +65,31 @@ int ownRelease(const Drawing &d);
 // defaults where it had none.
 HeaderValues headerValuesOf(const Drawing &d);
 
-// release: one of knownRelease.  Returns false when the file could not be written
-// (the target is then unchanged), with the system's reason in error ("No
-// space left on device"), which does not name the file.
-bool saveDxf(const Drawing &d, const std::string &path, int release, std::string &error);
-bool saveDxf(const Drawing &d, const std::string &path, int release,
-             const HeaderValues &header, std::string &error);
+// Where the DXF text of a save goes: a file name becomes one in
+// save_target.cpp (a temporary file renamed over a regular file, or a
+// device, a FIFO or standard output written in place).  The writer opens
+// it only for a save it can make, writes the text to it as it is made and
+// then finishes it.
+class DxfTarget {
+public:
+    virtual ~DxfTarget() = default;
+    // The descriptor to write to, or -1 with the system's reason in error.
+    virtual int open(std::string &error) = 0;
+    // true: the file is new and written from its start (a large save then
+    // goes on in direct writes, past the page cache).
+    virtual bool fresh() const = 0;
+    // The write ended: written is false when a write failed (error then
+    // holds the reason).  Closes fd; returns whether the target now holds
+    // the whole drawing, with the system's reason in error when not.
+    virtual bool finish(int fd, bool written, std::string &error) = 0;
+};
 
-// The same DXF text written as it is made to an open file (standard
-// output, a device, a FIFO: what cannot be renamed over); false with the
-// system's reason when a write failed.
-bool writeDxfTo(const Drawing &d, int fd, int release, const HeaderValues &header, std::string &error);
-
-// The same DXF text in memory.
+// The DXF text of the drawing in `release` (one of knownRelease), written
+// to a target or made in memory.  Every save comes through these two, and
+// the release is checked there and nowhere else.  False with the reason in
+// error, which does not name the file ("No space left on device").
+bool writeDxf(const Drawing &d, int release, const HeaderValues &header, DxfTarget &to,
+              std::string &error);
 bool writeDxf(const Drawing &d, int release, const HeaderValues &header, std::string &out,
               std::string &error);
 

@@ -169,10 +169,6 @@ int unicodeToAnsi(uint32_t cp) {
     return -1;
 }
 
-static bool undefinedAnsi(unsigned char b) {
-    return b >= 0x80 && b < 0xA0 && kAnsi80[b - 0x80] == 0;
-}
-
 static int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -193,11 +189,13 @@ static long unicodeEscapeAt(std::string_view s, size_t p) {
     return cp;
 }
 
-static bool escapesAt(std::string_view text, size_t i, bool release2000) {
+// Text of releases 12 to 2004 goes out as ASCII: readers that take it
+// for UTF-8 (FreeCAD) fail on a single ANSI_1252 byte, while every reader
+// decodes \U+XXXX.  release2000 is kept for the callers; both releases
+// are written alike.
+static bool escapesAt(std::string_view text, size_t i, bool) {
     unsigned char b = (unsigned char)text[i];
-    if (b < 32 || b == '^') return true;
-    if (!release2000) return false;
-    if (undefinedAnsi(b)) return true;
+    if (b < 32 || b == '^' || b >= 0x80) return true;
     if (b == '\\') {
         long cp = unicodeEscapeAt(text, i);
         return cp >= 0 && unicodeToAnsi((uint32_t)cp) >= 0;
@@ -223,9 +221,12 @@ void escapeText(std::string_view text, bool release2000, std::string &out) {
         } else if (b == '^') {
             out += "^ ";
         } else {
-            out += "\\U+00";
-            out += hex[b >> 4];
-            out += hex[b & 15];
+            // A byte of the code page as its character (one the code page
+            // leaves undefined as the code point of its number), a
+            // backslash as itself.
+            uint32_t cp = b == '\\' ? (uint32_t)'\\' : ansiToUnicode(b);
+            out += "\\U+";
+            for (int sh = 12; sh >= 0; sh -= 4) out += hex[(cp >> sh) & 15];
         }
     }
 }

@@ -30,10 +30,10 @@ bool parseReal(std::string_view s, double &v);
 bool parseInt(std::string_view s, int64_t &v);
 bool parseHex(std::string_view s, uint64_t &v);
 
-// Appends text escaped for a value line: control characters as ^@..^_,
-// "^" as "^ ".  For release 2000 also the bytes ANSI_1252 leaves undefined
-// as \U+00XX, and a backslash that would otherwise start such a sequence
-// as \U+005C.
+// Appends text escaped for a value line of release 12 to 2004, in ASCII:
+// control characters as ^@..^_, "^" as "^ ", every ANSI_1252 byte past
+// ASCII as the \U+XXXX of its character, and a backslash that would
+// otherwise start such a sequence as \U+005C.  Both releases alike.
 void escapeText(std::string_view text, bool release2000, std::string &out);
 // True when escapeText would change text (fast path for the writer).
 bool needsEscape(std::string_view text, bool release2000);
@@ -69,8 +69,8 @@ private:
     void *cd_ = (void *)-1;   // iconv_t from UTF-8
 };
 
-// Reverses escapeText.  unicodeEscapes: decode \U+XXXX (files of release
-// 13 and later); utf8: the file is UTF-8 (release 2007 and later) and its
+// Reverses escapeText.  unicodeEscapes: decode \U+XXXX (every file the
+// reader opens: release 12 files of ours hold them too); utf8: the file is UTF-8 (release 2007 and later) and its
 // text is brought into ANSI_1252, characters outside it as \U+XXXX.
 void unescapeText(std::string_view text, bool unicodeEscapes, bool utf8, std::string &out);
 

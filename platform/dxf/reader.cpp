@@ -18,6 +18,7 @@
  */
 #include "platform/dxf/dxf.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -209,7 +210,7 @@ private:
     Drawing &d_;
     std::string &error_;
     Lexer lex_;
-    bool unicodeEscapes_ = false;    // release 13 and later: \U+XXXX
+    bool unicodeEscapes_ = true;     // \U+XXXX: every release (release 12 files of ours hold them)
     bool utf8_ = false;              // release 2007 and later: UTF-8 text
     // A file before release 2007 in a code page other than ANSI_1252
     // ($DWGCODEPAGE ANSI_1251, ANSI_936 ...): its text is brought into the
@@ -428,7 +429,6 @@ bool Reader::readHeader() {
                 std::string_view v = trim(cur().value);
                 if (v.size() == 6 && v.substr(0, 2) == "AC") {
                     int n = std::atoi(std::string(v.substr(2)).c_str());
-                    unicodeEscapes_ = n >= 1012;
                     utf8_ = n >= 1021;
                 }
             }
@@ -635,6 +635,35 @@ bool readDxf(Drawing &d, std::string_view text, std::string &error) {
     return true;
 }
 
+namespace {
+
+// What the first line of a drawing must be: an ASCII DXF begins with a
+// group code (a number on a line of its own; a byte-order mark may come
+// first), a binary one with its sentinel (refused by the reader with its
+// own message).  Anything else (random bytes, a picture, a plot given as
+// the drawing) is refused from its first kilobytes instead of being read
+// to its end.
+const size_t kSniffBytes = 4096;
+
+bool looksLikeDxf(std::string_view head, std::string &error) {
+    if (head.substr(0, 18) == "AutoCAD Binary DXF") return true;
+    if (head.substr(0, 3) == "\xEF\xBB\xBF") head.remove_prefix(3);
+    size_t i = 0;
+    while (i < head.size() && (head[i] == ' ' || head[i] == '\t')) i++;
+    if (i < head.size() && (head[i] == '-' || head[i] == '+')) i++;
+    size_t digits = 0;
+    while (i < head.size() && head[i] >= '0' && head[i] <= '9') i++, digits++;
+    while (i < head.size() && (head[i] == ' ' || head[i] == '\t' || head[i] == '\r')) i++;
+    bool lineEnds = i < head.size() && head[i] == '\n';
+    if (digits == 0 || digits > 6 || (!lineEnds && i < head.size())) {
+        error = "not a DXF drawing (it does not begin with a group code)";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool loadDxf(Drawing &d, const std::string &path, std::string &error) {
     int fd = ::open(path.c_str(), O_RDONLY);
     if (fd < 0) {
@@ -662,6 +691,11 @@ bool loadDxf(Drawing &d, const std::string &path, std::string &error) {
             return false;
         }
         ::madvise(map, size, MADV_SEQUENTIAL);
+        const char *bytes = static_cast<const char *>(map);
+        if (!looksLikeDxf(std::string_view(bytes, std::min(size, kSniffBytes)), error)) {
+            ::munmap(map, size);
+            return false;
+        }
         bool ok = readDxf(d, std::string_view(static_cast<const char *>(map), size), error);
         ::munmap(map, size);
         return ok;
@@ -680,6 +714,11 @@ bool loadDxf(Drawing &d, const std::string &path, std::string &error) {
         if (n == 0) break;
         size_t from = data.size();
         data.append(buf, (size_t)n);
+        if (from < kSniffBytes && (data.size() >= kSniffBytes) &&
+            !looksLikeDxf(std::string_view(data).substr(0, kSniffBytes), error)) {
+            ::close(fd);
+            return false;
+        }
         // Input that never ends (/dev/zero, a pipe of one endless line) is
         // refused once a line passes a megabyte: no drawing holds such a line.
         if (const void *nl = ::memrchr(buf, '\n', (size_t)n))
@@ -691,6 +730,7 @@ bool loadDxf(Drawing &d, const std::string &path, std::string &error) {
         }
     }
     ::close(fd);
+    if (data.size() < kSniffBytes && !data.empty() && !looksLikeDxf(data, error)) return false;
     return readDxf(d, data, error);
 }
 

@@ -5,6 +5,7 @@
  */
 #include "platform/dxf/writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
@@ -84,15 +85,66 @@ const Subclasses &subclassesOf(const std::string &t, long polylineFlags, long ve
     return none;
 }
 
+// The common groups in the order AutoCAD writes them (AcDbEntity), or -1.
+int commonRank(int c) {
+    static const int order[] = {67, 8, 6, 62, 370, 48, 60, 420, 430, 440, 390, 284};
+    for (int k = 0; k < (int)(sizeof order / sizeof order[0]); k++)
+        if (order[k] == c) return k;
+    return -1;
+}
+
+// Where a group of a modelled record goes as AutoCAD writes it: the common
+// groups first, then each subclass's groups in the subclass's order;
+// groups no subclass names go at the end of the last one, extended data
+// after everything.
+int groupRank(const Subclasses &subs, int code) {
+    if (code >= 1000) return 1 << 20;
+    int c = commonRank(code);
+    if (c >= 0) return c;
+    for (size_t s = 0; s < subs.size(); s++)
+        for (size_t k = 0; k < subs[s].codes.size(); k++)
+            if (subs[s].codes[k] == code) return 100 * (int)(s + 1) + (int)k;
+    return 100 * (int)std::max<size_t>(subs.size(), 1) + 99;
+}
+
+struct Ranked {
+    int rank;
+    const Group *g;
+};
+
+// gs's groups from index 1, in the order AutoCAD writes them (a stable
+// order: groups of one rank keep the record's order); 999 comments and
+// the handle and owner (written apart) left out, and for release 12 what
+// it cannot hold (a true colour, 420).
+void rankGroups(const Subclasses &subs, const std::vector<Group> &gs, bool r12, std::vector<Ranked> &out) {
+    out.clear();
+    for (size_t i = 1; i < gs.size(); i++) {
+        int c = gs[i].code;
+        if (c == 999 || c == 5 || c == 330 || (r12 && newerOnlyCode(c))) continue;
+        Ranked r = {groupRank(subs, c), &gs[i]};
+        size_t j = out.size();
+        out.push_back(r);
+        while (j > 0 && out[j - 1].rank > r.rank) {
+            out[j] = out[j - 1];
+            j--;
+        }
+        out[j] = r;
+    }
+}
+
 } // namespace
 
 // An entity record:
-//   R12:  0 type 5 handle [8 layer when the record has none] groups...
+//   R12:  0 type 5 handle 8 layer [common groups] groups...
 //   2000: 0 type 5 handle 330 owner 100 AcDbEntity [67] 8 layer ...
 //         100 <subclass> its groups ... [xdata]
+// The groups of a modelled type go in the order AutoCAD writes them
+// (TEXT: 8, 10, 40, 1, 50, 41, 51, 7, 72, 11, 73): readers that build an
+// entity as its groups come (FreeCAD places a text when it meets its
+// string) need the position and height first.
 // Angles go out in degrees.  A record loaded from a newer file keeps its
-// own subclass markers.  parentLayer: the layer for a VERTEX or SEQEND
-// (its POLYLINE's), BLOCK or ENDBLK that names none.
+// own subclass markers and order.  parentLayer: the layer for a VERTEX or
+// SEQEND (its POLYLINE's), BLOCK or ENDBLK that names none.
 void Writer::writeEntity(uint32_t rec, uint64_t owner, std::string_view parentLayer) {
     std::vector<Group> gs = d_.groupsOf(rec);
     writeEntity(rec, gs, owner, parentLayer);
@@ -118,15 +170,16 @@ void Writer::writeEntity(uint32_t rec, const std::vector<Group> &gs, uint64_t ow
     }
     strGroup(0, gs[0].s);
     o_.hex(5, d_.handleOf(rec));
-    if (!r2000_) {
+    bool asFileHad = markers || k == EKind::Kept || k == EKind::Lwpolyline;
+    if (!r2000_ && asFileHad) {
         if (!hasLayer) o_.str(8, layer, false);
         // A type release 12 does not know stays as the newer file had it.
         writeRecordGroups(gs, st, 1, markers && k != EKind::Kept && k != EKind::Lwpolyline);
         if (k == EKind::Polyline && !groupIn(gs, 66)) o_.integer(66, 1);
         return;
     }
-    o_.hex(330, owner);
-    if (markers || k == EKind::Kept || k == EKind::Lwpolyline) {
+    if (r2000_) o_.hex(330, owner);
+    if (asFileHad) {
         // As the file had it; a record without markers gets the common part.
         if (!markers) {
             o_.lit(100, "AcDbEntity");
@@ -138,33 +191,34 @@ void Writer::writeEntity(uint32_t rec, const std::vector<Group> &gs, uint64_t ow
     long flags = intIn(gs, 70, 0);
     if (k == EKind::Polyline) polylineFlags_ = flags;
     const Subclasses &subs = subclassesOf(type, polylineFlags_, flags);
-    // AcDbEntity: the common groups.
-    o_.lit(100, "AcDbEntity");
-    for (size_t i = 1; i < gs.size(); i++)
-        if (gs[i].code == 67) writeGroup(st, gs[i]);
-    if (!hasLayer) o_.str(8, layer, true);
-    for (size_t i = 1; i < gs.size(); i++)
-        if (entityCommonCode(gs[i].code) && gs[i].code != 67) writeGroup(st, gs[i]);
-    // The subclasses, each with its groups in the record's order; groups
-    // no subclass names go with the last one; extended data at the end.
-    auto owning = [&](int code) -> int {
-        for (size_t s = 0; s < subs.size(); s++)
-            for (int c : subs[s].codes)
-                if (c == code) return (int)s;
-        return (int)subs.size() - 1;
-    };
-    for (size_t s = 0; s < subs.size(); s++) {
-        o_.lit(100, subs[s].marker);
-        for (size_t i = 1; i < gs.size(); i++) {
-            int c = gs[i].code;
-            if (entityCommonCode(c) || c >= 1000 || c == 999 || c == 5 || c == 330) continue;
-            if (owning(c) == (int)s) writeGroup(st, gs[i]);
+    thread_local std::vector<Ranked> ranked;
+    rankGroups(subs, gs, !r2000_, ranked);
+    // The common groups, the layer in its place when the record names none.
+    if (r2000_) o_.lit(100, "AcDbEntity");
+    size_t at = 0;
+    const int layerRank = commonRank(8);
+    for (; at < ranked.size() && ranked[at].rank < 100; at++) {
+        if (!hasLayer && ranked[at].rank > layerRank) {
+            o_.str(8, layer, r2000_);
+            hasLayer = true;
         }
-        if (k == EKind::Polyline && s == 0 && !groupIn(gs, 66)) o_.integer(66, 1);
-        if (k == EKind::Polyline && s == 0 && !groupIn(gs, 10)) o_.point(10, 0, 0, 0);
+        writeGroup(st, *ranked[at].g);
     }
-    for (size_t i = 1; i < gs.size(); i++)
-        if (gs[i].code >= 1000) writeGroup(st, gs[i]);
+    if (!hasLayer) o_.str(8, layer, r2000_);
+    // The subclasses, each with its groups; a POLYLINE's 66 and 10 that
+    // every reader expects come first in its own.
+    for (size_t s = 0; s < subs.size(); s++) {
+        if (r2000_) o_.lit(100, subs[s].marker);
+        if (k == EKind::Polyline && s == 0) {
+            if (!groupIn(gs, 66)) o_.integer(66, 1);
+            for (; at < ranked.size() && ranked[at].rank < 100 * (int)(s + 1) + 1; at++)
+                writeGroup(st, *ranked[at].g);
+            if (r2000_ && !groupIn(gs, 10)) o_.point(10, 0, 0, 0);
+        }
+        for (; at < ranked.size() && ranked[at].rank < 100 * (int)(s + 2); at++)
+            writeGroup(st, *ranked[at].g);
+    }
+    for (; at < ranked.size(); at++) writeGroup(st, *ranked[at].g);
 }
 
 // Release 12 has no LWPOLYLINE: it becomes the POLYLINE it stands for.
@@ -273,14 +327,49 @@ bool hatchAsEntity(const HatchInfo &h) {
     return std::fabs(quarter - std::round(quarter)) < 1e-9;
 }
 
+// A point inside a hatch's area (odd parity over all its loops), for the
+// seed point readers expect (FreeCAD drops the entity after a HATCH that
+// has none): the middle of the widest inside stretch of a line across the
+// first loop's middle height, moved off the vertices' heights.  False when
+// the loops enclose nothing.
+bool seedPoint(const std::vector<std::vector<std::array<double, 2>>> &loops, double &sx, double &sy) {
+    if (loops.empty() || loops[0].empty()) return false;
+    double lo = loops[0][0][1], hi = lo;
+    for (const auto &p : loops[0]) lo = std::min(lo, p[1]), hi = std::max(hi, p[1]);
+    if (!(hi > lo)) return false;
+    std::vector<double> heights;
+    for (const auto &loop : loops)
+        for (const auto &p : loop) heights.push_back(p[1]);
+    std::sort(heights.begin(), heights.end());
+    // The widest gap between vertex heights near the middle: its centre.
+    double mid = (lo + hi) / 2, best = -1, y = mid;
+    for (size_t i = 0; i + 1 < heights.size(); i++) {
+        double a = std::max(heights[i], lo), b = std::min(heights[i + 1], hi);
+        if (!(b > a)) continue;
+        double c = (a + b) / 2, score = (b - a) / (1 + std::fabs(c - mid) / (hi - lo));
+        if (score > best) best = score, y = c;
+    }
+    std::vector<double> xs;
+    for (const auto &loop : loops)
+        for (size_t i = 0, n = loop.size(); i < n; i++) {
+            const auto &p = loop[i], &q = loop[(i + 1) % n];
+            if ((p[1] > y) != (q[1] > y)) xs.push_back(p[0] + (y - p[1]) * (q[0] - p[0]) / (q[1] - p[1]));
+        }
+    std::sort(xs.begin(), xs.end());
+    double width = 0;
+    for (size_t i = 0; i + 1 < xs.size(); i += 2)
+        if (xs[i + 1] - xs[i] > width) width = xs[i + 1] - xs[i], sx = (xs[i] + xs[i + 1]) / 2, sy = y;
+    return width > 0;
+}
+
 // A hatch as a HATCH entity (release 2000), in place of its INSERT:
 //   0 HATCH 5 h 330 owner 100 AcDbEntity 8 layer [62 colour]
 //   100 AcDbHatch 10/20/30 0,0,elevation 210/220/230 0,0,1 2 name
 //   70 0 (pattern fill) 71 0 (not associative) 91 loops
 //   per loop: 92 2 (polyline) 72 0 (no bulges) 73 1 (closed) 93 n 10/20... 97 0
-//   75 0 (odd parity) 76 1 (a named pattern) [SOLID: 70 1, 98 0 follows] 52 angle 41 scale
+//   75 0 (odd parity) 76 1 (a named pattern) [SOLID: 70 1, the seed follows] 52 angle 41 scale
 //   77 double 78 lines, per line: 53 angle 43/44 base 45/46 offset 79 dashes 49...
-//   98 0
+//   98 1 (one seed point) 10/20 a point inside
 void Writer::writeHatch(const HatchInfo &h, uint32_t insertRec, uint64_t owner) {
     o_.lit(0, "HATCH");
     o_.hex(5, d_.handleOf(insertRec));
@@ -316,7 +405,7 @@ void Writer::writeHatch(const HatchInfo &h, uint32_t insertRec, uint64_t owner) 
     o_.integer(75, 0);
     o_.integer(76, 1);
     if (solid) {   // a solid fill has no pattern lines
-        o_.integer(98, 0);
+        writeSeed(h);
         return;
     }
     // A square grid turned by a quarter turn is the same grid: it is
@@ -360,7 +449,17 @@ void Writer::writeHatch(const HatchInfo &h, uint32_t insertRec, uint64_t owner) 
         o_.integer(79, (int64_t)l.dashes.size());
         for (double dl : l.dashes) o_.real(49, dl);
     }
-    o_.integer(98, 0);
+    writeSeed(h);
+}
+
+void Writer::writeSeed(const HatchInfo &h) {
+    double sx = 0, sy = 0;
+    if (!seedPoint(h.loops, sx, sy)) {
+        o_.integer(98, 0);
+        return;
+    }
+    o_.integer(98, 1);
+    o_.point(10, sx, sy, 0, true);
 }
 
 // A POLYLINE of model space whose vertices are plain 2D points (no mesh,

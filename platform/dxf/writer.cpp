@@ -1,5 +1,6 @@
 /*
- * writer.cpp - saves the drawing database as a DXF file.
+ * writer.cpp - the drawing database as DXF text, to a target or in memory
+ * (how a file name is saved to: platform/session/save_target.cpp).
  *
  * Writer::write fixes the structure - HEADER, [CLASSES], TABLES, BLOCKS,
  * ENTITIES, [OBJECTS], kept sections, EOF - and asks the database for each
@@ -8,21 +9,17 @@
  * a file needs and a record may lack (handle, owner, layer, subclass
  * markers of release 2000) and converts angles from radians to degrees.
  *
- * Release differences are decided in the writer with `r2000_` and nowhere
- * else.
+ * The release is checked once, where every save and every text in memory
+ * begins (writeDxf at the end of this file).  Inside the writer `r2000_`
+ * decides the structure; the constructor (writer.h) sets what else a
+ * release changes: the $ACADVER it names, UTF-8 text from 2007 on.
  */
 #include "platform/dxf/dxf.h"
 
-#include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/dxf/writer.h"
-#include "platform/session/signals.h"
 
 namespace platform {
 namespace dxf {
@@ -148,23 +145,6 @@ void Writer::writeRecordGroups(const std::vector<Group> &gs, const GroupStyle &s
 
 using namespace dxf;
 
-namespace {
-
-// ---------------------------------------------------------------- files
-
-// A saved file past this size goes on in direct writes (groups.h): the
-// temporary file is new and written from its start.
-constexpr uint64_t kDirectWritesAfter = uint64_t(64) << 20;
-
-std::string dirOf(const std::string &path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-} // namespace
-
 HeaderValues headerValuesOf(const Drawing &d) {
     HeaderValues hv;
     for (const auto &v : d.headerVars) {
@@ -227,108 +207,48 @@ int ownRelease(const Drawing &d) {
     return 12;
 }
 
+namespace {
+
+// A file past this size goes on in direct writes (groups.h) when it is new
+// and written from its start.
+constexpr uint64_t kDirectWritesAfter = uint64_t(64) << 20;
+
+// Where every save and every text in memory is made: into `text` when
+// `file` is null.
+bool writeThrough(const Drawing &d, int release, const HeaderValues &header, DxfTarget *file,
+                  std::string &text, std::string &error) {
+    if (!knownRelease(release)) {
+        error = "DXF release must be 12 or 2000";
+        return false;
+    }
+    int fd = -1;
+    if (file && (fd = file->open(error)) < 0) return false;
+    int err;
+    {
+        // Ended before the target is finished: its last buffer written,
+        // its writing thread gone.
+        Out o(text, fd);
+        if (file && file->fresh()) o.directAfter(kDirectWritesAfter);
+        Writer w(d, release, header, o);
+        w.write();
+        o.flush();
+        err = o.error();
+    }
+    if (err) error = std::strerror(err);
+    return file ? file->finish(fd, err == 0, error) : err == 0;
+}
+
+} // namespace
+
+bool writeDxf(const Drawing &d, int release, const HeaderValues &header, DxfTarget &to,
+              std::string &error) {
+    std::string buf;
+    return writeThrough(d, release, header, &to, buf, error);
+}
+
 bool writeDxf(const Drawing &d, int release, const HeaderValues &header, std::string &out,
               std::string &error) {
-    if (!knownRelease(release)) {
-        error = "DXF release must be 12 or 2000";
-        return false;
-    }
-    out.clear();
-    Out o(out);
-    Writer w(d, release, header, o);
-    w.write();
-    return true;
-}
-
-bool writeDxfTo(const Drawing &d, int fd, int release, const HeaderValues &header, std::string &error) {
-    if (release != 12 && release != 2000) {
-        error = "DXF release must be 12 or 2000";
-        return false;
-    }
-    std::string buf;
-    Out o(buf, fd);
-    Writer w(d, release, header, o);
-    w.write();
-    o.flush();
-    if (int err = o.error()) {
-        error = std::strerror(err);
-        return false;
-    }
-    return true;
-}
-
-bool saveDxf(const Drawing &d, const std::string &path, int release, std::string &error) {
-    return saveDxf(d, path, release, headerValuesOf(d), error);
-}
-
-bool saveDxf(const Drawing &d, const std::string &path, int release, const HeaderValues &header,
-             std::string &error) {
-    if (!knownRelease(release)) {
-        error = "DXF release must be 12 or 2000";
-        return false;
-    }
-    if (path.empty()) {
-        error = "no file name to save the drawing to";
-        return false;
-    }
-    // A drawing reached through a symbolic link is replaced where it is.
-    std::string target = path;
-    struct stat lst;
-    if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-        if (char *real = ::realpath(path.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
-        } else {
-            // A link to a drawing not made yet: the link stays, and the
-            // drawing is made where it points (followed a few links deep).
-            for (int depth = 0; depth < 8 && ::lstat(target.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode); depth++) {
-                std::vector<char> to((size_t)PATH_MAX + 1);
-                ssize_t n = ::readlink(target.c_str(), to.data(), to.size() - 1);
-                if (n <= 0) break;
-                std::string next(to.data(), (size_t)n);
-                target = next[0] == '/' ? next : dirOf(target) + "/" + next;
-            }
-        }
-    }
-    std::string dir = dirOf(target);
-    std::string base = target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
-    std::string tmp = dir + "/." + base + ".XXXXXX";
-    // Known to the signal handlers until it is renamed or removed, so that
-    // a save ended by a signal leaves nothing behind.
-    TemporaryFileScope scope;
-    int fd = makeTemporaryFile(tmp);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    // The file gets the mode a new file would get (or the one it had).
-    struct stat st;
-    mode_t mode;
-    if (::stat(target.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    (void)::fchmod(fd, mode);
-
-    std::string buf;
-    Out o(buf, fd);
-    o.directAfter(kDirectWritesAfter);
-    Writer w(d, release, header, o);
-    w.write();
-    o.flush();
-    int err = o.error();
-    if (!err && ::fsync(fd) != 0) err = errno;
-    if (::close(fd) != 0 && !err) err = errno;
-    if (!err && ::rename(tmp.c_str(), target.c_str()) != 0) err = errno;
-    if (err) {
-        ::unlink(tmp.c_str());
-        error = std::strerror(err);
-        return false;
-    }
-    return true;
+    return writeThrough(d, release, header, nullptr, out, error);
 }
 
 } // namespace platform

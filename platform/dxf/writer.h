@@ -218,6 +218,7 @@ private:
         return dflt;
     }
     void writeHatch(const HatchInfo &h, uint32_t insertRec, uint64_t owner);
+    void writeSeed(const HatchInfo &h);   // a HATCH's seed point (98, 10/20)
     // Release 2000: a plain 2D POLYLINE of model space (at index i of it)
     // as an LWPOLYLINE; the index of its SEQEND, or i when it is not one.
     size_t writePolylineAsLwpolyline(size_t i, uint64_t owner);

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cerrno>
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "host/ads.h"
 #include "platform/session/plot_input.h"
@@ -50,6 +52,23 @@ bool hasControl(const std::string &s) {
     for (char c : s)
         if ((unsigned char)c < 32 || c == 127) return true;
     return false;
+}
+
+// A name with its control characters written as C escapes (\t, \n,
+// \x1B), so that a message can show it on one line as it stands.
+std::string escapedName(const std::string &s) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (char ch : s) {
+        unsigned char c = (unsigned char)ch;
+        if (c == '\t') out += "\\t";
+        else if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else if (c < 32 || c == 127) out += std::string("\\x") + digits[c >> 4] + digits[c & 15];
+        else if (c == '\\') out += "\\\\";
+        else out += ch;
+    }
+    return out;
 }
 
 bool pointText(const std::string &s) {
@@ -185,6 +204,9 @@ bool applyScale(ParseState &st, const std::string &, const std::string &v, std::
     double s;
     if (!isNumber(v, s)) return (error = "--scale needs a number"), false;
     if (!(s > 0)) return (error = "--scale must be greater than 0"), false;
+    // Past these a plot's coordinates leave what a drawing holds exactly
+    // (or overflow): the option is at fault, not the file.
+    if (s < 1e-12 || s > 1e12) return (error = "--scale must lie between 1e-12 and 1e12 drawing units per inch"), false;
     st.cl.request.scale = v;
     return true;
 }
@@ -246,6 +268,52 @@ bool applySet(ParseState &st, const std::string &, const std::string &v, std::st
 bool applyScript(ParseState &st, const std::string &, const std::string &v, std::string &error) {
     if (v.empty()) return (error = "--script needs a file"), false;
     st.cl.scriptFile = v;
+    return true;
+}
+
+bool applyTranscript(ParseState &st, const std::string &, const std::string &, std::string &) {
+    st.cl.transcript = true;
+    return true;
+}
+
+bool applyRecursive(ParseState &st, const std::string &, const std::string &, std::string &) {
+    st.cl.recursive = true;
+    return true;
+}
+
+bool applyFilesFrom(ParseState &st, const std::string &name, const std::string &v, std::string &error) {
+    if (v.empty()) return (error = name + " needs a list file (- for standard input)"), false;
+    st.cl.filesFrom.push_back(v);
+    return true;
+}
+
+bool applyNull(ParseState &st, const std::string &, const std::string &, std::string &) {
+    st.cl.nullSeparated = true;
+    return true;
+}
+
+bool applyResume(ParseState &st, const std::string &name, const std::string &, std::string &) {
+    if (name == "--skip-existing") st.cl.skipExisting = true;
+    else if (name == "--newer") st.cl.newer = true;
+    else st.cl.noClobber = true;
+    return true;
+}
+
+bool applyReport(ParseState &st, const std::string &name, const std::string &v, std::string &error) {
+    if (v.empty()) return (error = name + " needs a file name"), false;
+    if (hasControl(v)) return (error = "the report name holds control characters"), false;
+    st.cl.reportFile = v;
+    return true;
+}
+
+bool applyPreviewBackground(ParseState &st, const std::string &name, const std::string &v, std::string &error) {
+    if (v != "white" && v != "black") return (error = name + " takes white or black"), false;
+    st.cl.options.previewBackground = v;
+    return true;
+}
+
+bool applyForce(ParseState &st, const std::string &, const std::string &, std::string &) {
+    st.cl.options.force = true;
     return true;
 }
 
@@ -319,6 +387,23 @@ bool applyRasterArea(ParseState &st, const std::string &name, const std::string 
     return setting(st, name, "raster_mode", "0");
 }
 
+bool applyTrace(ParseState &st, const std::string &name, const std::string &v, std::string &error) {
+    if (v != "outline" && v != "centreline" && v != "auto" && v != "off")
+        return (error = name + " needs outline, centreline, auto or off"), false;
+    return setting(st, name, "trace_" + v, "1");
+}
+
+bool applyTraceNumber(ParseState &st, const std::string &name, const std::string &v, std::string &error) {
+    if (name == "--trace-despeckle") {
+        long n;
+        if (!isInteger(v, n) || n < 0) return (error = name + " needs a whole number of dots, 0 or more"), false;
+        return setting(st, name, "trace_despeckle", v);
+    }
+    double w;
+    if (!isNumber(v, w) || w < 0) return (error = name + " needs a number of dots, 0 or more"), false;
+    return setting(st, name, "trace_width", v);
+}
+
 bool applyHpglToggle(ParseState &st, const std::string &name, const std::string &, std::string &) {
     return setting(st, name, name == "--solid-fills" ? "solid_fills" : "join_lines", "1");
 }
@@ -331,6 +416,7 @@ bool applyLinetypeNames(ParseState &st, const std::string &name, const std::stri
 const char *const kOutput = "Output and placing";
 const char *const kSettings = "Settings (through the HPGL and PCL settings dialogs; need dialogs on)";
 const char *const kHost = "Host and messages";
+const char *const kArchive = "Archives";
 
 const OptionSpec kOptions[] = {
     {kOutput, "-o", "--output", "OUT.dxf", "the drawing to write (one FILE only; - for standard output)",
@@ -343,10 +429,28 @@ const OptionSpec kOptions[] = {
     {kOutput, nullptr, "--at", "X,Y[,Z]", "insertion point: the plot's upper-left corner", "0,0", applyAt},
     {kOutput, nullptr, "--drawing", "IN.dxf", "convert into this existing drawing",
      "a new drawing; IN.dxf is saved over only when -o names it", applyDrawing},
+    {kOutput, nullptr, "--force", nullptr, "replace a drawing even when it is read-only", "read-only drawings are kept",
+     applyForce},
     {kOutput, nullptr, "--dxf", "12|2000", "DXF release to write (2000 keeps true hatches)", "12", applyDxf},
     {kOutput, nullptr, "--preview", "OUT.png|svg|pdf", "also draw a picture of the result", "none", applyPreview},
     {kOutput, nullptr, "--max-entities", "N", "stop a conversion that would make more than N entities (0: no limit)",
      "200000 + 64 per byte of FILE", applyMaxEntities},
+    {kOutput, nullptr, "--preview-background", "white|black",
+     "the picture's background (a print reads best as dark ink on white)", "black", applyPreviewBackground},
+    {kArchive, "-r", "--recursive", nullptr, "a FILE that is a folder: every file in it and its folders "
+     "(names beginning with . and drawings, *.dxf, left out)", "folders are refused", applyRecursive},
+    {kArchive, "-T", "--files-from", "LIST", "also convert the files LIST names, one a line (- reads standard "
+     "input; repeatable)", "none", applyFilesFrom},
+    {kArchive, "-0", "--null", nullptr, "the names in LIST end in NUL bytes, as find -print0 writes them",
+     "one a line", applyNull},
+    {kArchive, nullptr, "--skip-existing", nullptr, "a file whose drawing exists is skipped (a rerun picks up "
+     "where a run stopped)", "drawings are written over", applyResume},
+    {kArchive, nullptr, "--newer", nullptr, "a file whose drawing exists is skipped unless the file is newer",
+     "drawings are written over", applyResume},
+    {kArchive, nullptr, "--no-clobber", nullptr, "a drawing that exists is never written over: its file "
+     "fails", "drawings are written over", applyResume},
+    {kArchive, nullptr, "--report", "FILE.jsonl", "append one JSON line for each file as it ends (input, "
+     "output, status, kind, counts, warnings, seconds, peak memory)", "none", applyReport},
     {kSettings, nullptr, "--slop", "V", "rough line end displacement, drawing units (HPGL)", "0", applyRealSetting},
     {kSettings, nullptr, "--jiggle", "V", "rough line piece length, drawing units (HPGL)", "0", applyRealSetting},
     {kSettings, nullptr, "--user-units", nullptr,
@@ -369,6 +473,14 @@ const OptionSpec kOptions[] = {
      applyWholeSetting},
     {kSettings, nullptr, "--raster-area", nullptr, "raster pictures as their area only: rows are not decoded",
      "a block of solids or lines", applyRasterArea},
+    {kSettings, nullptr, "--trace", "outline|centreline|auto",
+     "raster pictures traced: inked regions as filled outlines, strokes as centre lines (lines, arcs, "
+     "circles, polylines of their width), or auto: centre lines for strokes, outlines for wider areas",
+     "off: a block of solids or lines", applyTrace},
+    {kSettings, nullptr, "--trace-despeckle", "N", "traced regions of fewer than N dots are dropped", "0",
+     applyTraceNumber},
+    {kSettings, nullptr, "--trace-width", "N", "widest stroke, in dots, that --trace auto takes for a centre line",
+     "0.02 inch: 6 dots at 300 dpi", applyTraceNumber},
     {kSettings, nullptr, "--line-width", "V", "printer line width, drawing units", "0.025", applyRealSetting},
     {kSettings, nullptr, "--trans-color", "N", "colour of transparent printer output", "8", applyWholeSetting},
     {kSettings, nullptr, "--replace-styles", "N", "the PCL dialog's replace-styles setting", "1", applyWholeSetting},
@@ -378,8 +490,10 @@ const OptionSpec kOptions[] = {
      "a new release 12 drawing's", applySet},
     {kHost, nullptr, "--script", "FILE.scr", "play a host script (after the conversion, with one FILE)", "none",
      applyScript},
-    {kHost, "-q", "--quiet", nullptr, "keep the host's command line and progress off the terminal "
-     "(warnings and errors still go to standard error)", "shown", applyQuiet},
+    {kHost, nullptr, "--transcript", nullptr, "the host's command line on standard output (standard error "
+     "with -o -) even when it is no terminal", "shown on a terminal only", applyTranscript},
+    {kHost, "-q", "--quiet", nullptr, "errors and warnings only: no command line, progress, drawing lines or "
+     "summary", "shown", applyQuiet},
     {kHost, "-v", "--verbose", nullptr, "the details of each conversion on standard error (layers, pens used, extents, time)",
      "a summary line", applyVerbose},
     {kHost, "-h", "--help", nullptr, "this text", nullptr, applyHelp},
@@ -514,34 +628,24 @@ int checkCombinations(CommandLine &cl, std::string &error) {
 int prepareSessionWithoutFile(CommandLine &cl, std::string &error) {
     SessionOptions &o = cl.options;
     if (!cl.scriptFile.empty()) {
-        if (!readScriptFile(cl.scriptFile, o.scriptLines, error)) return 2;
+        int status = 0;
+        if (!(o.scriptStream = ScriptStream::open(cl.scriptFile, error, status))) return status;
     } else if (!o.previewOut.empty()) {
         // Only a picture of the drawing is asked for: no input to play.
     } else if (isatty(0)) {
         o.interactive = true;
     } else {
-        // Input piped in: a script on standard input.
+        // Input piped in: a script on standard input, read as it is played.
         o.scriptLines.clear();
-        std::string line;
-        // A host script is text: input holding a NUL byte (a binary file,
-        // /dev/zero) or a line of a megabyte is refused at once rather
-        // than read without end.
-        for (int c; (c = std::getc(stdin)) != EOF;) {
-            if (c == '\0') {
-                error = "standard input is not a host script (it holds a NUL byte)";
-                return 1;
-            }
-            if (c == '\n') {
-                o.scriptLines.push_back(line);
-                line.clear();
-            } else if (line.size() >= (1u << 20)) {
-                error = "standard input is not a host script (a line longer than a megabyte)";
-                return 1;
-            } else {
-                line += (char)c;
-            }
-        }
-        if (!line.empty()) o.scriptLines.push_back(line);
+        int status = 0;
+        if (!(o.scriptStream = ScriptStream::open("-", error, status))) return status;
+        o.pipedScript = true;
+        // Nobody sees a dialog box of a piped session: it answers at the
+        // command-line prompts, as at a terminal (--set CMDDIA=1 keeps the
+        // dialogs for "> tile" lines).
+        bool cmddiaSet = false;
+        for (const auto &nv : o.setVars) cmddiaSet = cmddiaSet || nv.first == "CMDDIA";
+        if (!cmddiaSet) o.setVars.insert(o.setVars.begin(), {"CMDDIA", "0"});
     }
     if (cl.output == "-") {
         error = "-o - writes a converted drawing; a session saves with SAVE";
@@ -558,8 +662,41 @@ std::string outputFor(const CommandLine &cl, const std::string &file) {
     if (file == "-") return cl.outputDir.empty() ? "-" : cl.outputDir + "/stdin.dxf";
     std::string out = defaultOutput(file);
     if (cl.outputDir.empty()) return out;
-    size_t slash = out.rfind('/');
-    return cl.outputDir + "/" + (slash == std::string::npos ? out : out.substr(slash + 1));
+    // The file's folders are kept under DIR; a leading "/", "./" or "../"
+    // cannot lead out of it.
+    std::string rel = std::filesystem::path(out).lexically_normal().string();
+    for (;;) {
+        if (rel.compare(0, 1, "/") == 0) rel.erase(0, 1);
+        else if (rel.compare(0, 2, "./") == 0) rel.erase(0, 2);
+        else if (rel.compare(0, 3, "../") == 0) rel.erase(0, 3);
+        else break;
+    }
+    std::string dir = cl.outputDir;
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return dir + "/" + rel;
+}
+
+std::string leftAlone(const CommandLine &cl, const std::string &file, bool &skipped) {
+    skipped = false;
+    if (!cl.skipExisting && !cl.newer && !cl.noClobber) return std::string();
+    std::string out = outputFor(cl, file);
+    struct stat so, si;
+    if (out == "-" || ::stat(out.c_str(), &so) != 0 || !S_ISREG(so.st_mode)) return std::string();
+    if (cl.skipExisting) {
+        skipped = true;
+        return "skipped: its drawing " + out + " exists";
+    }
+    if (cl.newer) {
+        bool newerInput = ::stat(file.c_str(), &si) == 0 &&
+                          (si.st_mtim.tv_sec > so.st_mtim.tv_sec ||
+                           (si.st_mtim.tv_sec == so.st_mtim.tv_sec && si.st_mtim.tv_nsec > so.st_mtim.tv_nsec));
+        if (!newerInput) {
+            skipped = true;
+            return "skipped: its drawing " + out + " is not older";
+        }
+        if (!cl.noClobber) return std::string();
+    }
+    return "not converted: its drawing " + out + " exists (--no-clobber)";
 }
 
 namespace {
@@ -572,10 +709,14 @@ int checkOverwrites(const CommandLine &cl, const std::string &file, const std::s
         error = "the output " + output + " would overwrite the file to convert";
         return 2;
     }
+    // The drawing opened is saved over only when -o names it as --drawing
+    // does: another name for the same file (a link, ./d.dxf) is no such
+    // intent.
     if (!o.drawingIn.empty() && output != "-" && (output == o.drawingIn || sameFile(output, o.drawingIn)) &&
-        cl.output.empty()) {
-        error = "the drawing " + o.drawingIn + " would be saved over; name it with -o " + o.drawingIn +
-                " to do so, or give another -o";
+        (cl.output.empty() || output != o.drawingIn)) {
+        error = "the drawing " + o.drawingIn + " would be saved over" +
+                (output != o.drawingIn ? " through " + output : std::string()) + "; name it with -o " +
+                o.drawingIn + " to do so, or give another -o";
         return 2;
     }
     const std::string &pic = o.previewOut;
@@ -591,6 +732,30 @@ int checkOverwrites(const CommandLine &cl, const std::string &file, const std::s
 }
 
 } // namespace
+
+// The drawing's folder is there and can be written, checked before the
+// conversion rather than after it (a tree under --output-dir is made).
+int checkOutputFolder(const CommandLine &cl, const std::string &output, std::string &error) {
+    if (output == "-") return 0;
+    std::filesystem::path folder = std::filesystem::path(output).parent_path();
+    if (folder.empty()) folder = ".";
+    std::error_code ec;
+    if (!cl.outputDir.empty() && !std::filesystem::exists(folder, ec)) std::filesystem::create_directories(folder, ec);
+    struct stat sb;
+    if (::stat(folder.c_str(), &sb) != 0)
+        return (error = "cannot write " + output + ": the folder " + folder.string() + " does not exist"), 2;
+    if (!S_ISDIR(sb.st_mode))
+        return (error = "cannot write " + output + ": " + folder.string() + " is not a folder"), 2;
+    // A file that exists and can be written is written in place.
+    if (::access(folder.c_str(), W_OK) != 0 && ::access(output.c_str(), W_OK) != 0)
+        return (error = "cannot write " + output + ": " + std::strerror(errno)), 1;
+    return 0;
+}
+
+bool batchRun(const CommandLine &cl) {
+    return cl.files.size() > 1 || cl.recursive || !cl.filesFrom.empty() || cl.skipExisting || cl.newer ||
+           cl.noClobber || !cl.reportFile.empty();
+}
 
 std::string versionText() { return "meravi 1.23\n"; }
 
@@ -632,18 +797,22 @@ int prepareConversion(const CommandLine &cl, const std::string &fileIn, SessionO
     o = cl.options;
     std::string file = fileIn;
     if (hasControl(file)) {
-        error = "the file name holds control characters";
+        error = escapedName(file) + ": the file name holds control characters";
         return 2;
     }
     std::string output = outputFor(cl, file);
-    if (int st = checkOverwrites(cl, file, output, error)) return st;
+    const std::string named = file == "-" ? std::string("standard input") : file;
+    if (int st = checkOverwrites(cl, file, output, error)) return (error = named + ": " + error), st;
     std::string programName;
-    if (int st = plotInputFor(file, programName, error)) return st;
+    if (int st = plotInputFor(file, programName, error)) return (error = named + ": " + error), st;
+    if (int st = checkOutputFolder(cl, output, error)) return (error = named + ": " + error), st;
     ConversionRequest req = cl.request;
     req.plotFile = programName;
     req.dialogs = cl.dialogs;
     if (!req.dialogs && req.scale.empty()) req.scale = "1";
     o.inputName = file;
+    for (size_t k = 0; k < cl.request.settings.size() && k < cl.settingOptions.size(); k++)
+        o.tileOptions.push_back({cl.request.settings[k].first, cl.settingOptions[k]});
     o.programInput = programName;
     o.plotScale = req.scale.empty() ? 1.0 : std::atof(req.scale.c_str());
     o.drawingOut = output;
@@ -654,21 +823,139 @@ int prepareConversion(const CommandLine &cl, const std::string &fileIn, SessionO
     o.scriptLines = conversionInput(req);
     o.generatedLines = (int)o.scriptLines.size();
     if (!cl.scriptFile.empty()) {
-        std::vector<std::string> more;
-        if (!readScriptFile(cl.scriptFile, more, error)) return 2;
-        o.scriptLines.insert(o.scriptLines.end(), more.begin(), more.end());
+        int status = 0;
+        if (!(o.scriptStream = ScriptStream::open(cl.scriptFile, error, status))) return status;
     }
     return 0;
 }
 
+namespace {
+
+// The words of MERAVI_OPTIONS: split at blanks, with '...' and "..."
+// keeping blanks in a word, as a shell would split them (nothing else of
+// a shell is done).
+std::vector<std::string> environmentWords(const char *text) {
+    std::vector<std::string> words;
+    if (!text) return words;
+    std::string w;
+    bool inWord = false;
+    char quote = 0;
+    for (const char *p = text; *p; p++) {
+        char c = *p;
+        if (quote) {
+            if (c == quote) quote = 0;
+            else w += c;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+            inWord = true;
+        } else if (std::isspace((unsigned char)c)) {
+            if (inWord) words.push_back(w);
+            w.clear();
+            inWord = false;
+        } else {
+            w += c;
+            inWord = true;
+        }
+    }
+    if (inWord) words.push_back(w);
+    return words;
+}
+
+// Reads a list of names (--files-from), one a line or NUL-ended.
+bool readNameList(const std::string &list, bool nul, std::vector<std::string> &names, std::string &error) {
+    std::FILE *f = list == "-" ? stdin : std::fopen(list.c_str(), "rb");
+    if (!f) return (error = "--files-from: cannot read " + list + ": " + std::strerror(errno)), false;
+    std::string name;
+    const int end = nul ? '\0' : '\n';
+    for (int c; (c = std::getc(f)) != EOF;) {
+        if (c == end) {
+            if (!nul && !name.empty() && name.back() == '\r') name.pop_back();
+            if (!name.empty()) names.push_back(name);
+            name.clear();
+        } else {
+            name += (char)c;
+        }
+    }
+    if (!name.empty()) names.push_back(name);
+    bool failed = std::ferror(f);
+    if (f != stdin) std::fclose(f);
+    if (failed) return (error = "--files-from: cannot read " + list), false;
+    return true;
+}
+
+// A folder's files, depth first in name order: hidden names and drawings
+// (*.dxf, which a run beside its files writes) are left out.
+void addFolder(const std::string &folder, std::vector<std::string> &files) {
+    std::error_code ec;
+    std::vector<std::filesystem::directory_entry> entries;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        entries.push_back(*it);
+    std::sort(entries.begin(), entries.end(),
+              [](const std::filesystem::directory_entry &a, const std::filesystem::directory_entry &b) {
+                  return a.path().filename().string() < b.path().filename().string();
+              });
+    for (const auto &e : entries) {
+        std::string name = e.path().filename().string();
+        if (name.empty() || name[0] == '.') continue;
+        std::string path = folder + (folder.back() == '/' ? "" : "/") + name;
+        std::error_code sec;
+        if (e.is_directory(sec) && !e.is_symlink(sec)) {
+            addFolder(path, files);
+            continue;
+        }
+        if (!e.is_regular_file(sec)) continue;
+        std::string lower = name;
+        for (char &c : lower) c = (char)std::tolower((unsigned char)c);
+        if (lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".dxf") == 0) continue;
+        files.push_back(path);
+    }
+}
+
+// The files named by lists and found in folders (--files-from, --recursive).
+int expandFiles(CommandLine &cl, std::string &error) {
+    std::vector<std::string> given = cl.files;
+    bool listOnStdin = false;
+    for (const std::string &list : cl.filesFrom) {
+        if (list == "-") listOnStdin = true;
+        if (!readNameList(list, cl.nullSeparated, given, error)) return 2;
+    }
+    if (cl.nullSeparated && cl.filesFrom.empty()) return (error = "-0 goes with --files-from"), 2;
+    std::vector<std::string> files;
+    for (const std::string &f : given) {
+        struct stat sb;
+        if (f == "-" && listOnStdin) return (error = "standard input holds the list of files, not a file"), 2;
+        if (cl.recursive && f != "-" && ::stat(f.c_str(), &sb) == 0 && S_ISDIR(sb.st_mode)) addFolder(f, files);
+        else files.push_back(f);
+    }
+    cl.files = files;
+    if (cl.files.empty() && (!cl.filesFrom.empty() || cl.recursive)) {
+        error = "nothing to convert: the lists and folders given name no file";
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
 int parseCommandLine(int argc, char *argv[], CommandLine &out, std::string &error) {
     out = CommandLine();
     ParseState st{out};
-    if (int s = readWords(argc, argv, st, error)) return s;
+    // MERAVI_OPTIONS: options read before the command line's own.
+    std::vector<std::string> envWords = environmentWords(std::getenv("MERAVI_OPTIONS"));
+    std::vector<char *> words;
+    words.push_back(argc > 0 ? argv[0] : nullptr);
+    for (std::string &w : envWords) words.push_back(&w[0]);
+    size_t fromEnv = envWords.size();
+    for (int i = 1; i < argc; i++) words.push_back(argv[i]);
+    if (int s = readWords((int)words.size(), words.data(), st, error)) {
+        if (fromEnv) error += " (MERAVI_OPTIONS and the command line are read as one)";
+        return s;
+    }
     if (out.help || out.version) return 0;
+    if (int s = expandFiles(out, error)) return s;
     if (int s = checkCombinations(out, error)) return s;
     if (out.files.empty()) return prepareSessionWithoutFile(out, error);
-    if (out.files.size() > 1) return 0;   // each file is prepared in its own session
+    if (batchRun(out)) return 0;   // each file is prepared in its own session
     SessionOptions prepared;
     int s = prepareConversion(out, out.files.front(), prepared, error);
     if (s == 0) out.options = prepared;

@@ -53,6 +53,15 @@ struct CommandLine {
     bool version = false;
     bool dialogs = true;               // ACADVER and CMDDIA as --set leaves them
     std::vector<std::string> settingOptions;   // the settings options given, as typed
+    // Archives: what is converted, and what is left alone.
+    bool transcript = false;           // --transcript: the host's command line even off a terminal
+    bool recursive = false;            // --recursive: folders given are converted file by file
+    std::vector<std::string> filesFrom;   // --files-from: lists of names ("-": standard input)
+    bool nullSeparated = false;        // -0: the lists' names end in NUL bytes
+    bool skipExisting = false;         // --skip-existing: a drawing that exists is kept, its file skipped
+    bool newer = false;                // --newer: skipped unless the file is newer than its drawing
+    bool noClobber = false;            // --no-clobber: an existing drawing is never written over
+    std::string reportFile;            // --report: one JSON line per file
 };
 
 // Reads the command line.  0 when a session can start (or help or the
@@ -68,7 +77,21 @@ int parseCommandLine(int argc, char *argv[], CommandLine &out, std::string &erro
 int prepareConversion(const CommandLine &cl, const std::string &file, SessionOptions &out, std::string &error);
 
 // The drawing a file's conversion is saved to ("-": standard output).
+// Under --output-dir a file in a folder keeps its folders (a/b.plt ->
+// DIR/a/b.dxf).
 std::string outputFor(const CommandLine &cl, const std::string &file);
+
+// Why a file is not converted at all (--skip-existing, --newer,
+// --no-clobber): "" when it is.  skipped tells a file left alone (status
+// 0) from one refused (status 1).
+std::string leftAlone(const CommandLine &cl, const std::string &file, bool &skipped);
+
+// Whether the files are converted as a batch: one process each, with a
+// summary at the end (several files, or an archive's options).
+bool batchRun(const CommandLine &cl);
+
+// The man page, from the same table as --help.
+std::string manPage();
 
 // The text of meravi --help and meravi --version.
 std::string usageText();

@@ -10,6 +10,7 @@
  */
 #include "platform/session/messages.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdarg>
@@ -31,6 +32,15 @@ namespace platform {
 namespace {
 
 std::string lastKeyword;
+std::string lastTileKey, lastTileValue;   // the last tile the input set
+
+// The command-line option that sets a settings dialog's tile, as the
+// session was told ("" when none did).
+std::string optionOfTile(const std::string &key) {
+    for (const auto &kv : sessionOptions().tileOptions)
+        if (kv.first == key) return kv.second;
+    return std::string();
+}
 int breakCountdown = 0;   // polls left before the armed break fires; 0: none armed
 
 bool readNumber(const std::string &text, double &out) {
@@ -128,19 +138,60 @@ void noteKeyboardLine(const std::string &line) {
 }
 void noteAnswerEchoed() { markLineFresh(); }
 
+std::string diagnosticLine(const std::string &text) {
+    // The pieces of the text, each line without the host's framing ("** "
+    // of an alert, a "meravi: " of its own), joined into one line.
+    std::string body;
+    size_t at = 0;
+    while (at <= text.size()) {
+        size_t end = text.find_first_of("\r\n", at);
+        if (end == std::string::npos) end = text.size();
+        std::string piece = text.substr(at, end - at);
+        at = end + 1;
+        while (!piece.empty() && (piece.front() == ' ' || piece.front() == '\t')) piece.erase(0, 1);
+        while (!piece.empty() && (piece.back() == ' ' || piece.back() == '\t')) piece.pop_back();
+        if (piece.compare(0, 3, "** ") == 0) piece.erase(0, 3);
+        if (piece.size() >= 3 && piece.compare(piece.size() - 3, 3, " **") == 0) piece.resize(piece.size() - 3);
+        if (piece == "**") piece.clear();
+        if (piece.compare(0, 8, "meravi: ") == 0) piece.erase(0, 8);
+        if (piece.empty()) continue;
+        if (!body.empty()) {
+            // A sentence cut across lines goes on; a new one is set apart.
+            char last = body.back();
+            bool goesOn = (std::isalnum((unsigned char)last) || last == ',' || last == '(') &&
+                          std::islower((unsigned char)piece.front());
+            body += goesOn ? " " : "; ";
+        }
+        body += piece;
+    }
+    std::string subject = diagnosticSubject();
+    std::string line = "meravi: ";
+    if (!subject.empty() && body.compare(0, subject.size() + 2, subject + ": ") != 0) line += visibleText(subject) + ": ";
+    return line + visibleText(body) + "\n";
+}
+
+void writeDiagnostic(const std::string &text) {
+    std::string line = diagnosticLine(text);
+    if (line == "meravi: \n" || line == "meravi: " + visibleText(diagnosticSubject()) + ": \n") return;
+    endProgressLine();
+    std::fflush(stdout);
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+    if (text.compare(0, 9, "warning: ") != 0) noteDiagnostic(line);
+}
+
 void hostError(const std::string &text) {
     hostOut(text);
-    std::string t = text;
-    while (!t.empty() && t.front() == '\n') t.erase(0, 1);
-    if (t.empty()) return;
-    if (t.back() != '\n') t += '\n';
     if (errorsEchoed()) return;
-    std::fflush(stdout);
-    std::fputs(visibleText(t).c_str(), stderr);
-    std::fflush(stderr);
+    writeDiagnostic(text);
 }
 
 void setLastKeyword(const std::string &word) { lastKeyword = word; }
+
+void noteTileAnswer(const std::string &key, const std::string &value) {
+    lastTileKey = key;
+    lastTileValue = value;
+}
 
 void resetBreak() { breakCountdown = 0; }
 void armBreak(int polls) { breakCountdown = polls < 1 ? 1 : polls; }
@@ -299,6 +350,10 @@ int ads_printf(const char *format, ...) {
         setExitStatus(1);
         return RTNORM;
     }
+    // What the program says the file is, by its own words.
+    if (std::strcmp(format, "plain ASCII text...") == 0) noteFileKind("text");
+    else if (std::strcmp(format, "PCL printer file...") == 0) noteFileKind("pcl");
+    else if (std::strncmp(format, "\nFinding plot limits", 20) == 0) noteFileKind("hpgl");
     if (isWarningFormat(format)) {
         hostWarning(format, text);
         return RTNORM;
@@ -321,8 +376,17 @@ int ads_alert(const char *text) {
         noteAnswerEchoed();
         return RTNORM;
     }
+    if (generatedSession() && !dialogShown()) noteFileKind("refused");
     // Nobody can acknowledge the alert of a batch session: say it, fail.
-    hostError("\n** " + t + " **\n");
+    // A dialog's alert about a value the command line gave names the option.
+    if (generatedSession() && dialogShown()) {
+        std::string option = optionOfTile(lastTileKey);
+        hostOut("\n** " + t + " **\n");
+        if (!errorsEchoed())
+            writeDiagnostic((option.empty() ? std::string() : option + " " + lastTileValue + ": ") + t);
+    } else {
+        hostError("\n** " + t + " **\n");
+    }
     noteAnswerEchoed();
     if (generatedSession() && dialogShown()) {
         // A setting given on the meravi command line was refused by its

@@ -28,6 +28,20 @@ int readAnswer(const std::string &prompt, AnswerMode mode, InputItem &out);
 // Writes a line that explains a failure to standard error too (and to the
 // command line).
 void hostError(const std::string &text);
+// Every message on standard error is one line, "meravi: FILE: message"
+// (the file the session converts), or "meravi: message" when no file is
+// involved: the text's lines are joined, an alert's "** **" dropped.
+std::string diagnosticLine(const std::string &text);
+void writeDiagnostic(const std::string &text);
+// The file the session's messages name ("" for none), kept by session.cpp.
+std::string diagnosticSubject();
+// A message went to standard error (the first one is the report's).
+void noteDiagnostic(const std::string &line);
+// A dialog tile was given a value from the input (an alert that follows
+// names the command-line option that gave it).
+// What the program said the file is: "hpgl", "pcl", "text", "refused".
+void noteFileKind(const std::string &kind);
+void noteTileAnswer(const std::string &key, const std::string &value);
 // A warning of the program (an unsupported instruction, a font not found):
 // to standard error as hostError, but each text once, and at most a few
 // texts of one kind (format); the rest are counted and the count said

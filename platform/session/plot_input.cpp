@@ -22,7 +22,8 @@ std::string fdName(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 std::string openError(const std::string &file, int err) {
     // The program's own words for a plot file it cannot open.
-    return "ERROR: opening file \"" + file + "\" (" + std::strerror(err) + ")";
+    (void)file;
+    return std::string("cannot open it: ") + std::strerror(err);
 }
 
 // Copies everything readable from in into a new unnamed temporary file.
@@ -33,7 +34,7 @@ int spool(int in, const std::string &file, std::string &programName, std::string
     name.push_back('\0');
     int fd = ::mkstemp(name.data());
     if (fd < 0) {
-        error = "cannot keep " + file + " in a temporary file: " + std::strerror(errno);
+        error = std::string("cannot keep it in a temporary file: ") + std::strerror(errno);
         return 1;
     }
     ::unlink(name.data());
@@ -45,7 +46,7 @@ int spool(int in, const std::string &file, std::string &programName, std::string
         ssize_t n = ::read(in, buf.data(), buf.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            error = "cannot read " + file + ": " + std::strerror(errno);
+            error = std::string("cannot read it: ") + std::strerror(errno);
             ::close(fd);
             return 1;
         }
@@ -56,12 +57,12 @@ int spool(int in, const std::string &file, std::string &programName, std::string
         if (!sawData && total >= kZeroPrefix) {
             // An endless stream of zero bytes (a device behind a pipe) is no
             // plot: said at once rather than after gigabytes.
-            error = file + " begins with a megabyte of zero bytes: not a plot or print file";
+            error = "it begins with a megabyte of zero bytes: not a plot or print file";
             ::close(fd);
             return 1;
         }
         if (total > spoolLimit) {
-            error = file + " is longer than " + std::to_string(spoolLimit >> 20) + " MB, the most read from a pipe";
+            error = "it is longer than " + std::to_string(spoolLimit >> 20) + " MB, the most read from a pipe";
             ::close(fd);
             return 1;
         }
@@ -69,12 +70,18 @@ int spool(int in, const std::string &file, std::string &programName, std::string
             ssize_t w = ::write(fd, buf.data() + off, (size_t)(n - off));
             if (w < 0 && errno == EINTR) continue;
             if (w < 0) {
-                error = "cannot keep " + file + " in a temporary file: " + std::strerror(errno);
+                error = std::string("cannot keep it in a temporary file: ") + std::strerror(errno);
                 ::close(fd);
                 return 1;
             }
             off += w;
         }
+    }
+    if (total == 0) {
+        (void)file;
+        error = "no input";
+        ::close(fd);
+        return 1;
     }
     programName = fdName(fd);
     return 0;
@@ -101,7 +108,7 @@ int plotInputFor(const std::string &file, std::string &programName, std::string 
         return 1;
     }
     if (S_ISDIR(sb.st_mode)) {
-        error = file + " is a folder";
+        error = "it is a folder (--recursive converts the files in it)";
         return 1;
     }
     int fd = ::open(file.c_str(), O_RDONLY);

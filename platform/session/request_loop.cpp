@@ -25,6 +25,7 @@
 #include "platform/session/batch.h"
 #include "platform/session/command_line.h"
 #include "platform/session/messages.h"
+#include "platform/session/report.h"
 #include "platform/session/session.h"
 #include "platform/session/signals.h"
 
@@ -170,15 +171,30 @@ int ads_init(int argc, char *argv[]) {
         endAtFirstLink = true;
         return RTNORM;
     }
-    if (cl.files.size() > 1) {
+    // The host's command line is echoed where a person reads it.
+    cl.options.showCommandLine =
+        cl.transcript || cl.options.interactive || isatty(cl.output == "-" ? 2 : 1);
+    if (batchRun(cl)) {
         // One process per file; this one waits for them all (and passes a
         // signal that ends it on to them).
         watchEndSignals(false);
         SessionOptions one;
         int st = 0;
         if (convertEachFile(cl, one, st, error) == BatchRole::Parent || st != 0) {
-            if (st != 0 && !error.empty())
+            if (st != 0 && !error.empty()) {
                 std::fprintf(stderr, "meravi: %s\n", error.c_str());
+                if (resultFd() >= 0) {
+                    // This conversion did not start: its record says why.
+                    FileRecord r;
+                    r.input = one.inputName;
+                    r.output = one.drawingOut;
+                    r.status = "failed";
+                    r.exitStatus = st;
+                    r.message = error.compare(0, r.input.size() + 2, r.input + ": ") == 0
+                                    ? error.substr(r.input.size() + 2) : error;
+                    writeResult(r);
+                }
+            }
             setExitStatus(st);
             endAtFirstLink = true;
             return st == 0 ? RTNORM : RTERROR;

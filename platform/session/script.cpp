@@ -11,6 +11,13 @@
  */
 #include "platform/session/script.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -33,6 +40,7 @@ namespace {
 
 struct InputQueue {
     std::deque<std::string> lines;   // lines not finished yet (front is the current one)
+    std::shared_ptr<ScriptStream> stream;   // more lines, read as these run out
     size_t col = 0;                  // position in the front line
     int firstLineNumber = 1;         // script line number of lines.front()
     bool keyboard = false;
@@ -71,6 +79,21 @@ void popLine() {
 bool haveLine(bool wait) {
     if (q.discarded) return false;
     if (!q.lines.empty()) return true;
+    if (q.stream) {
+        std::string line, error;
+        int got = q.stream->next(line, error);
+        if (got > 0) {
+            q.lines.push_back(std::move(line));
+            return true;
+        }
+        q.stream.reset();
+        if (got < 0) {
+            hostError("\n" + error + "\n");
+            setExitStatus(1);
+            q.discarded = true;
+            return false;
+        }
+    }
     if (!q.keyboard || q.keyboardEof || !wait) return false;
     std::fflush(stdout);
     std::string line;
@@ -361,23 +384,115 @@ void inputKeyboardResume() {
 }
 bool inputFromKeyboard() { return q.keyboard; }
 
-bool readScriptFile(const std::string &path, std::vector<std::string> &lines, std::string &error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open script file " + path;
-        return false;
+namespace {
+
+const size_t kReadAheadBytes = 1u << 16;
+const size_t kLongestLine = 1u << 20;
+const size_t kReadBytes = 1u << 16;
+
+} // namespace
+
+std::shared_ptr<ScriptStream> ScriptStream::open(const std::string &path, std::string &error, int &status) {
+    std::shared_ptr<ScriptStream> s(new ScriptStream());
+    if (path == "-") {
+        s->fd = 0;
+        s->label = "standard input";
+    } else {
+        s->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (s->fd < 0) {
+            error = "cannot open script file " + path;
+            status = 2;
+            return nullptr;
+        }
+        s->ownsFd = true;
+        s->label = "script file " + path;
     }
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
+    // The read-ahead takes what is there without waiting (a pipe whose
+    // writer pauses is not waited for), and refuses the script before it
+    // runs when that much already shows it is no script.
+    struct stat st;
+    bool regular = fstat(s->fd, &st) == 0 && S_ISREG(st.st_mode);
+    while (s->buf.size() < kReadAheadBytes) {
+        if (!regular) {
+            struct pollfd p = {s->fd, POLLIN, 0};
+            if (poll(&p, 1, 0) <= 0) break;
+        }
+        if (s->fill() <= 0) break;
     }
-    if (in.bad()) {
-        error = "cannot read script file " + path;
-        return false;
+    if (s->buf.find('\0') != std::string::npos) {
+        error = s->label + " is not a host script (it holds a NUL byte)";
+        status = 1;
+        return nullptr;
     }
-    return true;
+    return s;
 }
+
+ScriptStream::~ScriptStream() {
+    if (ownsFd && fd >= 0) ::close(fd);
+}
+
+long ScriptStream::fill() {
+    if (atEnd) return 0;
+    if (pos > 0 && pos >= buf.size() / 2) {
+        buf.erase(0, pos);
+        pos = 0;
+    }
+    size_t old = buf.size();
+    buf.resize(old + kReadBytes);
+    ssize_t n;
+    do {
+        n = ::read(fd, &buf[old], kReadBytes);
+    } while (n < 0 && errno == EINTR);
+    buf.resize(old + (n > 0 ? (size_t)n : 0));
+    if (n <= 0) atEnd = true;
+    return n < 0 ? -1 : (long)n;
+}
+
+int ScriptStream::next(std::string &line, std::string &error) {
+    size_t scanned = pos;
+    for (;;) {
+        size_t end = buf.size();
+        for (size_t i = scanned; i < end; i++) {
+            char c = buf[i];
+            if (c == '\0') {
+                error = label + " is not a host script (it holds a NUL byte)";
+                atEnd = true;
+                buf.clear();
+                pos = 0;
+                return -1;
+            }
+            if (c == '\n') {
+                line.assign(buf, pos, i - pos);
+                pos = i + 1;
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                return 1;
+            }
+            if (i - pos >= kLongestLine) {
+                error = label + " is not a host script (a line longer than a megabyte)";
+                atEnd = true;
+                buf.clear();
+                pos = 0;
+                return -1;
+            }
+        }
+        size_t taken = pos;
+        long got = fill();
+        scanned = end - taken + pos;   // fill may have moved the unread bytes to the front
+        if (got < 0) {
+            error = "cannot read " + label;
+            return -1;
+        }
+        if (got == 0) {
+            if (pos >= buf.size()) return 0;
+            line.assign(buf, pos, std::string::npos);
+            pos = buf.size();
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            return 1;
+        }
+    }
+}
+
+void inputAddStream(std::shared_ptr<ScriptStream> stream) { q.stream = std::move(stream); }
 
 const InputItem &peekInput() {
     fillCache(true);
@@ -434,6 +549,7 @@ const InputItem *peekBufferedInput() {
 
 void inputDiscard() {
     q.lines.clear();
+    q.stream.reset();
     q.haveCached = false;
     q.discarded = true;
 }

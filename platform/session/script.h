@@ -14,6 +14,7 @@
 #ifndef MERAVI_PLATFORM_SCRIPT_H
 #define MERAVI_PLATFORM_SCRIPT_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,40 @@ void inputUseKeyboard(bool on);
 // After the end of the keyboard (Ctrl-D): read it again.
 void inputKeyboardResume();
 bool inputFromKeyboard();
-// Reads a script file into lines.  False with error when it cannot be read.
-bool readScriptFile(const std::string &path, std::vector<std::string> &lines, std::string &error);
+// A script read as a stream, a line at a time, so that no script is ever
+// held whole in memory: a file, a FIFO or standard input.  A host script is
+// text: a NUL byte (a binary file, /dev/zero, /dev/urandom) or a line of
+// more than a megabyte is refused.  The first 64 KiB are read ahead when
+// the stream is opened, so what is plainly not a script is refused before
+// anything runs; a fault further on ends the input at that line with the
+// same message and status 1.
+class ScriptStream {
+public:
+    // path "-": standard input, named "standard input" in messages.  Null
+    // with error and status (2: cannot be opened, 1: not a script).
+    static std::shared_ptr<ScriptStream> open(const std::string &path, std::string &error, int &status);
+    ~ScriptStream();
+    ScriptStream(const ScriptStream &) = delete;
+    ScriptStream &operator=(const ScriptStream &) = delete;
+    // The next line without its line end (and a CR before it): 1, 0 at the
+    // end, -1 refused with error set.
+    int next(std::string &line, std::string &error);
+
+private:
+    ScriptStream() = default;
+    // Reads more into buf: >0 bytes read, 0 end, -1 a read error.
+    long fill();
+    int fd = -1;
+    bool ownsFd = false;
+    std::string label;     // "script file NAME" or "standard input"
+    std::string buf;       // bytes read and not yet taken
+    size_t pos = 0;        // the first byte of buf not yet taken
+    bool atEnd = false;    // the source is at its end (or refused)
+};
+
+// Appends a script stream after the lines already queued: its lines are
+// read as the queue runs dry.
+void inputAddStream(std::shared_ptr<ScriptStream> stream);
 
 // The rest of the current line as one answer (cronly prompts): a Text or
 // Enter item, or the directive / End that stands there.

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <set>
@@ -32,6 +33,7 @@
 #include "platform/session/request_loop.h"
 #include "platform/session/messages.h"
 #include "platform/session/progress.h"
+#include "platform/session/report.h"
 #include "platform/preview/preview.h"
 #include "platform/session/save_target.h"
 #include "platform/session/script.h"
@@ -57,7 +59,11 @@ int dialogsShown = 0;
 bool aborted = false;
 bool quitting = false;           // QUIT / END: the input is over, nothing more is saved
 bool echoOnStderr = false;       // the command line's echo reaches standard error's file
+bool echoIsTerminal = false;     // the command line's echo goes to a terminal
 size_t entitiesAtStart = 0;      // model-space entities of the drawing opened
+size_t recordsAtStart = 0;       // records of the drawing opened (what the session drew follows)
+size_t hatchesAtStart = 0;
+std::vector<std::pair<std::string, uint64_t>> lastCounts;   // what the conversion drew, by kind
 std::chrono::steady_clock::time_point startedAt;
 
 // Warnings: how often each text came, and how many texts each kind
@@ -73,9 +79,16 @@ struct WarningKind {
     // that of the pass with the most.
     long total() const { return now > most ? now : most; }
 };
-std::map<std::string, long> warningTexts;
+struct TextCount {
+    long ever = 0, now = 0, most = 0;
+    long total() const { return now > most ? now : most; }
+};
+std::map<std::string, TextCount> warningTexts;
+std::string fileKind;                // what the program said the file is
 std::map<std::string, WarningKind> warningKinds;
 const long kWarningTextsShown = 5;   // distinct texts of one kind shown
+std::string firstDiagnostic;         // the first line on standard error
+long answersTaken = 0;               // items the input gave
 
 FILE *echoStream() { return opts.drawingOut == "-" ? stderr : stdout; }
 
@@ -103,7 +116,20 @@ void writeOut(const char *p, size_t n) {
             transcriptText.append(p, n);
         }
     }
-    if (!opts.quiet) std::fwrite(p, 1, n, echoStream());
+    if (!opts.quiet && opts.showCommandLine) {
+        if (echoIsTerminal) {
+            std::fwrite(p, 1, n, echoStream());
+        } else {
+            // A file or a pipe gets no spinners and no lines written over.
+            std::string t(p, n);
+            if (t.find('\n') == std::string::npos && t.find('\r') != std::string::npos) {
+                // a spinner or a cleared line: only a terminal shows it
+            } else {
+                t.erase(std::remove(t.begin(), t.end(), '\r'), t.end());
+                std::fwrite(t.data(), 1, t.size(), echoStream());
+            }
+        }
+    }
     if (n >= 16) {
         outputTail.assign(p + n - 16, 16);
     } else {
@@ -198,9 +224,18 @@ void noteAnswerTaken() {
         if (k.now > k.most) k.most = k.now;
         k.now = 0;
     }
+    for (auto &kv : warningTexts) {
+        TextCount &c = kv.second;
+        if (c.now > c.most) c.most = c.now;
+        c.now = 0;
+    }
 }
 
-bool errorsEchoed() { return !opts.quiet && echoOnStderr; }
+void noteFileKind(const std::string &kind) {
+    if (fileKind.empty() || kind != "hpgl") fileKind = kind;
+}
+
+bool errorsEchoed() { return !opts.quiet && opts.showCommandLine && echoOnStderr; }
 
 void hostWarning(const std::string &kind, const std::string &text) {
     std::string t = text;
@@ -209,10 +244,21 @@ void hostWarning(const std::string &kind, const std::string &text) {
     WarningKind &k = warningKinds[kind];
     k.now++;
     if (k.first.empty()) k.first = t;
-    long &seen = warningTexts[t];
-    if (++seen > 1 || k.shown >= kWarningTextsShown) return;   // counted, reported at the end
+    TextCount &seen = warningTexts[t];
+    seen.now++;
+    if (++seen.ever > 1 || k.shown >= kWarningTextsShown) return;   // counted, reported at the end
     k.shown++;
-    hostError(text);
+    hostOut(text);
+    if (!errorsEchoed()) writeDiagnostic("warning: " + t);
+}
+
+std::string diagnosticSubject() {
+    if (!opts.generated || opts.inputName.empty()) return std::string();
+    return opts.inputName == "-" ? std::string("standard input") : opts.inputName;
+}
+
+void noteDiagnostic(const std::string &line) {
+    if (firstDiagnostic.empty()) firstDiagnostic = line;
 }
 
 namespace {
@@ -222,11 +268,8 @@ void reportCountedWarnings() {
     for (const auto &kv : warningKinds) {
         const WarningKind &k = kv.second;
         if (k.total() <= k.shown) continue;
-        std::string line = "meravi: warning \"" + visibleText(k.first) + "\" and its like: " +
-                           std::to_string(k.total()) + " times in all";
-        std::fputs((line + "\n").c_str(), stderr);
+        writeDiagnostic("warning: \"" + k.first + "\" and its like: " + std::to_string(k.total()) + " times in all");
     }
-    std::fflush(stderr);
 }
 
 size_t entityCount() {
@@ -251,14 +294,101 @@ std::string unitsName() {
 
 std::string outputLabel() { return opts.drawingOut == "-" ? std::string("standard output") : opts.drawingOut; }
 
+// What a conversion drew, as a user counts it: every record the session
+// added, by its type (the vertices of polylines, the runs of a raster
+// picture and the lines of a hatch included).
+std::vector<std::pair<std::string, uint64_t>> drawnCounts() {
+    const Drawing &d = drawing();
+    struct Kind {
+        const char *type, *name;
+    };
+    static const Kind kinds[] = {{"LINE", "lines"},         {"ARC", "arcs"},         {"CIRCLE", "circles"},
+                                 {"POLYLINE", "polylines"}, {"LWPOLYLINE", "polylines"}, {"VERTEX", "vertices"},
+                                 {"SOLID", "solids"},       {"TRACE", "solids"},     {"3DFACE", "faces"},
+                                 {"POINT", "points"},       {"TEXT", "texts"},       {"MTEXT", "texts"},
+                                 {"INSERT", "blocks"},      {"HATCH", "hatches"}};
+    std::vector<std::pair<std::string, uint64_t>> counts;
+    for (const Kind &k : kinds) {
+        bool seen = false;
+        for (auto &c : counts) seen = seen || c.first == k.name;
+        if (!seen) counts.push_back({k.name, 0});
+    }
+    // Type ids looked up once: a walk of millions of records reads one word of each.
+    std::map<uint32_t, size_t> slotOf;
+    std::map<uint32_t, bool> skipped;
+    uint64_t others = 0;
+    for (size_t rec = recordsAtStart; rec < d.records.size(); rec++) {
+        const Record &r = d.records[rec];
+        if (r.erased || r.space == Space::Table) continue;
+        uint32_t id = d.typeIdOf((uint32_t)rec);
+        auto it = slotOf.find(id);
+        if (it == slotOf.end()) {
+            if (skipped.count(id)) continue;
+            const std::string &type = d.typeName((uint32_t)rec);
+            if (type == "SEQEND" || type == "BLOCK" || type == "ENDBLK" || type == "ATTRIB") {
+                skipped[id] = true;
+                continue;
+            }
+            size_t slot = counts.size();
+            for (const Kind &k : kinds)
+                if (type == k.type)
+                    for (size_t c = 0; c < counts.size(); c++)
+                        if (counts[c].first == k.name) slot = c;
+            it = slotOf.emplace(id, slot).first;
+        }
+        if (it->second < counts.size()) counts[it->second].second++;
+        else others++;
+    }
+    // A hatch of release 12 is a block of lines: it counts as a hatch.
+    uint64_t hatches = d.hatches.size() > hatchesAtStart ? d.hatches.size() - hatchesAtStart : 0;
+    for (auto &c : counts) {
+        if (c.first == "blocks") c.second = c.second > hatches ? c.second - hatches : 0;
+        if (c.first == "hatches") c.second += hatches;
+    }
+    if (others) counts.push_back({"other entities", others});
+    std::vector<std::pair<std::string, uint64_t>> made;
+    for (auto &c : counts)
+        if (c.second) made.push_back(c);
+    return made;
+}
+
+std::string countText(const std::vector<std::pair<std::string, uint64_t>> &counts) {
+    std::string text;
+    for (const auto &c : counts) {
+        std::string name = c.first;
+        if (c.second == 1) {
+            if (name == "vertices") name = "vertex";
+            else if (name == "hatches") name = "hatch";
+            else if (name == "other entities") name = "other entity";
+            else name.pop_back();
+        }
+        text += (text.empty() ? "" : ", ") + std::to_string(c.second) + " " + name;
+    }
+    return text.empty() ? std::string("nothing drawn") : text;
+}
+
+std::string sizeText(uint64_t bytes) {
+    char buf[64];
+    if (bytes < 10000) std::snprintf(buf, sizeof buf, "%llu bytes", (unsigned long long)bytes);
+    else if (bytes < 10000000) std::snprintf(buf, sizeof buf, "%.1f kB", bytes / 1e3);
+    else if (bytes < 10000000000ull) std::snprintf(buf, sizeof buf, "%.1f MB", bytes / 1e6);
+    else std::snprintf(buf, sizeof buf, "%.1f GB", bytes / 1e9);
+    return buf;
+}
+
 // The line that says what a conversion made, and with -v its details.
 void reportConversion(size_t made) {
+    (void)made;
     std::string input = opts.inputName == "-" ? std::string("standard input") : opts.inputName;
     double mn[3], mx[3];
     bool ext = drawingExtents(mn, mx);
+    lastCounts = drawnCounts();
     std::string line = "meravi: " + visibleText(input) + " -> " + visibleText(outputLabel()) + ": " +
-                       std::to_string(made) + (made == 1 ? " entity" : " entities");
-    if (ext) line += ", " + shortNumber(mx[0] - mn[0]) + " x " + shortNumber(mx[1] - mn[1]) + " " + unitsName();
+                       countText(lastCounts);
+    if (ext) line += "; " + shortNumber(mx[0] - mn[0]) + " x " + shortNumber(mx[1] - mn[1]) + " " + unitsName();
+    struct stat sb;
+    if (opts.drawingOut != "-" && ::stat(opts.drawingOut.c_str(), &sb) == 0 && S_ISREG(sb.st_mode))
+        line += ", " + sizeText((uint64_t)sb.st_size);
     std::string text = line + "\n";
     if (opts.verbose) {
         const Drawing &d = drawing();
@@ -295,7 +425,7 @@ void reportConversion(size_t made) {
         markLineFresh();
     }
     std::fflush(echoStream());
-    std::fputs(text.c_str(), stderr);
+    if (!opts.quiet) std::fputs(text.c_str(), stderr);
     std::fflush(stderr);
 }
 
@@ -371,8 +501,12 @@ bool startSession(const SessionOptions &options) {
     quitting = false;
     warningTexts.clear();
     warningKinds.clear();
+    firstDiagnostic.clear();
+    fileKind.clear();
+    answersTaken = 0;
     startedAt = std::chrono::steady_clock::now();
     echoOnStderr = options.drawingOut == "-" || sameOpenFile(1, 2);
+    echoIsTerminal = isatty(fileno(echoStream())) != 0;
     resetLink();
     resetCommands();
     resetDrawing();
@@ -404,6 +538,9 @@ bool startSession(const SessionOptions &options) {
     }
     ensureDefaultTables(d);
     entitiesAtStart = entityCount();
+    recordsAtStart = d.records.size();
+    hatchesAtStart = d.hatches.size();
+    lastCounts.clear();
 
     const std::string &named = !options.drawingIn.empty() ? options.drawingIn : options.drawingOut;
     if (!named.empty()) {
@@ -439,6 +576,7 @@ bool startSession(const SessionOptions &options) {
     }
     if (options.generated && !options.quiet) progressStart(options.inputName, options.programInput);
     inputAddLines(options.scriptLines);
+    if (options.scriptStream) inputAddStream(options.scriptStream);
     inputUseKeyboard(options.interactive);
     setDrawingModified(false);
     registerBuiltinCommands();
@@ -474,6 +612,7 @@ int playInput() {
         commandPrompt();
         InputItem item;
         int st = readAnswer("", AnswerMode::Word, item);
+        if (item.kind != InputKind::End) answersTaken++;
         if (st != RTNORM) {
             if (item.kind == InputKind::End && !aborted && keyboardEndKeepsWork()) continue;
             if (item.kind == InputKind::End || aborted) break;
@@ -576,24 +715,16 @@ bool saveSessionDrawing(const std::string &path, int release, std::string &error
     h.viewsize = sysReal("VIEWSIZE", 9);
     if (opts.units == "in") h.insunits = 1;
     if (opts.units == "mm") h.insunits = 4;
-    std::string why;
-    SaveKind kind = saveKindOf(path, why);
-    if (kind == SaveKind::Refused) {
-        error = why;
-        return false;
+    // Unless told, a drawing says its unit all the same, so that readers
+    // open it at its size: a plotted inch is one drawing unit (a
+    // millimetre at scale 25.4); a loaded drawing keeps the unit it had.
+    bool loadedUnits = false;
+    for (const auto &v : drawing().headerVars) loadedUnits = loadedUnits || v.first == "$INSUNITS";
+    if (h.insunits < 0 && !loadedUnits) {
+        if (opts.plotScale == 1) h.insunits = 1;
+        else if (opts.plotScale == 25.4) h.insunits = 4;
     }
-    if (kind == SaveKind::Replace) return saveDxf(drawing(), path, release, h, error);
-    // A device, a FIFO, standard output: written where it is, as it is made.
-    if (kind == SaveKind::Stdout) std::fflush(stdout);
-    int fd = openInPlace(path, kind, error);
-    if (fd < 0) return false;
-    bool ok = writeDxfTo(drawing(), fd, release, h, error);
-    std::string closeError;
-    if (!closeInPlace(fd, kind, closeError) && ok) {
-        error = closeError;
-        ok = false;
-    }
-    return ok;
+    return saveDxf(drawing(), path, release, h, error);
 }
 
 int finishSession() {
@@ -617,17 +748,32 @@ int finishSessionNow() {
     size_t made = count > entitiesAtStart ? count - entitiesAtStart : 0;
     bool save = !opts.drawingOut.empty() && !aborted && !quitting &&
                 (opts.generated ? made > 0 : (status == 0 || drawingModified()));
+    // Nothing piped in (a forgotten file name in a loop: meravi -o x.dxf
+    // < /dev/null) is no session that saves an empty drawing.
+    if (opts.pipedScript && answersTaken == 0 && !aborted) {
+        writeDiagnostic("no input: name a file to convert, or pipe a host script in");
+        setExitStatus(1);
+        save = false;
+        quitting = true;
+    }
     if (!opts.drawingOut.empty() && !save && !aborted && !quitting) {
         // A conversion of the command line names its file (several run at
         // once), and an empty one says so: the program has nothing to tell.
-        std::string from;
+        std::string from, why;
         if (opts.generated && !opts.inputName.empty()) {
             from = " from " + visibleText(opts.inputName == "-" ? std::string("standard input") : opts.inputName);
             struct stat st;
             const std::string &opened = opts.programInput.empty() ? opts.inputName : opts.programInput;
-            if (::stat(opened.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) from += " (it is empty)";
+            if (::stat(opened.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
+                why = opts.inputName == "-" ? "no input" : "it is empty";
         }
-        hostError("\nNothing was converted" + from + "; " + visibleText(outputLabel()) + " was not written.\n");
+        std::string said = "Nothing was converted" + (why.empty() ? "" : " (" + why + ")") + "; " +
+                           visibleText(outputLabel()) + " was not written.";
+        // The reason a file was refused has been said already; standard
+        // error names the file itself.
+        hostOut("\nNothing was converted" + from + (why.empty() ? "" : " (" + why + ")") + "; " +
+                visibleText(outputLabel()) + " was not written.\n");
+        if (firstDiagnostic.empty() && !errorsEchoed()) writeDiagnostic(said);
         setExitStatus(1);
     }
     bool saved = false;
@@ -640,6 +786,9 @@ int finishSessionNow() {
             saved = true;
             setDrawingModified(false);
             if (opts.generated) reportConversion(made);
+            else if (made == 0 && entitiesAtStart == 0 && !opts.interactive)
+                writeDiagnostic("warning: the session drew nothing; " + visibleText(outputLabel()) +
+                                " is an empty drawing");
         }
     } else if (drawingModified() && opts.drawingOut.empty() && !quitting && !aborted && !opts.generated &&
                opts.previewOut.empty()) {
@@ -652,7 +801,9 @@ int finishSessionNow() {
     // saves nothing (a drawing opened only to be drawn).
     if (!opts.previewOut.empty() && !aborted && (saved || opts.drawingOut.empty())) {
         std::string error;
-        if (!writeAllowed(opts.previewOut, error) || !writePreview(drawing(), opts.previewOut, error)) {
+        PreviewOptions look;
+        if (opts.previewBackground == "white") look.background = PreviewBackground::Light;
+        if (!writeAllowed(opts.previewOut, error) || !writePreview(drawing(), opts.previewOut, look, error)) {
             hostError("\nCannot write the preview " + opts.previewOut + ": " + error + "\n");
             setExitStatus(1);
         }
@@ -660,6 +811,21 @@ int finishSessionNow() {
     if (!lineFresh) hostOut("\n");
     std::fflush(echoStream());
     reportCountedWarnings();
+    if (resultFd() >= 0) {
+        FileRecord r;
+        r.input = opts.inputName;
+        r.output = opts.drawingOut;
+        r.exitStatus = status;
+        r.status = status == 0 && saved ? "converted" : "failed";
+        r.kind = fileKind;
+        r.counts = lastCounts;
+        for (const auto &kv : warningTexts) r.warnings.push_back({kv.first, kv.second.total()});
+        r.message = firstDiagnostic;
+        std::string subject = "meravi: " + visibleText(diagnosticSubject()) + ": ";
+        if (r.message.compare(0, subject.size(), subject) == 0) r.message.erase(0, subject.size());
+        while (!r.message.empty() && r.message.back() == '\n') r.message.pop_back();
+        writeResult(r);
+    }
     return status;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,18 +15,26 @@ struct resbuf;
 
 namespace platform {
 
+class ScriptStream;
+
 struct SessionOptions {
     std::vector<std::string> scriptLines;   // the user's input, in script form
+    std::shared_ptr<ScriptStream> scriptStream;   // more of it, read as it is played (--script, a pipe)
     std::string drawingIn;                  // DXF to open, or empty
     std::string drawingOut;                 // DXF to save at the end, or empty: none
     int dxfRelease = 0;                     // --dxf 12 or 2000; 0: the drawing's own (12 for a new one)
     bool interactive = false;               // keyboard input, prompts shown
     bool quiet = false;                     // -q: command line not echoed
+    // The command line is echoed only where a person reads it: a terminal,
+    // or anywhere with --transcript.  Standard output stays empty otherwise.
+    bool showCommandLine = true;
+    bool pipedScript = false;               // the input is a script piped into standard input
     std::vector<std::pair<std::string, std::string>> setVars;   // --set NAME=VALUE
     std::string appPath;                    // the program's own file path
     bool generated = false;                 // the input was made from the meravi command line
     int generatedLines = 0;                 // how many of scriptLines were made so (the rest: --script)
     std::string previewOut;                 // --preview: picture of the result, or empty
+    std::string previewBackground;          // --preview-background: "white", "black" or empty (black)
     std::string inputName;                  // the file converted, as the user named it ("-": standard input)
     bool verbose = false;                   // -v: the details of each conversion on standard error
     std::string units;                      // --units: "in", "mm", or empty (not said)
@@ -40,6 +49,12 @@ struct SessionOptions {
     // END, PREVIEW, the drawing and the picture at its end): a sandbox for
     // scripts nobody has read, such as a fuzzer's.
     std::string writeFolder;
+    // The settings options of the command line: the dialog tile each one
+    // sets and the option's name, so that a value a dialog refuses is
+    // reported as the option's.
+    std::vector<std::pair<std::string, std::string>> tileOptions;
+    // --force: a save may replace a read-only drawing.
+    bool force = false;
 };
 
 // Whether the session may write a file at path (see writeFolder); false

@@ -26,9 +26,18 @@ const int kMostChildren = 4096;
 pid_t children[kMostChildren];
 volatile sig_atomic_t childCount = 0;
 
+// A batch that waits for its conversions notes the signal and goes on
+// to say what was not converted.
+volatile sig_atomic_t deferring = 0;
+volatile sig_atomic_t signalSeen = 0;
+
 void onEndSignal(int sig) {
     for (int i = 0; i < childCount; i++)
         if (children[i] > 0) ::kill(children[i], sig);
+    if (deferring) {
+        signalSeen = sig;
+        return;
+    }
     removeTemporaryFile();
     _exit(128 + sig);
 }
@@ -57,6 +66,13 @@ void watchEndSignals(bool interactive) {
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGHUP, &sa, nullptr);
 }
+
+void deferEndSignals(bool defer) {
+    deferring = defer ? 1 : 0;
+    if (!defer) signalSeen = 0;
+}
+
+int endSignalSeen() { return signalSeen; }
 
 int forkConversion() {
     sigset_t old;

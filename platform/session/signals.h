@@ -50,6 +50,12 @@ struct TemporaryFileScope {
     ~TemporaryFileScope();
 };
 
+// A batch waiting for its conversions: an end signal is passed on to them
+// and noted (endSignalSeen: its number, 0 for none) instead of ending the
+// process at once.
+void deferEndSignals(bool defer);
+int endSignalSeen();
+
 } // namespace platform
 
 #endif

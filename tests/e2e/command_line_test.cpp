@@ -52,14 +52,14 @@ long entitiesSaid(const std::string &err, const std::string &output) {
 TEST_F(CommandLine, SeveralFilesEachTheirOwnDrawingWorstStatusWins) {
     writeBytes(dir / "empty.plt", "");
     for (const char *jobs : {"", "-j 3"}) {
-        Outcome r = sh(std::string("$M -q ") + jobs + " a.plt empty.plt missing.plt b.plt");
+        Outcome r = sh(std::string("$M ") + jobs + " a.plt empty.plt missing.plt b.plt");
         EXPECT_EQ(r.status, 1) << jobs << r.err;
         EXPECT_TRUE(has("a.dxf") && has("b.dxf")) << jobs;
         EXPECT_FALSE(has("empty.dxf"));
         EXPECT_GT(entitiesSaid(r.err, "a.dxf"), 0) << r.err;
         EXPECT_EQ(entitiesSaid(r.err, "a.dxf"), entitiesSaid(r.err, "b.dxf"));
         EXPECT_NE(r.err.find("missing.plt"), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("Nothing was converted from empty.plt (it is empty); empty.dxf was not written"),
+        EXPECT_NE(r.err.find("meravi: empty.plt: Nothing was converted (it is empty); empty.dxf was not written"),
                   std::string::npos) << r.err;
         fs::remove(dir / "a.dxf");
         fs::remove(dir / "b.dxf");
@@ -69,11 +69,11 @@ TEST_F(CommandLine, SeveralFilesEachTheirOwnDrawingWorstStatusWins) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(has("out/a.dxf") && has("out/b.dxf") && !has("a.dxf"));
     // Two files whose drawings would share a name: the first keeps it.
-    fs::create_directory(dir / "other");
-    fs::copy_file(dir / "a.plt", dir / "other/a.plt");
-    r = sh("$M -q --output-dir out a.plt other/a.plt");
+    fs::copy_file(dir / "a.plt", dir / "a.pcl");
+    r = sh("$M --output-dir out a.plt a.pcl");
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("other/a.plt: not converted"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("meravi: a.pcl: not converted: its drawing out/a.dxf is the drawing of a.plt"),
+              std::string::npos) << r.err;
     EXPECT_GT(entitiesSaid(r.err, "out/a.dxf"), 0) << r.err;
     EXPECT_EQ(sh("$M -q a.plt b.plt -o one.dxf").status, 2);
     EXPECT_FALSE(has("one.dxf"));
@@ -87,7 +87,7 @@ TEST_F(CommandLine, SeveralFilesEachTheirOwnDrawingWorstStatusWins) {
 }
 
 TEST_F(CommandLine, PipesFifosAndStandardStreamsConvertLikeTheFile) {
-    Outcome file = sh("$M -q a.plt -o file.dxf");
+    Outcome file = sh("$M a.plt -o file.dxf");
     ASSERT_EQ(file.status, 0) << file.err;
     long want = entitiesSaid(file.err, "file.dxf");
     ASSERT_GT(want, 0);
@@ -95,10 +95,10 @@ TEST_F(CommandLine, PipesFifosAndStandardStreamsConvertLikeTheFile) {
         const char *line;
         const char *output;
     } cases[] = {
-        {"cat a.plt | $M -q - -o pipe.dxf", "pipe.dxf"},
-        {"cat a.plt | $M -q /dev/stdin -o devstdin.dxf", "devstdin.dxf"},
-        {"$M -q <(cat a.plt) -o subst.dxf", "subst.dxf"},
-        {"mkfifo f.plt && { cat a.plt > f.plt & } && $M -q f.plt -o fifo.dxf", "fifo.dxf"},
+        {"cat a.plt | $M - -o pipe.dxf", "pipe.dxf"},
+        {"cat a.plt | $M /dev/stdin -o devstdin.dxf", "devstdin.dxf"},
+        {"$M <(cat a.plt) -o subst.dxf", "subst.dxf"},
+        {"mkfifo f.plt && { cat a.plt > f.plt & } && $M f.plt -o fifo.dxf", "fifo.dxf"},
     };
     for (const Case &c : cases) {
         Outcome r = sh(c.line);
@@ -112,7 +112,7 @@ TEST_F(CommandLine, PipesFifosAndStandardStreamsConvertLikeTheFile) {
     EXPECT_NE(zeros.err.find("zero bytes"), std::string::npos) << zeros.err;
     EXPECT_FALSE(has("zeros.dxf"));
     // The drawing on standard output, the host's command line on standard error.
-    Outcome r = sh("cat a.plt | $M -");
+    Outcome r = sh("cat a.plt | $M - --transcript");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, readBytes(dir / "file.dxf"));
     EXPECT_NE(r.err.find("Command: MERAVI"), std::string::npos);
@@ -151,6 +151,22 @@ TEST_F(CommandLine, OutputsThatAreNotRegularFilesAreWrittenInPlace) {
     EXPECT_EQ(sh("mkdir d.dxf && $M -q a.plt -o d.dxf").status, 1);
 }
 
+// A drawing opened from a newer release is saved in that release to
+// whatever the output is: a file, standard output, a device.
+TEST_F(CommandLine, ANewerReleaseIsSavedInItsOwnReleaseToEveryKindOfOutput) {
+    fs::copy_file(fs::path(MERAVI_SOURCE_DIR) / "tests/fixtures/dxf/ezdxf_r2018_unicode.dxf", dir / "r2018.dxf");
+    Outcome file = sh("$M -q a.plt --drawing r2018.dxf -o file.dxf");
+    ASSERT_EQ(file.status, 0) << file.err;
+    std::string saved = readBytes(dir / "file.dxf");
+    EXPECT_NE(saved.find("$ACADVER\n  1\nAC1032\n"), std::string::npos);
+    Outcome out = sh("$M -q a.plt --drawing r2018.dxf -o -");
+    EXPECT_EQ(out.status, 0) << out.err;
+    EXPECT_TRUE(out.out == saved) << out.out.size() << " bytes on standard output, " << saved.size() << " in the file";
+    Outcome device = sh("$M -q a.plt --drawing r2018.dxf -o /dev/null");
+    EXPECT_EQ(device.status, 0) << device.err;
+    EXPECT_EQ(device.err.find("Cannot save"), std::string::npos) << device.err;
+}
+
 TEST_F(CommandLine, AWritableFileInAReadOnlyFolderIsWrittenInPlace) {
     // Root writes into any folder: the conversion then runs as nobody.
     std::string as = geteuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";
@@ -176,7 +192,7 @@ TEST_F(CommandLine, APipedSessionEndingUnsavedFails) {
     Outcome r = sh("printf 'LAYER N KEPT \\n' | $M -q");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("not saved"), std::string::npos) << r.err;
-    r = sh("printf 'LAYER N KEPT \\nSAVE s.dxf\\n' | $M");
+    r = sh("printf 'LAYER N KEPT \\nSAVE s.dxf\\n' | $M --transcript");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("Saved s.dxf"), std::string::npos) << r.out;
     EXPECT_TRUE(has("s.dxf"));
@@ -241,7 +257,7 @@ TEST_F(CommandLine, WarningsGoToStandardErrorCountedAndEscaped) {
     r = sh("$M -q nothing.plt");
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(has("nothing.dxf"));
-    EXPECT_NE(r.err.find("Nothing was converted from nothing.plt;"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("meravi: nothing.plt: Nothing was converted;"), std::string::npos) << r.err;
 }
 
 // Files of another kind say what they are when they are refused.
@@ -279,11 +295,11 @@ TEST_F(CommandLine, VersionHelpUnitsAndDetails) {
         EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
     EXPECT_NE(r.out.find("(default: 1)"), std::string::npos);
 
-    r = sh("$M -q a.plt -o in.dxf && $M -q a.plt --units mm -o mm.dxf -v");
+    r = sh("$M a.plt -o in.dxf && $M a.plt --units mm -o mm.dxf -v");
     EXPECT_EQ(r.status, 0) << r.err;
     auto width = [&](const std::string &out) {
         size_t at = r.err.find("-> " + out + ": ");
-        at = r.err.find(", ", at);
+        at = r.err.find("; ", at);
         return std::atof(r.err.c_str() + at + 2);
     };
     EXPECT_NEAR(width("mm.dxf"), width("in.dxf") * 25.4, 1e-6) << r.err;
@@ -315,6 +331,36 @@ TEST_F(CommandLine, Release2000UnitsAndUserHatchesOtherReadersDraw) {
     EXPECT_EQ(r.out.find("180"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(" 0.0 [0, 90]"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("_USER"), std::string::npos) << r.out;
+}
+
+// Every drawing of release 2000 says its unit, --units or not, so that
+// readers open it at its size; release 12 has no such variable.  Its text
+// is ASCII in both releases.
+TEST_F(CommandLine, DrawingUnitsSaidInEveryReleaseThatHasThem) {
+    writeBytes(dir / "t.plt", "IN;SP1;PA100,100;LBcaf\xE9 \x92quoted\x92\x03;PU;");
+    struct Case {
+        const char *args;
+        const char *said;   // $INSUNITS and $MEASUREMENT, or "none"
+    } cases[] = {{"--dxf 2000", "1 0"},           {"--dxf 2000 --units in", "1 0"},
+                 {"--dxf 2000 --units mm", "4 1"}, {"--dxf 2000 --scale 25.4", "4 1"},
+                 {"--dxf 2000 --scale 2", "none"},  {"--dxf 12", "none"},
+                 {"--dxf 12 --units mm", "none"}};
+    for (const Case &c : cases) {
+        Outcome r = sh(std::string("$M -q t.plt ") + c.args + " -o u.dxf && /usr/bin/python3 -c '"
+                       "import ezdxf\n"
+                       "raw = open(\"u.dxf\", \"rb\").read()\n"
+                       "print(\"ascii\", all(b < 128 for b in raw))\n"
+                       "d = ezdxf.readfile(\"u.dxf\")\n"
+                       "print(\"said\", *(d.header.get(\"$INSUNITS\", \"none\"), d.header.get(\"$MEASUREMENT\", \"\")))\n"
+                       "for t in d.modelspace().query(\"TEXT\"): print(\"text\", ascii(ezdxf.decode_dxf_unicode(t.dxf.text)))\n"
+                       "'");
+        ASSERT_EQ(r.status, 0) << c.args << "\n" << r.err;
+        std::string said = std::string("said ") + c.said;
+        EXPECT_NE(r.out.find(said + (std::string(c.said) == "none" ? " \n" : "\n")), std::string::npos)
+            << c.args << "\n" << r.out;
+        EXPECT_NE(r.out.find("ascii True"), std::string::npos) << c.args;
+        EXPECT_NE(r.out.find("text 'caf\\xe9 \\u2019quoted\\u2019'"), std::string::npos) << c.args << r.out;
+    }
 }
 
 // The interactive session played by keys on a terminal (a pty): an unknown

@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -68,6 +69,8 @@ protected:
         writeBytes(dir / "label.plt", "IN;SP1;PU0,0;LB" + std::string(200000, 'X'));
         writeBytes(dir / "circles.plt", "IN;SP1;PU0,0;" + repeat("CI10000,0.0001;", 500));
         writeBytes(dir / "q\" 1000 5,5 \".plt", readBytes(dir / "sample.plt"));
+        // A NUL byte past what is read ahead of a script: found as it is played.
+        writeBytes(dir / "late.scr", repeat("ZOOM\nE\n", 12000) + std::string("ZOOM\n\0\n", 7));
     }
     void TearDown() override { fs::remove_all(dir); }
 
@@ -136,10 +139,17 @@ TEST_F(Hostile, EachEndsCleanlyWithItsStatusAndMessage) {
         {"a large rectangle hatched 2,000 times (10 KB)", "rects.pcl", 1, "--max-entities", false},
         {"a lower limit than the plot needs", "sample.plt --max-entities 10", 1, "more than 10 entities", false},
         {"a limit that is no number", "sample.plt --max-entities -3", 2, "--max-entities", false},
+        {"a jiggle too small for any line", "sample.plt --jiggle 1e-300", 1, "--max-entities", false},
+        {"a scale past what a drawing holds", "sample.plt --scale 1e308", 2, "--scale must lie between", false},
+        {"a tab in a file name", "$'b\\tc.plt'", 2, "meravi: b\\tc.plt: the file name holds control", false},
         {"no limit for a plain plot", "sample.plt --max-entities 0", 0, "", true},
         {"delta rows repeating a 65,536-byte seed row", "delta.pcl", -1, "", false},
         {"an endless file", "/dev/zero", 1, "", false},
         {"an endless script on standard input", "", 1, "not a host script", false, "/dev/zero"},
+        {"an endless script file", "--script /dev/zero", 1, "script file /dev/zero is not a host script", false},
+        {"random bytes as a script", "--script /dev/urandom", 1, "is not a host script", false},
+        {"random bytes as a script on standard input", "", 1, "is not a host script", false, "/dev/urandom"},
+        {"a NUL byte far into a script", "--script late.scr", 1, "late.scr is not a host script", false},
         {"an endless plot on standard input", "-", 1, "", false, "/dev/zero"},
         {"an empty file", "empty.plt", 1, "Nothing was converted", false},
         {"a label of 100,000 characters kept once and drawn 200 times", "kept.plt --max-entities 100000", 1,
@@ -149,6 +159,8 @@ TEST_F(Hostile, EachEndsCleanlyWithItsStatusAndMessage) {
         {"500 circles of the finest chord angle", "circles.plt", -1, "", false},
         {"hp2xx's own DXF as the drawing", "sample.plt --drawing hp2xx.dxf", 0, "", true},
         {"an endless drawing", "sample.plt --drawing /dev/zero", 1, "not a DXF drawing", false},
+        {"random bytes as the drawing", "sample.plt --drawing /dev/urandom", 1, "not a DXF drawing", false},
+        {"a plot as the drawing", "sample.plt --drawing sample.plt", 1, "not a DXF drawing", false},
         {"an endless drawing on standard input", "sample.plt --drawing /dev/stdin", 1, "not a DXF drawing", false,
          "/dev/zero"},
     };
@@ -190,7 +202,7 @@ TEST_F(Hostile, EachEndsCleanlyWithItsStatusAndMessage) {
 }
 
 TEST_F(Hostile, AFileNameWithQuotesReachesThePromptWhole) {
-    Outcome r = sh("$M 'q\" 1000 5,5 \".plt' --set CMDDIA=0 -o quoted.dxf");
+    Outcome r = sh("$M 'q\" 1000 5,5 \".plt' --set CMDDIA=0 -o quoted.dxf --transcript");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("Enter HPGL filename: q\" 1000 5,5 \".plt\n"), std::string::npos) << r.out;
     // The scale prompt gets the scale of the command line (1), not a piece of the name.
@@ -247,7 +259,8 @@ TEST_F(Hostile, ASignalToABatchReachesEachConversion) {
         EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 128 + SIGTERM) << "process " << p << " status " << ws;
     }
     prctl(PR_SET_CHILD_SUBREAPER, 0);
-    EXPECT_GE(ended, 2);
+    // The batch itself waits for the conversions it ended.
+    EXPECT_GE(ended, 1);
     EXPECT_FALSE(fs::exists(dir / "a.dxf") || fs::exists(dir / "b.dxf"));
     EXPECT_TRUE(leftovers().empty());
 }
@@ -337,4 +350,140 @@ TEST_F(Hostile, AScriptHasTheBudgetOfTheFilesItNames) {
             EXPECT_NE(r.err.find("--max-entities"), std::string::npos) << r.err;
         }
     }
+}
+
+TEST_F(Hostile, AScriptIsPlayedAsItArrives) {
+    // The writer of the pipe stays open long after QUIT: a script read whole
+    // before it is played would wait for it.
+    Outcome r = sh("timeout 20 $M -q < <(printf 'ZOOM\\nE\\nQUIT\\n'; sleep 60); echo \"status $?\"");
+    EXPECT_NE(r.out.find("status 0"), std::string::npos) << r.out << r.err;
+}
+
+TEST_F(Hostile, TheUndoLogOfAnEndlessScriptIsBounded) {
+    // Each ZOOM keeps the view it changed; past the log's limit the oldest
+    // steps go, the user is told once, and the newest can still be undone.
+    writeBytes(dir / "z.scr", "MERAVI\nsample.plt\n1\n0,0\n" + repeat("ZOOM\nE\n", 60000) +
+                                  "ZOOM\n2\nU\nSAVE\nz.dxf\n");
+    Outcome r = sh("$M --set CMDDIA=0 --script z.scr --transcript");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string said = "The undo log is full: its oldest steps can no longer be undone.";
+    size_t at = r.out.find(said);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(r.out.find(said, at + 1), std::string::npos);
+    EXPECT_NE(r.out.find("ZOOM", r.out.rfind("Command: U")), std::string::npos) << r.out.substr(r.out.size() - 300);
+    EXPECT_TRUE(fs::exists(dir / "z.dxf"));
+}
+
+TEST_F(Hostile, AStopInsideARasterBlockIsSaidOnce) {
+    // A checker of 3,000 rows: the budget stops the page inside its block;
+    // what the stop refuses after that (the block's end) says nothing.
+    std::string page = ESC + "E" + ESC + "*t600R" + ESC + "*r1A";
+    for (int row = 0; row < 3000; row++) page += ESC + "*b200W" + std::string(200, row % 2 ? '\x55' : '\xAA');
+    writeBytes(dir / "grey.pcl", page + ESC + "*rB");
+    Outcome r = sh("$M -q grey.pcl --max-entities 1000 -o grey.dxf");
+    EXPECT_EQ(r.status, 1);
+    std::string all = r.out + r.err;
+    EXPECT_NE(all.find("more than 1000 entities"), std::string::npos) << all;
+    EXPECT_EQ(all.find("ENDBLK"), std::string::npos) << all;
+    EXPECT_LE(std::count(all.begin(), all.end(), '\n'), 4) << all;
+}
+
+TEST_F(Hostile, TheDrawingOpenedIsSavedOverOnlyByItsOwnName) {
+    ASSERT_EQ(sh("$M -q sample.plt -o d.dxf").status, 0);
+    const std::string before = readBytes(dir / "d.dxf");
+    fs::create_symlink("d.dxf", dir / "alias.dxf");
+    for (const char *out : {"alias.dxf", "./d.dxf"}) {
+        SCOPED_TRACE(out);
+        Outcome r = sh(std::string("$M -q sample.plt --drawing d.dxf -o ") + out);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("would be saved over through"), std::string::npos) << r.err;
+        EXPECT_EQ(readBytes(dir / "d.dxf"), before);
+    }
+    EXPECT_EQ(sh("$M -q sample.plt --drawing d.dxf -o d.dxf").status, 0);
+    EXPECT_NE(readBytes(dir / "d.dxf"), before);
+}
+
+TEST_F(Hostile, AReadOnlyDrawingIsReplacedOnlyWithForce) {
+    writeBytes(dir / "ro.dxf", "PROTECTED");
+    fs::permissions(dir / "ro.dxf", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    Outcome r = sh("$M -q sample.plt -o ro.dxf");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("read-only (--force replaces it)"), std::string::npos) << r.err;
+    EXPECT_EQ(readBytes(dir / "ro.dxf"), "PROTECTED");
+    r = sh("$M -q sample.plt --force -o ro.dxf");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(readBytes(dir / "ro.dxf"), "PROTECTED");
+}
+
+TEST_F(Hostile, SaveAsksBeforeItReplacesAnotherFile) {
+    fs::create_directory(dir / "other");
+    struct Case {
+        const char *what, *answer;
+        bool replaced;
+    } cases[] = {
+        {"a script without the answer", "", false},
+        {"answered no", "N\n", false},
+        {"answered yes", "Y\n", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(dir / "other/victim.dxf", "precious");
+        writeBytes(dir / "s.scr", std::string("MERAVI\nsample.plt\n1\n0,0\nSAVE\nother/victim\n") + c.answer);
+        Outcome r = sh("$M --set CMDDIA=0 --script s.scr --transcript");
+        EXPECT_NE(r.out.find("already exists. Replace it? <N>"), std::string::npos) << r.out;
+        EXPECT_EQ(readBytes(dir / "other/victim.dxf") != "precious", c.replaced);
+    }
+    // Its own file, saved again, is not asked about.
+    writeBytes(dir / "s.scr", "MERAVI\nsample.plt\n1\n0,0\nSAVE\nmine\nSAVE\nmine\n");
+    Outcome r = sh("$M --set CMDDIA=0 --script s.scr --transcript");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("already exists"), std::string::npos) << r.out;
+}
+
+TEST_F(Hostile, ATemporaryFileOfAKilledSaveIsRemovedByTheNext) {
+    // A process id that is surely gone: a child that has ended.
+    pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    const std::string stale = ".out.dxf.meravi-" + std::to_string(gone) + ".AbC123";
+    const std::string live = ".out.dxf.meravi-" + std::to_string(getpid()) + ".XyZ789";   // a save still going on
+    writeBytes(dir / stale, "0\nSECTION\n");
+    writeBytes(dir / live, "0\nSECTION\n");
+    Outcome r = sh("$M -q sample.plt -o out.dxf");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(fs::exists(dir / stale));
+    EXPECT_NE(r.err.find("left by a save that did not end"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::exists(dir / live));
+    fs::remove(dir / live);
+}
+
+TEST_F(Hostile, AFailedSaveInAReadOnlyFolderKeepsTheOldDrawing) {
+    // No temporary file can stand beside ro/old.dxf: the drawing is written
+    // elsewhere first, and a write that fails there (a file size limit here,
+    // a full disk for users) never reaches the old drawing.
+    std::string as = geteuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";
+    if (!as.empty() && std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "no setpriv";
+    writeBytes(dir / "many.plt", "IN;SP1;PU0,0;" + repeat("PD1,1,2,2,3,3;PU;", 20000));
+    fs::create_directory(dir / "ro");
+    fs::create_directory(dir / "tmp");
+    writeBytes(dir / "ro/old.dxf", "OLD DRAWING");
+    fs::permissions(dir / "ro/old.dxf", fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
+                                            ~fs::perms::others_exec);
+    fs::permissions(dir / "tmp", fs::perms::all);
+    fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+    Outcome r = sh("trap '' XFSZ; TMPDIR=\"$PWD/tmp\" " + as + "prlimit --fsize=100000 $M -q many.plt -o ro/old.dxf");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("Cannot save"), std::string::npos) << r.err;
+    EXPECT_EQ(readBytes(dir / "ro/old.dxf"), "OLD DRAWING");
+    EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+    // Without the limit the same save goes through.
+    r = sh("TMPDIR=\"$PWD/tmp\" " + as + "$M -q many.plt -o ro/old.dxf");
+    fs::permissions(dir / "ro", fs::perms::owner_all);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(readBytes(dir / "ro/old.dxf"), "OLD DRAWING");
+    EXPECT_TRUE(fs::is_empty(dir / "tmp"));
 }

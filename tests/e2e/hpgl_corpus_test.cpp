@@ -46,7 +46,7 @@ TEST(HpglFiles, PclWrappedEncodedPlot) {
 
 TEST(HpglFiles, PrinterFileWithoutHpglTakesThePrinterPath) {
     hpgltest::convertFile(fixtures + "printer_text_only.pcl");
-    EXPECT_NE(platform::transcript().find("Not HPGL format...plain ASCII text..."), std::string::npos)
+    EXPECT_NE(platform::transcript().find("Not HPGL format...PCL printer file..."), std::string::npos)
         << platform::transcript();
     EXPECT_EQ(hpglState.plainTextFile, 1);
 }

@@ -12,9 +12,11 @@
 #include <filesystem>
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,6 +25,7 @@
 
 #include "platform/drawing/database.h"
 #include "platform/dxf/dxf.h"
+#include "platform/session/save_target.h"
 #include "tests/harness/files.h"
 #include "tests/harness/records.h"
 
@@ -166,7 +169,7 @@ TEST(DxfWrite, ReleaseTwelveSkeleton) {
     EXPECT_NE(s.substr(seq, 40).find("  8\nPEN_2\n"), std::string::npos);
     size_t endblk = s.find("ENDBLK\n");
     EXPECT_NE(s.substr(endblk, 40).find("  8\n0\n"), std::string::npos);
-    EXPECT_NE(s.find("  2\n*U1\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 70\n1\n"), std::string::npos);
+    EXPECT_NE(s.find("  2\n*U1\n 70\n1\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"), std::string::npos);
     // Extents: the drawing from the circle's left (-4.25) to the hatch (30).
     EXPECT_NE(s.find("$EXTMIN\n 10\n-4.25\n"), std::string::npos);
     EXPECT_NE(s.find("$EXTMAX\n 10\n36.0\n"), std::string::npos);
@@ -196,6 +199,72 @@ TEST(DxfWrite, ReleaseTwelveSkeleton) {
 }
 
 // An independent reader reads both releases and its audit finds nothing.
+// Every entity's groups in the order AutoCAD writes them, in both
+// releases, whatever order the record was made in (the sample's TEXT was
+// made with its string first; FreeCAD places a text when it meets group 1,
+// so the position and height must come before it).  The hatch's seed point.
+TEST(DxfWrite, GroupsInTheOrderAutoCADWritesThem) {
+    const std::vector<std::pair<std::string, std::vector<int>>> order = {
+        {"LINE", {67, 8, 62, 39, 10, 20, 30, 11, 21, 31}},
+        {"ARC", {67, 8, 62, 39, 10, 20, 30, 40, 50, 51}},
+        {"CIRCLE", {67, 8, 62, 39, 10, 20, 30, 40}},
+        {"SOLID", {67, 8, 62, 10, 20, 30, 11, 21, 31, 12, 22, 32, 13, 23, 33}},
+        {"TEXT", {67, 8, 62, 39, 10, 20, 30, 40, 1, 50, 41, 51, 7, 71, 72, 11, 21, 31, 73}},
+        {"INSERT", {67, 8, 62, 66, 2, 10, 20, 30, 41, 42, 43, 50}},
+        {"POLYLINE", {67, 8, 62, 66, 10, 20, 30, 70, 40, 41}},
+        {"VERTEX", {67, 8, 10, 20, 30, 40, 41, 42, 70}},
+        {"SEQEND", {67, 8}},
+        {"BLOCK", {67, 8, 2, 70, 10, 20, 30, 3, 1}},
+        {"ENDBLK", {67, 8}},
+    };
+    Drawing d;
+    sampleDrawing(d);
+    for (int release : {12, 2000}) {
+        std::string text = writeOrDie(d, release);
+        std::istringstream in(text);
+        std::string code, value;
+        std::vector<std::pair<int, std::string>> pairs;
+        while (std::getline(in, code) && std::getline(in, value)) pairs.emplace_back(std::stoi(code), value);
+        size_t start = 0;
+        while (start < pairs.size() && pairs[start].second != "ENTITIES" && pairs[start].second != "BLOCKS") start++;
+        std::map<std::string, int> seen;
+        for (size_t k = start; k < pairs.size(); k++) {
+            if (pairs[k].first != 0) continue;
+            const std::string &type = pairs[k].second;
+            auto it = std::find_if(order.begin(), order.end(), [&](const auto &o) { return o.first == type; });
+            if (it == order.end()) continue;
+            seen[type]++;
+            size_t place = 0;
+            for (size_t j = k + 1; j < pairs.size() && pairs[j].first != 0; j++) {
+                int c = pairs[j].first;
+                if (c == 5 || c == 330 || c == 100) continue;
+                auto at = std::find(it->second.begin() + (long)place, it->second.end(), c);
+                ASSERT_NE(at, it->second.end()) << type << " group " << c << " out of order, release " << release;
+                place = (size_t)(at - it->second.begin()) + 1;
+            }
+        }
+        for (const auto &o : order)
+            if (o.first != "POLYLINE" && o.first != "VERTEX" && o.first != "SEQEND")
+                EXPECT_GT(seen[o.first], 0) << o.first << " release " << release;
+        if (release == 12) EXPECT_EQ(seen["VERTEX"], 3);
+        // Release 2000: the grid's HATCH has one seed point, inside its
+        // boundary (20..30 x 0..10).
+        if (release == 2000) {
+            size_t h = text.find("\nHATCH\n");
+            ASSERT_NE(h, std::string::npos);
+            size_t seeds = text.find("\n 98\n1\n 10\n", h);
+            ASSERT_NE(seeds, std::string::npos) << text.substr(h, 2000);
+            double x = std::atof(text.c_str() + seeds + 11);
+            double y = std::atof(text.c_str() + text.find(" 20\n", seeds) + 4);
+            EXPECT_GT(x, 20);
+            EXPECT_LT(x, 30);
+            EXPECT_GT(y, 0);
+            EXPECT_LT(y, 10);
+            EXPECT_EQ(text.find("\n 98\n0\n"), std::string::npos);
+        }
+    }
+}
+
 TEST(DxfWrite, EzdxfReadsAndAuditsBothReleases) {
     Drawing d;
     sampleDrawing(d);
@@ -209,7 +278,7 @@ TEST(DxfWrite, EzdxfReadsAndAuditsBothReleases) {
         "    print('widths', p[0][0], p[0][1], p[1][0])\n"
         "t = msp.query('TEXT')[0]\n"
         "from ezdxf.tools.text import caret_decode\n"
-        "print('text', repr(caret_decode(t.dxf.text)), t.dxf.oblique, t.dxf.rotation)\n"
+        "print('text', repr(ezdxf.decode_dxf_unicode(caret_decode(t.dxf.text))), t.dxf.oblique, t.dxf.rotation)\n"
         "print('arc', msp.query('ARC')[0].dxf.end_angle)\n"
         "print('layer', doc.layers.get('PEN_2').dxf.color)\n"
         "for b in doc.blocks:\n"
@@ -336,8 +405,8 @@ TEST(DxfRoundTrip, EveryByteOfATextValue) {
         Rec(d, "TEXT").s(1, l).s(7, "STANDARD").s(8, "0").p(10, 0, 0).r(40, 1).model();
     for (int release : {12, 2000}) {
         std::string s = writeOrDie(d, release);
-        // Only line ends below the blank.
-        for (char c : s) ASSERT_TRUE((unsigned char)c >= 32 || c == '\n') << (int)c;
+        // Only ASCII, and only line ends below the blank.
+        for (char c : s) ASSERT_TRUE(((unsigned char)c >= 32 && (unsigned char)c < 128) || c == '\n') << (int)c;
         Drawing back;
         std::string err;
         ASSERT_TRUE(readDxf(back, s, err)) << err;
@@ -345,11 +414,15 @@ TEST(DxfRoundTrip, EveryByteOfATextValue) {
         for (size_t k = 0; k < std::size(labels); k++)
             EXPECT_EQ(back.stringOf(back.modelSpace[k], 1), labels[k]) << "release " << release;
     }
-    // Release 12 keeps bytes above 127 as ANSI_1252 bytes; 2000 writes the
-    // five bytes that code page leaves undefined as \U+00XX.
+    // Both releases write bytes above 127 as the characters they stand for
+    // in ANSI_1252 (those it leaves undefined as their own code point).
     std::string s12 = writeOrDie(d, 12), s2000 = writeOrDie(d, 2000);
-    EXPECT_NE(s12.find("\xE9\xEA"), std::string::npos);
-    EXPECT_NE(s2000.find("\x80\\U+0081\x82"), std::string::npos);
+    for (const std::string &s : {s12, s2000}) {
+        EXPECT_NE(s.find("\\U+00E9\\U+00EA"), std::string::npos);
+        EXPECT_NE(s.find("\\U+20AC\\U+0081\\U+201A"), std::string::npos);
+        // A literal backslash that would read as an escape is one itself.
+        EXPECT_NE(s.find("\n\\U+005CU+0041 and \\U+4E2D\n"), std::string::npos);
+    }
     EXPECT_NE(s12.find("^@^A^B"), std::string::npos);
     EXPECT_NE(s12.find("\n^ J literal\n"), std::string::npos);
 }
@@ -546,6 +619,37 @@ TEST(DxfSave, FailedWriteKeepsTheOldFileAndLeavesNoHalfFile) {
     EXPECT_NE(readBytes(target).find("AC1009"), std::string::npos);
 }
 
+// A release the writer does not know is refused before any file is
+// touched: the drawing in place (written where it is) and the folder (no
+// temporary file) stay as they were.
+TEST(DxfSave, AnUnknownReleaseTouchesNoFile) {
+    std::string dir = tempDir() + "/unknown-release";
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    std::string kept = dir + "/kept.dxf";
+    std::ofstream(kept) << "the old drawing\n";
+    std::string fifo = dir + "/out.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    Drawing d;
+    Rec(d, "LINE").s(8, "0").p(10, 0, 0).p(11, 1, 1).model();
+    for (const std::string &path : {kept, fifo, dir + "/new.dxf"}) {
+        std::string err;
+        EXPECT_FALSE(saveDxf(d, path, 14, err)) << path;
+        EXPECT_EQ(err, "DXF release must be 12 or 2000") << path;
+    }
+    EXPECT_EQ(readBytes(kept), "the old drawing\n");
+    char byte;
+    EXPECT_LE(read(reader, &byte, 1), 0) << "the FIFO was written";
+    close(reader);
+    std::vector<std::string> names;
+    for (const auto &e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"kept.dxf", "out.fifo"}));
+    std::string text = "left", err;
+    EXPECT_FALSE(writeDxf(d, 14, headerValuesOf(d), text, err));
+}
+
 // Damaged files never crash or hang the reader; what it accepts, the
 // writer writes and the reader reads again.
 TEST(DxfLoad, DamagedFilesAreRefusedOrReadCleanly) {
@@ -654,7 +758,7 @@ TEST(DxfLoad, Utf8FileTextInTheDrawingsCodePage) {
     EXPECT_EQ(d.stringOf(d.modelSpace[0], 8), "CAF\xC9");
     EXPECT_EQ(d.handleOf(d.modelSpace[0]), 0x2Au);
     std::string s = writeOrDie(d, 2000);
-    EXPECT_NE(s.find("\ncaf\xE9 \x80 \\U+4E2D \xE8\n"), std::string::npos);
+    EXPECT_NE(s.find("\ncaf\\U+00E9 \\U+20AC \\U+4E2D \\U+00E8\n"), std::string::npos);
 }
 
 namespace {

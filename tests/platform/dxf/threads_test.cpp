@@ -16,6 +16,7 @@
 
 #include "platform/drawing/database.h"
 #include "platform/dxf/dxf.h"
+#include "platform/session/save_target.h"
 #include "platform/dxf/groups.h"
 #include "tests/harness/files.h"
 #include "tests/harness/records.h"

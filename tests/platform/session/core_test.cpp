@@ -531,7 +531,7 @@ TEST(CoreLink, TheRequestLoopPlaysTheScriptSavesAndEnds) {
     EXPECT_EXIT(programMain({"meravi", "--bogus"}), testing::ExitedWithCode(2), "unknown option --bogus");
     EXPECT_EXIT(programMain({"meravi", "--script", dir + "/run.scr", "--set", "NOSUCH=1"}),
                 testing::ExitedWithCode(2), "unknown system variable");
-    EXPECT_EXIT(programMain({"meravi", dir + "/none.plt"}), testing::ExitedWithCode(1), "ERROR: opening file");
+    EXPECT_EXIT(programMain({"meravi", dir + "/none.plt"}), testing::ExitedWithCode(1), "none.plt: cannot open it");
 }
 
 TEST(CoreSessionEnd, AnExistingDrawingIsOpenedAndKept) {
@@ -603,7 +603,7 @@ TEST(CoreExecutable, ConvertsWithDialogsOrPromptsAndFailsAsDocumented) {
         std::ofstream out(plot, std::ios::binary);
         out << in.rdbuf();
     }
-    RunResult r = runMeravi(plot);
+    RunResult r = runMeravi(plot + " --transcript");
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(exists(dir + "/sample.dxf"));   // beside the file, by default
     EXPECT_NE(r.out.find("Command: MERAVI"), std::string::npos);

@@ -366,8 +366,8 @@ TEST(MainDialog, ExecutableSettingsThroughTheDialogs) {
         const char *stderrHas;
     } cases[] = {
         {"--slop 0.05 --jiggle 0.2 --user-units --pages 2-3 --pages-stacked --line-width 0.5", 0, ""},
-        {"--pages 0-3", 2, "Value out of range\n\nMinimum: 1, Maximum: 99"},
-        {"--line-width 2", 2, "Value out of range\n\nMinimum: 0.0001, Maximum: 1"},
+        {"--pages 0-3", 2, "square.plt: --pages 0: Value out of range; Minimum: 1, Maximum: 99\n"},
+        {"--line-width 2", 2, "square.plt: --line-width 2: Value out of range; Minimum: 0.0001, Maximum: 1\n"},
         {"--trans-color 257", 2, "Minimum: 1, Maximum: 256"},
     };
     int n = 0;

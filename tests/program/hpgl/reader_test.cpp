@@ -228,13 +228,27 @@ TEST(HpglDetection, CountsRecognisedAgainstUnrecognisedStatements) {
         plotFile = nullptr;
         std::remove(path.c_str());
     }
+    // Blanks between statements (pstoedit writes "PU; " before its line
+    // ends) separate them: they are no instruction to report.
+    for (const char *content : {"IN;SP1;PU0,0;PD1000,0;PU; \nPD1000,1000;\n", "IN;SP1;\t;PU;\r\n \t\r\nPD;"}) {
+        hpgltest::startEmpty();
+        std::string path = hpgltest::writeTemp(content);
+        plotFile = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(plotFile, nullptr);
+        EXPECT_EQ(isHpglFile(), 1) << content;
+        EXPECT_EQ(platform::transcript().find("Unsupported Opcode"), std::string::npos) << content;
+        std::fclose(plotFile);
+        plotFile = nullptr;
+        std::remove(path.c_str());
+    }
     hpgltest::startEmpty();
     std::string path = hpgltest::writeTemp("IN;SP1;PU;PD;PA;PR;xxxxxxxxxxxxxxx;");
     plotFile = std::fopen(path.c_str(), "rb");
     isHpglFile();
     std::fclose(plotFile);
     plotFile = nullptr;
-    EXPECT_NE(platform::transcript().find("\nUnsupported Opcode: XXXXXXXXXX..."), std::string::npos);
+    // The passes that meet an unknown instruction say so, not the test of the kind.
+    EXPECT_EQ(platform::transcript().find("Unsupported Opcode"), std::string::npos);
 }
 
 TEST(HpglDetection, TextTestLooksAtControlBytesAndPrinterFiles) {

@@ -127,6 +127,47 @@ TEST(HpglPens, LayersAndColoursPerPen) {
     EXPECT_EQ(platform::drawing().intOf(platform::drawing().tableEntry("LAYER", "PEN_2"), 62), 5);
 }
 
+// PC gives what the pen draws next its own colour (the nearest of the
+// host's palette, and the true colour), the layer staying the pen's; CR
+// sets the range its numbers are read in; PC pen alone, PC alone and IN
+// bring the pen's layer colour back.
+TEST(HpglPens, PenColoursGoOnWhatThePenDraws) {
+    struct Case {
+        const char *input;
+        int colour;    // of the last entity; 256: no colour of its own
+        long rgb;      // its true colour, -1 none
+    } cases[] = {
+        {"IN;SP1;PC1,0,158,115;PA0,0;PD100,0;", 124, 0x009E73},   // gnuplot pcl5's second curve
+        {"IN;SP1;PC1,230,159,0;PA0,0;PD100,0,100,100;", 42, 0xE69F00},   // a polyline
+        {"IN;SP1;PC1,255,0,0;PA0,0;CI50;", 1, 0xFF0000},
+        {"IN;SP1;PC1,0,0,0;PA0,0;PD100,0;", 7, 0x000000},
+        {"IN;SP1;PC2,255,0,0;PA0,0;PD100,0;", 256, -1},              // another pen's colour
+        {"IN;PC2,0,0,255;SP2;PA0,0;PD100,0;", 5, 0x0000FF},          // taken when the pen is
+        {"IN;SP1;PC1,255,0,0;PC1;PA0,0;PD100,0;", 256, -1},
+        {"IN;SP1;PC1,255,0,0;PC;PA0,0;PD100,0;", 256, -1},
+        {"IN;SP1;PC1,255,0,0;IN;SP1;PA0,0;PD100,0;", 256, -1},
+        {"IN;CR0,1,0,1,0,1;SP1;PC1,1,0,0;PA0,0;PD100,0;", 1, 0xFF0000},
+        {"IN;CR0,100,0,100,0,100;SP1;PC1,0,0,100;PA0,0;PD100,0;", 5, 0x0000FF},
+        {"IN;SP1;PC1,300,-5,0;PA0,0;PD100,0;", 1, 0xFF0000},          // outside the range: its ends
+    };
+    for (const Case &c : cases) {
+        convert(c.input);
+        const platform::Drawing &d = platform::drawing();
+        ASSERT_FALSE(d.modelSpace.empty()) << c.input;
+        // The last entity (a POLYLINE's header, not its VERTEX or SEQEND).
+        size_t at = d.modelSpace.size() - 1;
+        while (at > 0 && (d.typeOf(d.modelSpace[at]) == "SEQEND" || d.typeOf(d.modelSpace[at]) == "VERTEX")) at--;
+        uint32_t rec = d.modelSpace[at];
+        EXPECT_EQ(d.find(rec, 62) ? d.intOf(rec, 62) : 256, c.colour) << c.input << " " << d.typeOf(rec);
+        EXPECT_EQ(d.find(rec, 420) ? (long)d.intOf(rec, 420) : -1L, c.rgb) << c.input;
+    }
+    // The layer keeps the pen's colour.
+    convert("IN;SP1;PC1,0,0,255;PA0,0;PD100,0;");
+    const platform::Drawing &d = platform::drawing();
+    EXPECT_EQ(d.stringOf(d.modelSpace.back(), 8), "PEN_1");
+    EXPECT_EQ(d.intOf(d.tableEntry("LAYER", "PEN_1"), 62), 1);
+}
+
 TEST(HpglPens, WidthsAndKeptValues) {
     hpgltest::Options o;
     o.scale = "48";
@@ -216,6 +257,12 @@ TEST(HpglFills, RectanglesSolidsAndHatches) {
         {"IN;PA0,0;PM0;PD10,0,10,20,5,20,0,10,0,5;PM2;EP;FP;",
          "POLYLINE PEN_1 closed=1 w=0 [0,0 10,0 10,20 5,20 0,10 0,5]\n"
          "HATCH PEN_1 U angle=0 spacing=123.223 double=1\n"},
+        // A rectangle for each corner given, all from the pen (fwedges.plt's
+        // background); one of no width fills nothing, and leaves no empty block.
+        {"IN;PA0,0;FT3,0.1,45;RA0,0,10,20;", "HATCH PEN_1 U angle=45 spacing=0.1 double=0\n"},
+        {"IN;PA0,0;RA0,0;RA0,5;", ""},
+        {"IN;PA0,0;EA10,20,5,5;",
+         "POLYLINE PEN_1 closed=1 w=0 [0,0 0,20 10,20 10,0]\nPOLYLINE PEN_1 closed=1 w=0 [0,0 0,5 5,5 5,0]\n"},
         // Spacing in user units.
         {"IN;IP0,0,1000,1000;SC0,100,0,100;PA0,0;FT3,2,30;RA1,2;", "HATCH PEN_1 U angle=30 spacing=20 double=0\n"},
     };

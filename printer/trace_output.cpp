@@ -1,0 +1,257 @@
+/*
+ * trace_output.cpp - a raster picture as traced geometry: the rows kept
+ * while the picture comes (as runs of one colour), one bitmap per colour
+ * at its end, traced as the settings say (outline, centreline, auto), and
+ * the shapes made in the drawing:
+ *
+ *   a region's outline:  POLYLINE (closed, 70 1) of VERTEXes with their
+ *                        bulges (42) per loop, on the colour's layer; the
+ *                        loops of each colour then filled with one SOLID
+ *                        hatch (release 13 and up, or release 12 with
+ *                        solid_fills; else they stay outlines);
+ *   a stroke:            LINE, ARC, CIRCLE, or POLYLINE whose width
+ *                        (40/41) is the stroke's.
+ *
+ * Black goes on the base layer as the strips did; every other colour on a
+ * layer RASTER_<colour number> of its colour.  A picture too large to
+ * trace says so and goes back to raster.cpp, which makes its strips.
+ */
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "dialogf/emit.h"
+#include "driver/run.h"
+#include "printer/pcl.h"
+#include "printer/trace.h"
+#include "printer/trace_output.h"
+
+long long maxTracedDots = 250000000LL;
+long long maxTracedRuns = 8000000LL;
+
+namespace {
+
+struct EntityName {
+    ads_name name;
+};
+
+bool keeping = false;
+ads_point pictureBase = {0, 0, 0};
+std::vector<TracedStrip> kept;
+long long keptRuns = 0;
+
+TraceMode modeOf(short setting) {
+    switch (setting) {
+    case 1: return TraceMode::Outline;
+    case 2: return TraceMode::Centreline;
+    case 3: return TraceMode::Auto;
+    default: return TraceMode::Off;
+    }
+}
+
+// The layer of a colour: the base layer for black, else RASTER_<n>, made
+// with the colour when the drawing lacks it.
+std::string layerFor(short colour) {
+    if (colour == 256 || colour <= 0) return baseLayer;
+    char name[32];
+    std::snprintf(name, sizeof name, "RASTER_%d", colour);
+    if (!tableHasSymbol("LAYER", name))
+        ads_command(RTSTR, "._LAYER", RTSTR, "N", RTSTR, name, RTSTR, "C", RTSHORT, (int)colour, RTSTR, name,
+                    RTSTR, "", RTNONE);
+    return name;
+}
+
+// Picture frame (dots, y up from the top-left corner) -> drawing units.
+struct Frame {
+    double x0, y0, z, cell;
+    void map(const TracePoint &p, ads_point out) const {
+        out[X] = x0 + p.x * cell;
+        out[Y] = y0 + p.y * cell;
+        out[Z] = z;
+    }
+};
+
+// Makes one closed or open polyline; false when the host refused it (and
+// the error was reported).
+bool makePolyline(const TraceShape &s, const Frame &f, const char *layer, double width) {
+    if (emitPolylineHeader(layer, nullptr, false, s.closed, width) != RTNORM) {
+        reportError("creating POLYLINE");
+        return false;
+    }
+    ads_point p;
+    for (const TraceVertex &v : s.vertices) {
+        f.map(v.p, p);
+        int rc = v.bulge != 0 ? emitBulgeVertex(p, v.bulge, layer) : emitVertex(p, layer);
+        if (rc != RTNORM) {
+            reportError("creating VERTEX");
+            return false;
+        }
+    }
+    if (emitSeqend(layer) != RTNORM) {
+        reportError("creating SEQEND");
+        return false;
+    }
+    return true;
+}
+
+bool makeStroke(const TraceShape &s, const Frame &f, const char *layer) {
+    ads_point a, b;
+    int rc = RTNORM;
+    const char *what = "creating LINE";
+    switch (s.kind) {
+    case ShapeKind::Line:
+        f.map(s.a, a);
+        f.map(s.b, b);
+        rc = emitLine(a, b, layer);
+        break;
+    case ShapeKind::Arc:
+        f.map(s.centre, a);
+        rc = emitArc(a, s.radius * f.cell, s.startAngle, s.endAngle, layer, nullptr);
+        what = "creating ARC";
+        break;
+    case ShapeKind::Circle:
+        f.map(s.centre, a);
+        rc = emitCircle(a, s.radius * f.cell, layer, nullptr);
+        what = "creating CIRCLE";
+        break;
+    case ShapeKind::Polyline:
+        return makePolyline(s, f, layer, s.width * f.cell);
+    }
+    if (rc != RTNORM) {
+        reportError("%s", what);
+        return false;
+    }
+    return true;
+}
+
+// One SOLID hatch over every loop made (even-odd: holes stay open).
+void hatchLoops(const std::vector<EntityName> &loops, const std::string &layer) {
+    if (loops.empty()) return;
+    ads_command(RTSTR, "._LAYER", RTSTR, "S", RTSTR, layer.c_str(), RTSTR, "", RTNONE);
+    resbuf *args = ads_buildlist(RTSTR, "_.HATCH", RTSTR, "SOLID", RTNONE);
+    if (!args) return;
+    resbuf *tail = args;
+    while (tail->rbnext) tail = tail->rbnext;
+    for (const EntityName &h : loops) {
+        tail->rbnext = ads_buildlist(RTENAME, h.name, RTNONE);
+        while (tail->rbnext) tail = tail->rbnext;
+    }
+    tail->rbnext = ads_buildlist(RTSTR, "", RTNONE);
+    ads_cmd(args);
+    ads_relrb(args);
+    ads_command(RTSTR, "._LAYER", RTSTR, "S", RTSTR, baseLayer.c_str(), RTSTR, "", RTNONE);
+}
+
+// Makes the traced shapes of one colour; false once the host refused one.
+bool makeTraced(const TraceResult &r, const Frame &f, short colour) {
+    if (r.regions.empty() && r.strokes.empty()) return true;
+    std::string layer = layerFor(colour);
+    bool fill = acadVersion >= 13 || settings.solidFills;
+    std::vector<EntityName> loops;
+    for (const TraceRegion &region : r.regions) {
+        for (const TraceShape &loop : region.loops) {
+            if (loop.vertices.size() < 2) continue;
+            if (!makePolyline(loop, f, layer.c_str(), 0.0)) return false;
+            EntityName h;
+            if (fill && ads_entlast(h.name) == RTNORM) loops.push_back(h);
+        }
+    }
+    for (const TraceShape &s : r.strokes)
+        if (!makeStroke(s, f, layer.c_str())) return false;
+    if (fill) {
+        clearProgressLine();
+        ads_printf("Hatching...");
+        hatchLoops(loops, layer);
+        clearProgressLine();
+    }
+    return true;
+}
+
+} // namespace
+
+bool beginTracedPicture(const ads_point base) {
+    resetTracedPicture();
+    if (modeOf(settings.traceMode) == TraceMode::Off) return false;
+    keeping = true;
+    ads_point_set(base, pictureBase);
+    return true;
+}
+
+bool tracingPicture() { return keeping; }
+
+void keepTracedStrip(TracedStrip strip) {
+    keptRuns += (long long)strip.runs.size();
+    kept.push_back(std::move(strip));
+}
+
+void resetTracedPicture() {
+    keeping = false;
+    kept.clear();
+    kept.shrink_to_fit();
+    keptRuns = 0;
+}
+
+bool endTracedPicture(std::vector<TracedStrip> &strips, ads_point base) {
+    keeping = false;
+    ads_point_set(pictureBase, base);
+    strips.clear();
+    if (kept.empty()) return true;
+    // The picture's dots: the rows' left ends and first rows rounded to its dots.
+    double dpi = kept.front().dpi;
+    double left = kept.front().x, top = kept.front().y;
+    bool oneDpi = true;
+    for (const TracedStrip &s : kept) {
+        left = std::min(left, s.x);
+        top = std::min(top, s.y);
+        oneDpi = oneDpi && s.dpi == dpi;
+    }
+    long width = 0, height = 0;
+    for (const TracedStrip &s : kept) {
+        long dx = std::lround((s.x - left) * dpi), dy = std::lround((s.y - top) * dpi);
+        if (!s.runs.empty()) width = std::max(width, dx + s.runs.back().start + s.runs.back().length);
+        height = std::max(height, dy + s.rows);
+    }
+    long long dots = (long long)width * height;
+    if (!oneDpi || dots > maxTracedDots || keptRuns > maxTracedRuns) {
+        clearProgressLine();
+        ads_printf("\nRaster picture too large to trace (%ld x %ld dots): drawn as strips.\n", width, height);
+        strips.swap(kept);
+        resetTracedPicture();
+        return false;
+    }
+    std::map<short, TraceBitmap> colours;
+    for (const TracedStrip &s : kept) {
+        long dx = std::lround((s.x - left) * dpi), dy = std::lround((s.y - top) * dpi);
+        for (const TracedRun &run : s.runs) {
+            TraceBitmap &bm = colours[run.colour];
+            if (bm.width == 0) bm.resize(width, height);
+            for (long r = 0; r < s.rows; ++r) bm.setRun(dy + r, dx + run.start, run.length);
+        }
+    }
+    resetTracedPicture();
+
+    clearProgressLine();
+    ads_printf("  Tracing Raster Data...");
+    // Where the dots stand: a row's dots are centred on its line, as the strips are.
+    double cell = userScale / dpi;
+    ads_point corner = {left, top, 0};
+    toDrawing(corner);
+    Frame f = {corner[X], corner[Y] + cell / 2, corner[Z], cell};
+    TraceOptions options;
+    options.mode = modeOf(settings.traceMode);
+    options.despeckle = settings.traceDespeckle;
+    options.strokeWidth = settings.traceWidth > 0 ? settings.traceWidth : std::max(1.0, std::round(0.02 * dpi));
+    for (auto &entry : colours) {
+        TraceResult r = traceBitmap(entry.second, options);
+        entry.second = TraceBitmap();
+        if (!r.ok) {
+            reportError("tracing the raster picture");
+            break;
+        }
+        if (!makeTraced(r, f, entry.first) || !plotFile) break;
+    }
+    clearProgressLine();
+    return true;
+}
