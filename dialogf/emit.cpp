@@ -136,20 +136,9 @@ int emitBulgeVertex(const ads_point point, double bulge, const char *layer) {
 int emitSeqend(const char *layer) { return makeOnce(ads_buildlist(RTDXF0, "SEQEND", 8, layer, RTNONE)); }
 
 int emitSolid(const ads_point c10, const ads_point c11, const ads_point c12, const ads_point c13, const char *layer,
-              short colour, SolidOrder order) {
-    resbuf *list = nullptr;
-    switch (order) {
-    case SolidOrder::outline:
-        list = ads_buildlist(RTDXF0, "SOLID", 10, c10, 11, c11, 13, c13, 12, c12, 8, layer, RTNONE);
-        break;
-    case SolidOrder::corners:
-        list = ads_buildlist(RTDXF0, "SOLID", 10, c10, 11, c11, 12, c12, 13, c13, 8, layer, RTNONE);
-        break;
-    case SolidOrder::layerFirst:
-        list = ads_buildlist(RTDXF0, "SOLID", 8, layer, 10, c10, 11, c11, 12, c12, 13, c13, RTNONE);
-        break;
-    }
-    return makeOnce(withColour(list, inkFor(colour)));
+              short colour) {
+    return makeOnce(withColour(ads_buildlist(RTDXF0, "SOLID", 8, layer, 10, c10, 11, c11, 12, c12, 13, c13, RTNONE),
+                               inkFor(colour)));
 }
 
 int emitArc(const ads_point centre, double radius, double startAngle, double endAngle, const char *layer,

@@ -3,8 +3,9 @@
  * interpreter (HPGL, printer text and raster) says what to draw, and these
  * functions build the entity list and hand it to ads_entmake.  Each
  * function's comment gives the record it makes, group by group, in the
- * order the groups go into the list (the drawing keeps that order, and so
- * does the saved DXF: an order changed here changes the output).
+ * order the groups go into the list: the order the drawing keeps and
+ * ads_entget gives back (the DXF writer puts a known type's groups in its
+ * own order).
  *
  * Conventions of every function:
  *   - points and distances are world coordinates in drawing units, angles
@@ -50,16 +51,11 @@ int emitBulgeVertex(const ads_point point, double bulge, const char *layer);
 //   0 "SEQEND" / 8 layer
 int emitSeqend(const char *layer);
 
-// A SOLID's corners are given by their groups, c10 ... c13: its outline
-// runs 10, 11, 13, 12 (a triangle repeats a corner).  The order of its
-// groups in the record:
-enum class SolidOrder {
-    outline,      // 0 "SOLID" / 10 / 11 / 13 / 12 / 8 layer [/ 62 colour]   (HPGL fills)
-    corners,      // 0 "SOLID" / 10 / 11 / 12 / 13 / 8 layer [/ 62 colour]   (raster runs)
-    layerFirst,   // 0 "SOLID" / 8 layer / 10 / 11 / 12 / 13 [/ 62 colour]   (printer rectangles)
-};
+//   0 "SOLID" / 8 layer / 10 c10 / 11 c11 / 12 c12 / 13 c13 [/ 62 colour]
+// The corners are named by their groups: the outline runs 10, 11, 13, 12
+// (a triangle repeats a corner).
 int emitSolid(const ads_point c10, const ads_point c11, const ads_point c12, const ads_point c13, const char *layer,
-              short colour = NO_COLOUR, SolidOrder order = SolidOrder::outline);
+              short colour = NO_COLOUR);
 
 //   0 "ARC" / 8 layer [/ 6 linetype] / 10 centre / 40 radius / 50 start angle / 51 end angle
 int emitArc(const ads_point centre, double radius, double startAngle, double endAngle, const char *layer,

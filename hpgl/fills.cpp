@@ -9,8 +9,9 @@
  * while scaling is off) and kept in the plot frame.
  *
  * The entities are made by dialogf/emit.h: POLYLINEs in the line type in
- * force (boundaries in none), SOLIDs with their corners in outline order.
+ * force (boundaries in none), and SOLIDs.
  */
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -26,6 +27,8 @@
 #include "hpgl/reader.h"
 #include "hpgl/solidfill.h"
 #include "hpgl/state.h"
+#include "host/palette.h"
+#include "printer/pcl.h"
 
 namespace {
 
@@ -204,7 +207,7 @@ double hatchSpacing() {
 
 // The areas of a solid fill as SOLID strips (solid_fills): one sweep over
 // all their edges, so holes stay open.
-short writeSolidStrips(const std::vector<std::vector<PolyVertex>> &areas) {
+short writeSolidStrips(const std::vector<std::vector<PolyVertex>> &areas, short colour = NO_COLOUR) {
     HpglState &s = hpglState;
     std::vector<PointList> rings;
     for (const std::vector<PolyVertex> &pts : areas) {
@@ -221,13 +224,62 @@ short writeSolidStrips(const std::vector<std::vector<PolyVertex>> &areas) {
         // Round the outline: groups 10, 11, 13, 12.
         ads_point c1 = {q[0].x, q[0].y, elevation}, c2 = {q[1].x, q[1].y, elevation},
                   c3 = {q[2].x, q[2].y, elevation}, c4 = {q[3].x, q[3].y, elevation};
-        if (emitSolid(c1, c2, c4, c3, s.layer) != RTNORM) {
+        if (emitSolid(c1, c2, c4, c3, s.layer, colour) != RTNORM) {
             reportError("creating SOLID");
             return 0;
         }
         made = 1;
     }
     return made;
+}
+
+// The HATCH command draws in CECOLOR: a fill of a colour of its own (a
+// shade, a pen's PC colour) sets it for the one command.
+class HatchColour {
+public:
+    explicit HatchColour(short colour) {
+        if (colour == NO_COLOUR || getVarString("CECOLOR", old_) != RTNORM) return;
+        set_ = setColour(colour == 256 ? std::string("BYLAYER") : std::to_string(colour));
+    }
+    ~HatchColour() {
+        if (set_) setColour(old_);
+    }
+    HatchColour(const HatchColour &) = delete;
+    HatchColour &operator=(const HatchColour &) = delete;
+
+private:
+    static bool setColour(const std::string &value) {
+        resbuf rb;
+        rb.restype = RTSTR;
+        rb.resval.rstring = const_cast<char *>(value.c_str());
+        return ads_setvar("CECOLOR", &rb) == RTNORM;
+    }
+    std::string old_;
+    bool set_ = false;
+};
+
+// The colour of a shade (FT10): the pen's ink (its PC colour, else its
+// layer's; white on screen is black on paper) mixed with the paper's white
+// in the shade's part, as the nearest colour of the host's palette.  A
+// full shade is the pen itself (NO_COLOUR); the palest never becomes paper.
+short shadeColour(double percent) {
+    short ink;
+    long rgb;
+    if (percent >= 100) return NO_COLOUR;
+    unsigned char c[3] = {0, 0, 0};
+    if (penInk(ink, rgb)) {
+        c[0] = (unsigned char)(rgb >> 16), c[1] = (unsigned char)(rgb >> 8), c[2] = (unsigned char)rgb;
+    } else {
+        short n = penColor();
+        if (n > 0 && n < 256 && n != 7)
+            for (int k = 0; k < 3; k++) c[k] = ACI_RGB[n][k];
+    }
+    unsigned char mixed[3];
+    for (int k = 0; k < 3; k++) mixed[k] = (unsigned char)std::lround(255 - percent / 100.0 * (255 - c[k]));
+    short n = nearestAci(mixed[0], mixed[1], mixed[2]);
+    if (n == 256) return 7;     // black ink
+    if (n == 0) return 254;     // the palest grey, not paper
+    return n;
 }
 
 // A ring cut to the window (plot frame), Sutherland-Hodgman.
@@ -344,14 +396,34 @@ short fillPolygon() {
         if (enclosesArea(ring.points)) areas.push_back(ring.points);
     }
     if (areas.empty()) return 0;
-    if (areas.size() == 1 && s.fillType <= 2 && areas[0].size() <= 4) return writeSolid(areas[0]);
-    if (s.fillType <= 2 && settings.solidFills) {
-        short made = writeSolidStrips(areas);
+    // A shade (FT10) of 0 per cent is white: nothing is drawn.  A full one
+    // is a solid fill.  Others are solid in a colour of the shade where
+    // solids are wanted (--solid-fills, a host with solid hatches), and
+    // else a grid whose lines come closer as the shade grows.
+    bool shade = s.fillType == 10 && s.fillShade < 100;
+    if (s.fillType == 10 && s.fillShade <= 0) return 0;
+    bool solidFill = s.fillType <= 2 || (s.fillType == 10 && !shade);
+    short colour = shade ? shadeColour(s.fillShade) : NO_COLOUR;
+    if (areas.size() == 1 && solidFill && areas[0].size() <= 4) return writeSolid(areas[0]);
+    if ((solidFill || shade) && settings.solidFills) {
+        short made = writeSolidStrips(areas, colour);
         if (made || !plotFile) return made;
         // No strips (too many): the hatch below fills it.
     }
     // A host of a release with solid hatches fills the solid fill types so.
-    bool solidHatch = s.fillType <= 2 && acadVersion >= 13;
+    bool solidHatch = (solidFill || shade) && acadVersion >= 13;
+    double spacing = hatchSpacing();
+    if (shade && !solidHatch) {
+        // The grid of a full shade is the default spacing (1% of P1-P2).
+        const double diagonal = std::hypot(s.p2[X] - s.p1[X], s.p2[Y] - s.p1[Y]);
+        spacing = 0.01 * diagonal * s.plottedSize * s.drawingScale * 100.0 / s.fillShade;
+        colour = NO_COLOUR;
+    }
+    if (colour == NO_COLOUR) {
+        short ink;
+        long rgb;
+        if (penInk(ink, rgb)) colour = ink;
+    }
 
     std::vector<ads_name_holder> boundaries;
     for (const std::vector<PolyVertex> &pts : areas) {
@@ -362,9 +434,10 @@ short fillPolygon() {
     if (boundaries.empty()) return 0;
     ads_command(RTSTR, "._LAYER", RTSTR, "S", RTSTR, s.layer, RTSTR, "", RTNONE);
     ads_printf("\rHatching...");
-    double angle = s.fillAngle + s.rotation;
+    double angle = shade ? (double)s.rotation : s.fillAngle + s.rotation;
+    HatchColour inColour(colour);
     resbuf *args = solidHatch ? ads_buildlist(RTSTR, "_.HATCH", RTSTR, "SOLID", RTNONE)
-                              : ads_buildlist(RTSTR, "_.HATCH", RTSTR, "U", RTREAL, angle, RTREAL, hatchSpacing(),
+                              : ads_buildlist(RTSTR, "_.HATCH", RTSTR, "U", RTREAL, angle, RTREAL, spacing,
                                               RTSTR, s.fillType == 3 ? "N" : "Y", RTNONE);
     if (args) {
         resbuf *tail = args;
@@ -425,6 +498,11 @@ short instrFT() {
     }
     s.fillType = type;
     double spacing;
+    if (type == 10) {
+        // FT10,level: a shade, per cent.
+        if (readReal(parsePtr, spacing) && std::isfinite(spacing)) s.fillShade = std::clamp(spacing, 0.0, 100.0);
+        return 1;
+    }
     if (readReal(parsePtr, spacing)) {
         // User units along x (plotter units while scaling is off); 0 is
         // the default, 1% of the P1-P2 diagonal.

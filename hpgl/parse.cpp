@@ -279,7 +279,7 @@ static short instrCO() {
 const InstructionEntry instructionTable[] = {
     {"AA", instrAA},          // arc absolute
     {"AC", skipInstruction},  // anchor corner
-    {"AD", skipInstruction},  // alternate font definition
+    {"AD", instrAD},          // alternate font definition: its symbol set
     {"AF", skipInstruction},  // advance full page
     {"AP", skipInstruction},  // automatic pen pickup
     {"AR", instrAR},          // arc relative
@@ -288,13 +288,13 @@ const InstructionEntry instructionTable[] = {
     {"BP", instrBP, SYNTAX_TEXT},      // baseline plot: parameters consumed
     {"BR", instrBR},          // Bézier, relative
     {"BZ", instrBZ},          // Bézier, absolute
-    {"CA", instrCA},          // character set: integer consumed
+    {"CA", instrCA},          // alternate character set
     {"CI", instrCI},          // circle
     {"CO", instrCO, SYNTAX_TEXT},      // comment
     {"CP", instrCP},          // character plot
     {"CR", instrCR},          // colour range of PC
-    {"CS", skipInstruction},  // character set
-    {"DF", skipInstruction},  // default values
+    {"CS", instrCS},          // standard character set
+    {"DF", instrDF},          // default values: those of labels
     {"DI", instrDI},          // absolute character direction
     {"DR", instrDR},          // relative character direction
     {"DT", instrDT, SYNTAX_TEXT},      // define terminator
@@ -336,15 +336,15 @@ const InstructionEntry instructionTable[] = {
     {"RO", instrRO},          // rotate: angle kept
     {"RR", instrRR},          // fill rectangle relative
     {"RT", instrRT},          // arc through three points, relative
-    {"SA", skipInstruction},  // select alternate font
+    {"SA", instrSA},          // select alternate font
     {"SC", instrSC},          // scaling
     {"SD", instrSD},          // standard font definition
     {"SI", instrSI},          // absolute character size
     {"SL", instrSL},          // character slant
     {"SM", instrSM, SYNTAX_TEXT},   // symbol mode: one character
     {"SP", instrSP},          // select pen
-    {"SR", skipInstruction},
-    {"SS", skipInstruction},  // select standard font
+    {"SR", instrSR},          // relative character size
+    {"SS", instrSS},          // select standard font
     {"ST", skipInstruction},  // sort vectors
     {"SV", skipInstruction},  // screened vectors
     {"TL", instrTL},          // tick length

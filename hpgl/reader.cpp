@@ -265,6 +265,14 @@ bool beginsWithTextInstruction() {
     return row && row->syntax != SYNTAX_NUMBERS;
 }
 
+// A label's carriage returns move its pen: a statement that begins with a
+// label keeps them.
+bool beginsWithLabel() {
+    if (stmtLen < 2) return false;
+    const InstructionEntry *row = rowFor(stmtBuf[0], stmtBuf[1]);
+    return row && row->syntax == SYNTAX_LABEL;
+}
+
 // How the reader goes on.
 enum CutMode {
     CUT_STATEMENT,   // a new statement: up to ";" or a line feed, both ignored while
@@ -274,7 +282,7 @@ enum CutMode {
 };
 
 // The one statement reader: reads on into stmtBuf from stmtLen.  In every
-// mode a carriage return is dropped, and an ESC is stored and ends the
+// mode a carriage return is dropped (but in a label), and an ESC is stored and ends the
 // statement (the pass hands the input to the printer reader there).  The
 // common byte - none of those, in a statement short of the split length -
 // takes the first test only.
@@ -349,7 +357,7 @@ void cut(CutMode mode) {
             stmtEnd = END_LINEFEED;
             break;
         }
-        if (c == '\r') continue;
+        if (c == '\r' && !beginsWithLabel()) continue;
         store(c);
     }
     lastChar = c;
@@ -612,8 +620,7 @@ void followLabel(char terminator) {
     }
     if (!found) return;
     store(stmtEnd == END_TERMINATOR ? ';' : '\n');
-    for (size_t k = 0; k < i; ++k)
-        if (from[k] != '\r') store(from[k]);
+    for (size_t k = 0; k < i; ++k) store(from[k]);
     blockPos += i;
     cut(CUT_LINE);
 }
@@ -735,7 +742,9 @@ short executeInstruction(char *p) {
     }
     const InstructionEntry *row = rowFor(p[0], p[1]);
     parsePtr = p[1] == '\0' ? p + 1 : p + 2;
-    while (*parsePtr == ' ') ++parsePtr;
+    // A label's leading blanks are its text.
+    if (!row || row->syntax != SYNTAX_LABEL)
+        while (*parsePtr == ' ') ++parsePtr;
     if (!row) {
         // Said in each pass; the host counts a warning once per pass.
         char mnemonic[3] = {p[0], p[0] ? p[1] : '\0', '\0'};

@@ -32,6 +32,10 @@ const HpglState hpglDefaults = {
     11.5,              // sdHeight
     0, 0, 48,          // sdPosture, sdWeight, sdTypeface
     0,                 // labelOrigin
+    LABEL_SIZE_DEFAULT,// labelSize
+    0.75, 1.5,         // relativeWidth, relativeHeight: SR's default
+    277, 0,            // alternateSet (Roman-8), alternateSelected
+    0,                 // setNamed
     {DEFAULT_P1[0], DEFAULT_P1[1], 0}, // p1
     {DEFAULT_P2[0], DEFAULT_P2[1], 0}, // p2
     0,                 // rotation
@@ -61,6 +65,7 @@ const HpglState hpglDefaults = {
     {DEFAULT_P2[0], DEFAULT_P2[1]}, // frameHigh
     {},                // penInk: every pen in its layer's colour
     {0, 255, 0, 255, 0, 255}, // colourRange
+    0.0,               // fillShade
 };
 
 HpglState hpglState = hpglDefaults;

@@ -38,21 +38,27 @@ struct HpglState {
     double fillAngle;         // FT angle in degrees, passed to HATCH as read
     short printerMode;        // 1 while the printer reader is in charge
     short plainTextFile;      // 1 for a printer / plain text file
-    double charHeight;        // label character height, plot inches
-    double charWidth;         // label character width, plot inches
+    double charHeight;        // SI's character height, plot inches (labelSize ABSOLUTE)
+    double charWidth;         // SI's character width, plot inches (a cell is 1.5 widths)
     double labelAngle;        // label direction in the plot frame, radians
     double labelSlant;        // label oblique angle, radians
     char labelTerminator;     // label terminator, ETX by default
     char textStyle[81];       // text style of labels
     short fontIndex;          // typefaceTable row for labels
-    short sdCharSet;          // SD kind 1
-    short sdSpacing;          // SD kind 2
-    short sdPitch;            // SD kind 3
+    short sdCharSet;          // SD kind 1: the standard set, a PCL symbol set ID (CS too)
+    short sdSpacing;          // SD kind 2: 0 fixed, 1 proportional
+    double sdPitch;           // SD kind 3, characters per inch
     double sdHeight;          // SD kind 4, points
     short sdPosture;          // SD kind 5
     short sdWeight;           // SD kind 6
     short sdTypeface;         // SD kind 7
-    short labelOrigin;        // LO value, kept only
+    short labelOrigin;        // LO value
+    short labelSize;          // what sizes label characters: a LabelSizeMode
+    double relativeWidth;     // SR width, percent of P2x - P1x
+    double relativeHeight;    // SR height, percent of P2y - P1y
+    short alternateSet;       // CA / AD kind 1: the alternate set, a PCL symbol set ID
+    short alternateSelected;  // 1 after SA (or SO in a label), 0 after SS (or SI)
+    short setNamed;           // 1 once SD, AD, CS or CA named a set
     PlotPoint p1;             // low scaling point P1
     PlotPoint p2;             // high scaling point P2 (left of or below P1 mirrors)
     short rotation;           // RO angle: 0, 90, 180 or 270 (plot frame turned on the paper)
@@ -92,6 +98,16 @@ struct HpglState {
     // CR's range when PC was read); 0: the pen's layer colour.
     long penInk[256];
     double colourRange[6];    // CR: black and white references of red, green, blue
+    double fillShade;         // FT10: the shade, per cent of the pen's ink (0 white, 100 solid)
+};
+
+// How label characters are sized (labelSize).
+enum LabelSizeMode : short {
+    LABEL_SIZE_DEFAULT,    // after IN and DF: the font's inside a printer job,
+                           // else SR's default (0.75 % x 1.5 % of P1-P2)
+    LABEL_SIZE_FONT,       // the font SD defines (pitch or point size)
+    LABEL_SIZE_ABSOLUTE,   // SI: charWidth x charHeight
+    LABEL_SIZE_RELATIVE,   // SR: relativeWidth x relativeHeight of P1-P2
 };
 
 extern HpglState hpglState;

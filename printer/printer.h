@@ -14,12 +14,13 @@ short textLimits(std::string &text);
 short textDraw(std::string &text);
 short typefaceIndexFor(short typefaceNumber);
 void makeTypefaceStyles(short row);
-// Label text as the drawing stores it: the bytes in the symbol set an
-// HP-GL/2 SD names (Windows Latin 1 when none or Roman-8 is named), or
-// UTF-8 when the job declared UTF-8 text (ESC&t83P).
-std::string labelText(const std::string &bytes, short symbolSet);
+// The mean advance of the printable ASCII characters of a font (an SHX
+// font file name, any case), in character heights, as the host draws the
+// font; 0 for a font the table does not know.
+double fontAdvance(const char *font);
 // True when the HP-GL/2 being read is part of a printer job: a printer
-// file, or HP-GL/2 that hands the page to PCL and back (ESC%#A).
+// file, or HP-GL/2 entered from PCL (ESC%#B) or handing the page back to
+// it (ESC%#A).
 bool hpglInPrinterJob();
 
 #endif

@@ -438,8 +438,7 @@ void writeRun(ads_point a, ads_point b, short solid, short colourNumber) {
     } else {
         ads_point c1 = {b[X], a[Y], a[Z]};
         ads_point c2 = {a[X], b[Y], a[Z]};
-        rc = emitSolid(a, c1, c2, b, layer, colourNumber == 256 ? NO_COLOUR : colourNumber,
-                       SolidOrder::corners);
+        rc = emitSolid(a, c1, c2, b, layer, colourNumber == 256 ? NO_COLOUR : colourNumber);
     }
     if (rc != RTNORM) reportError(solid ? "creating SOLID" : "creating LINE");
 }

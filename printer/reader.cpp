@@ -336,6 +336,7 @@ short runEscapeGroup(char groupChar, char paramChar) {
             // Entering HP-GL/2 ends a raster picture.
             endRasterBlock();
             hpglState.printerMode = 0;
+            ps.pclInJob = 1;
             applyPenInk();
             if (paramChar == '1') {
                 ads_point_set(ps.cursor, hpglState.drawPos);

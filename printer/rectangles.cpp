@@ -62,7 +62,7 @@ short writeRectSolid(const ads_point p0, const ads_point p1, const ads_point p2,
     double w = p1[X] - p0[X];
     double h = p0[Y] - p2[Y];
     if (std::min(w, h) > settings.lineWidth) {
-        int rc = emitSolid(p0, p1, p2, p3, baseLayer.c_str(), colour, SolidOrder::layerFirst);
+        int rc = emitSolid(p0, p1, p2, p3, baseLayer.c_str(), colour);
         if (rc != RTNORM) reportError("creating SOLID");
         return rc == RTNORM ? 1 : 0;
     }

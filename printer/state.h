@@ -47,7 +47,7 @@ struct PrinterState {
     double pageHeight;         // page inches, the logical page down
     short stackDepth;          // cursor positions pushed with ESC&f0S
     ads_point cursorStack[20]; // page inches
-    short pclInJob;            // 1 once HP-GL/2 handed the job to PCL (ESC%#A)
+    short pclInJob;            // 1 once HP-GL/2 was entered from PCL or handed the job to it (ESC%#B, ESC%#A)
     short passBegun;           // 1 once the reader has set up its raster decoder this pass
 };
 

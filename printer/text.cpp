@@ -8,12 +8,14 @@
  * The cursor is in page inches; TEXT entities get drawing units through
  * toDrawing.
  */
+#include <cctype>
 #include <cmath>
 #include <string>
 
 #include "dialogf/emit.h"
 #include "driver/run.h"
 #include "host/constants.h"
+#include "hpgl/labels.h"
 #include "hpgl/state.h"
 #include "printer/charset.h"
 #include "printer/pcl.h"
@@ -263,22 +265,36 @@ void makeTypefaceStyles(short index) {
     if (row.stylesMade == 1 || inLimitsPass()) return;
     ads_printf("Creating Styles");
     std::string name = row.name;
-    createTextStyle(name.c_str(), row.plainFont, row.widthFactor, 0.0);
-    createTextStyle((name + "_BOLD").c_str(), row.boldFont, row.widthFactor, 0.0);
+    // Each style's width factor makes a character of its font take the
+    // plotter's default character cell.
+    double cell = defaultCellPerHeight();
+    createTextStyle(name.c_str(), row.plainFont, cellWidthFactor(cell, row.plainFont), 0.0);
+    createTextStyle((name + "_BOLD").c_str(), row.boldFont, cellWidthFactor(cell, row.boldFont), 0.0);
     // The STYLE command asks for the obliquing angle in degrees, as typed;
     // radians there would make a hardly slanted style of 0.26 degrees.
-    createTextStyle((name + "_ITALIC").c_str(), row.italicFont, row.widthFactor,
+    createTextStyle((name + "_ITALIC").c_str(), row.italicFont, cellWidthFactor(cell, row.italicFont),
                     row.obliqueAngle);
     row.stylesMade = 1;
     clearProgressLine();
 }
 
-std::string labelText(const std::string &bytes, short symbolSet) {
-    // Roman-8 is HP-GL/2's default set, and what plotter files leave
-    // unnamed: their bytes are taken as they always were, Windows Latin 1.
-    int set = symbolSet > 0 && symbolSet != SYMBOLS_ROMAN8 ? (int)symbolSet : (int)SYMBOLS_WIN_LATIN1;
-    return drawingTextOf(bytes.data(), bytes.size(), set,
-                         printerState.textMethod == TEXT_METHOD_UTF8);
+double fontAdvance(const char *font) {
+    // Measured on the stand-ins of the host's fonts (tests check it): the
+    // advance of the 95 printable ASCII characters, over 95.
+    static const struct {
+        const char *name;
+        double advance;
+    } table[] = {
+        {"monotxt", 1.0},     {"romans", 0.8612},  {"romand", 0.8772},
+        {"romant", 0.9068},   {"romanc", 0.9043},  {"italicc", 0.9434},
+        {"gothice", 0.9163},  {"scripts", 0.8652}, {"scriptc", 0.8602},
+    };
+    if (!font) return 0.0;
+    std::string name;
+    for (const char *c = font; *c && *c != '.'; ++c) name.push_back((char)std::tolower((unsigned char)*c));
+    for (const auto &row : table)
+        if (name == row.name) return row.advance;
+    return 0.0;
 }
 
 bool hpglInPrinterJob() {

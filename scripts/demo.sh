@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 prefix=${PREFIX:-/usr/local}
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DMERAVI_TESTS=OFF -DMERAVI_BENCH=OFF \
   -DCMAKE_INSTALL_PREFIX="$prefix" >/dev/null
-cmake --build build -j"$(nproc)" --target meravi
+cmake --build build -j"$(nproc)" --target meravi meravi_man
 sudo=""
 if [ ! -w "$prefix" ] && [ "$(id -u)" != 0 ]; then sudo=sudo; fi
 $sudo cmake --install build >/dev/null

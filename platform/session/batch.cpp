@@ -128,7 +128,10 @@ BatchRole convertEachFile(const CommandLine &cl, SessionOptions &options, int &s
     int worst = 0;
     Tally tally;
     if (!cl.reportFile.empty()) {
-        tally.report = ::open(cl.reportFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+        // "-": the records on standard output, where a job engine (GNU
+        // parallel) collects them.
+        tally.report = cl.reportFile == "-" ? ::fcntl(1, F_DUPFD_CLOEXEC, 3)
+                                            : ::open(cl.reportFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
         if (tally.report < 0) {
             error = "--report: cannot write " + cl.reportFile + ": " + std::strerror(errno);
             status = 2;

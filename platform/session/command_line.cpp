@@ -312,6 +312,29 @@ bool applyPreviewBackground(ParseState &st, const std::string &name, const std::
     return true;
 }
 
+// A size in bytes, with an optional K, M or G (powers of 1024).
+bool applyMaxOutput(ParseState &st, const std::string &name, const std::string &v, std::string &error) {
+    const char *p = v.c_str();
+    char *end = nullptr;
+    errno = 0;
+    unsigned long long n = std::strtoull(p, &end, 10);
+    int shift = 0;
+    if (end != p && *end && !end[1]) {
+        switch (*end) {
+        case 'k': case 'K': shift = 10; break;
+        case 'm': case 'M': shift = 20; break;
+        case 'g': case 'G': shift = 30; break;
+        case 't': case 'T': shift = 40; break;
+        default: shift = -1;
+        }
+        ++end;
+    }
+    if (end == p || *end || shift < 0 || errno || v[0] == '-' || (n >> (62 - shift)) != 0)
+        return (error = name + " needs a size in bytes, such as 500M or 8G (0 for no limit)"), false;
+    st.cl.options.maxOutput = (long long)(n << shift);
+    return true;
+}
+
 bool applyForce(ParseState &st, const std::string &, const std::string &, std::string &) {
     st.cl.options.force = true;
     return true;
@@ -329,6 +352,11 @@ bool applyVerbose(ParseState &st, const std::string &, const std::string &, std:
 
 bool applyHelp(ParseState &st, const std::string &, const std::string &, std::string &) {
     st.cl.help = true;
+    return true;
+}
+
+bool applyManPage(ParseState &st, const std::string &, const std::string &, std::string &) {
+    st.cl.manPage = true;
     return true;
 }
 
@@ -434,7 +462,9 @@ const OptionSpec kOptions[] = {
     {kOutput, nullptr, "--dxf", "12|2000", "DXF release to write (2000 keeps true hatches)", "12", applyDxf},
     {kOutput, nullptr, "--preview", "OUT.png|svg|pdf", "also draw a picture of the result", "none", applyPreview},
     {kOutput, nullptr, "--max-entities", "N", "stop a conversion that would make more than N entities (0: no limit)",
-     "200000 + 64 per byte of FILE", applyMaxEntities},
+     "200000 + 64 per byte of FILE, at most 30 million + 6 per byte", applyMaxEntities},
+    {kOutput, nullptr, "--max-output", "SIZE", "refuse to write a drawing of more than SIZE bytes (K, M, G; 0: no limit)",
+     "8G", applyMaxOutput},
     {kOutput, nullptr, "--preview-background", "white|black",
      "the picture's background (a print reads best as dark ink on white)", "black", applyPreviewBackground},
     {kArchive, "-r", "--recursive", nullptr, "a FILE that is a folder: every file in it and its folders "
@@ -450,7 +480,7 @@ const OptionSpec kOptions[] = {
     {kArchive, nullptr, "--no-clobber", nullptr, "a drawing that exists is never written over: its file "
      "fails", "drawings are written over", applyResume},
     {kArchive, nullptr, "--report", "FILE.jsonl", "append one JSON line for each file as it ends (input, "
-     "output, status, kind, counts, warnings, seconds, peak memory)", "none", applyReport},
+     "output, status, kind, counts, warnings, seconds, peak memory; - for standard output)", "none", applyReport},
     {kSettings, nullptr, "--slop", "V", "rough line end displacement, drawing units (HPGL)", "0", applyRealSetting},
     {kSettings, nullptr, "--jiggle", "V", "rough line piece length, drawing units (HPGL)", "0", applyRealSetting},
     {kSettings, nullptr, "--user-units", nullptr,
@@ -497,6 +527,7 @@ const OptionSpec kOptions[] = {
     {kHost, "-v", "--verbose", nullptr, "the details of each conversion on standard error (layers, pens used, extents, time)",
      "a summary line", applyVerbose},
     {kHost, "-h", "--help", nullptr, "this text", nullptr, applyHelp},
+    {kHost, nullptr, "--man-page", nullptr, "the manual page, in roff (man -l reads it)", nullptr, applyManPage},
     {kHost, nullptr, "--version", nullptr, "the program's version", nullptr, applyVersion},
 };
 
@@ -577,7 +608,7 @@ int readWords(int argc, char *argv[], ParseState &st, std::string &error) {
             value = argv[++i] ? argv[i] : "";
         }
         if (!o->apply(st, a, value, error)) return 2;
-        if (st.cl.help || st.cl.version) return 0;
+        if (st.cl.help || st.cl.version || st.cl.manPage) return 0;
     }
     st.cl.dialogs = releaseOf(st.acadver) >= 12 && st.cmddia == 1;
     return 0;
@@ -759,19 +790,38 @@ bool batchRun(const CommandLine &cl) {
 
 std::string versionText() { return "meravi 1.23\n"; }
 
+namespace {
+
+const char *const kDescription =
+    "FILE is an HPGL plot file (HP-GL, HP-GL/2, with embedded PCL), a PCL printer\n"
+    "file or a plain text file; its kind is told by its content; - reads standard\n"
+    "input.  Each FILE is converted in a host session of its own, as a person would\n"
+    "run it in the host: the session loads the program, types MERAVI, answers the\n"
+    "main dialog (or the command-line prompts when dialogs are off), the settings\n"
+    "dialogs for the settings options below, and the insertion point, then saves\n"
+    "the drawing beside FILE.  One failed file does not stop the others.  Messages\n"
+    "on standard error read \"meravi: FILE: message\"; a batch ends with a summary.\n";
+
+const char *const kTrailer =
+    "Scripts follow the host's convention (a blank or a line end is Enter, \";\"\n"
+    "starts a comment line) with \">\" directive lines for dialogs, picks, keys,\n"
+    "breaks, the UCS and system variables.  MERAVI_OPTIONS holds options read\n"
+    "before the command line's.\n";
+
+const char *const kExitStatus =
+    "Exit status: 0 everything went well; 1 a command reported an error, an alert\n"
+    "nobody could acknowledge, or nothing could be converted (no file is written\n"
+    "then); 2 a usage error (also a setting its dialog refused); 128+N ended by\n"
+    "signal N.  With several files, the worst of them.\n";
+
+} // namespace
+
 std::string usageText() {
     std::string text =
         "Usage: meravi FILE... [options]   convert plot or print files to DXF drawings\n"
         "       meravi --script FILE.scr [options]   play a host script\n"
         "       meravi                     an interactive host session (on a terminal)\n"
-        "\n"
-        "FILE is an HPGL plot file (HP-GL, HP-GL/2, with embedded PCL), a PCL printer\n"
-        "file or a plain text file; its kind is told by its content; - reads standard\n"
-        "input.  Each FILE is converted in a host session of its own, as a person would\n"
-        "run it in the host: the session loads the program, types MERAVI, answers the\n"
-        "main dialog (or the command-line prompts when dialogs are off), the settings\n"
-        "dialogs for the settings options below, and the insertion point, then saves\n"
-        "the drawing beside FILE.  One failed file does not stop the others.\n";
+        "\n" + std::string(kDescription);
     const char *group = nullptr;
     for (const OptionSpec &o : kOptions) {
         if (!group || std::strcmp(group, o.group) != 0) {
@@ -780,17 +830,63 @@ std::string usageText() {
         }
         text += helpLine(o);
     }
-    text +=
+    text += "\n" + std::string(kExitStatus) +
+        "\n" + std::string(kTrailer) +
         "\n"
-        "Scripts follow the host's convention (a blank or a line end is Enter, \";\"\n"
-        "starts a comment line) with \">\" directive lines for dialogs, picks, keys,\n"
-        "breaks, the UCS and system variables; see docs/script.md.\n"
-        "\n"
-        "Exit status: 0 everything went well; 1 a command reported an error, an alert\n"
-        "nobody could acknowledge, or nothing could be converted (no file is written\n"
-        "then); 2 a usage error (also a setting its dialog refused).  With several\n"
-        "files, the worst of them.\n";
+        "More: man meravi; the guides in " MERAVI_DOC_DIR ".\n";
     return text;
+}
+
+namespace {
+
+// Text for roff: backslashes and hyphens escaped, and no line that begins
+// with a control character.
+std::string roff(const std::string &s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '\\') out += "\\e";
+        else if (c == '-') out += "\\-";
+        else out += c;
+    }
+    if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out = "\\&" + out;
+    return out;
+}
+
+} // namespace
+
+std::string manPage() {
+    std::string m = ".TH MERAVI 1 \"\" \"" + roff(versionText().substr(0, versionText().size() - 1)) +
+                    "\" \"User Commands\"\n"
+                    ".SH NAME\n"
+                    "meravi \\- convert HPGL plot and PCL print files to DXF drawings\n"
+                    ".SH SYNOPSIS\n"
+                    ".B meravi\n"
+                    "\\fIFILE\\fR... [\\fIoptions\\fR]\n"
+                    ".br\n"
+                    ".B meravi \\-\\-script\n"
+                    "\\fIFILE.scr\\fR [\\fIoptions\\fR]\n"
+                    ".br\n"
+                    ".B meravi\n"
+                    ".SH DESCRIPTION\n" + roff(kDescription) + "\n";
+    const char *group = nullptr;
+    m += ".SH OPTIONS\n";
+    for (const OptionSpec &o : kOptions) {
+        if (!group || std::strcmp(group, o.group) != 0) {
+            group = o.group;
+            m += ".SS " + roff(group) + "\n";
+        }
+        m += ".TP\n.B " + roff(std::string(o.shortName ? std::string(o.shortName) + ", " : "") + o.longName);
+        if (o.valueName) m += " \\fI" + roff(o.valueName) + "\\fR";
+        m += "\n" + roff(o.meaning) + (o.dflt ? roff(std::string(" (default: ") + o.dflt + ")") : "") + ".\n";
+    }
+    m += ".SH ENVIRONMENT\n.TP\n.B MERAVI_OPTIONS\n"
+         "Options read before those of the command line (words split at blanks; quotes keep blanks in a word), "
+         "for fixed defaults such as \\-\\-units mm \\-\\-dxf 2000.\n";
+    m += ".SH EXIT STATUS\n" + roff(kExitStatus) + "\n";
+    m += ".SH FILES\n.TP\n.I " MERAVI_DOC_DIR "\nthe guides: the command line, archives and scale-out, scripts, the host, "
+         "plot and printer files.\n";
+    m += ".SH SEE ALSO\n.BR hp2xx (1),\n.BR parallel (1)\n";
+    return m;
 }
 
 int prepareConversion(const CommandLine &cl, const std::string &fileIn, SessionOptions &o, std::string &error) {
@@ -951,7 +1047,7 @@ int parseCommandLine(int argc, char *argv[], CommandLine &out, std::string &erro
         if (fromEnv) error += " (MERAVI_OPTIONS and the command line are read as one)";
         return s;
     }
-    if (out.help || out.version) return 0;
+    if (out.help || out.version || out.manPage) return 0;
     if (int s = expandFiles(out, error)) return s;
     if (int s = checkCombinations(out, error)) return s;
     if (out.files.empty()) return prepareSessionWithoutFile(out, error);

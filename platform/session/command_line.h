@@ -51,6 +51,7 @@ struct CommandLine {
     int jobs = 1;                      // -j: files converted at once
     bool help = false;
     bool version = false;
+    bool manPage = false;              // --man-page
     bool dialogs = true;               // ACADVER and CMDDIA as --set leaves them
     std::vector<std::string> settingOptions;   // the settings options given, as typed
     // Archives: what is converted, and what is left alone.

@@ -152,7 +152,7 @@ int ads_init(int argc, char *argv[]) {
     linkState = LinkState::Fresh;
     if (status != 0) {
         if (status == 2)
-            std::fprintf(stderr, "meravi: %s\nTry 'meravi --help' for more information.\n", error.c_str());
+            std::fprintf(stderr, "meravi: %s (meravi --help lists the options)\n", error.c_str());
         else
             std::fprintf(stderr, "meravi: %s\n", error.c_str());
         setExitStatus(status);
@@ -161,6 +161,12 @@ int ads_init(int argc, char *argv[]) {
     }
     if (cl.help) {
         std::fputs(usageText().c_str(), stdout);
+        setExitStatus(0);
+        endAtFirstLink = true;
+        return RTNORM;
+    }
+    if (cl.manPage) {
+        std::fputs(manPage().c_str(), stdout);
         setExitStatus(0);
         endAtFirstLink = true;
         return RTNORM;
@@ -201,7 +207,16 @@ int ads_init(int argc, char *argv[]) {
         }
         cl.options = one;
     }
-    cl.options.appPath = arg0;
+    // The program is meravi, in the executable's folder, whatever the
+    // executable is called: a copy named meravi-1.23 still finds
+    // meravi.dcl and meravi.hlp.
+    {
+        char buf[PATH_MAX];
+        ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+        std::string exe = n > 0 ? std::string(buf, (size_t)n) : arg0;
+        size_t slash = exe.rfind('/');
+        cl.options.appPath = (slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1)) + "meravi";
+    }
     setTranscriptLimit(1u << 20);
     if (cl.options.interactive) watchInterrupts();
     watchEndSignals(cl.options.interactive);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <map>
 #include <set>
 
@@ -383,7 +384,7 @@ void reportConversion(size_t made) {
     double mn[3], mx[3];
     bool ext = drawingExtents(mn, mx);
     lastCounts = drawnCounts();
-    std::string line = "meravi: " + visibleText(input) + " -> " + visibleText(outputLabel()) + ": " +
+    std::string line = "meravi: " + visibleText(input) + ": wrote " + visibleText(outputLabel()) + ": " +
                        countText(lastCounts);
     if (ext) line += "; " + shortNumber(mx[0] - mn[0]) + " x " + shortNumber(mx[1] - mn[1]) + " " + unitsName();
     struct stat sb;
@@ -575,6 +576,7 @@ bool startSession(const SessionOptions &options) {
         }
     }
     if (options.generated && !options.quiet) progressStart(options.inputName, options.programInput);
+    dxfOutputLimit = options.maxOutput >= 0 ? (uint64_t)options.maxOutput : kDefaultOutputLimit;
     inputAddLines(options.scriptLines);
     if (options.scriptStream) inputAddStream(options.scriptStream);
     inputUseKeyboard(options.interactive);
@@ -723,6 +725,12 @@ bool saveSessionDrawing(const std::string &path, int release, std::string &error
     if (h.insunits < 0 && !loadedUnits) {
         if (opts.plotScale == 1) h.insunits = 1;
         else if (opts.plotScale == 25.4) h.insunits = 4;
+    }
+    if (path == "-") {
+        std::fflush(stdout);
+        // A reader that goes away (meravi plot.plt -o - | head) ends the
+        // save quietly, as it ends any filter.
+        std::signal(SIGPIPE, SIG_DFL);
     }
     return saveDxf(drawing(), path, release, h, error);
 }

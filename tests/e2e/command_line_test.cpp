@@ -42,9 +42,9 @@ protected:
 
 // The number of entities the summary line gives for a file.
 long entitiesSaid(const std::string &err, const std::string &output) {
-    size_t at = err.find("-> " + output + ": ");
+    size_t at = err.find(": wrote " + output + ": ");
     if (at == std::string::npos) return -1;
-    return std::atol(err.c_str() + at + output.size() + 5);
+    return std::atol(err.c_str() + at + output.size() + 10);
 }
 
 } // namespace
@@ -298,7 +298,7 @@ TEST_F(CommandLine, VersionHelpUnitsAndDetails) {
     r = sh("$M a.plt -o in.dxf && $M a.plt --units mm -o mm.dxf -v");
     EXPECT_EQ(r.status, 0) << r.err;
     auto width = [&](const std::string &out) {
-        size_t at = r.err.find("-> " + out + ": ");
+        size_t at = r.err.find("wrote " + out + ": ");
         at = r.err.find("; ", at);
         return std::atof(r.err.c_str() + at + 2);
     };

@@ -125,11 +125,12 @@ TEST(HpglScaling, GnuplotPlotsAtItsPlottedSize) {
     Box b = lineGeometry();
     EXPECT_NEAR(b.width(), (9962 - 202) * 1.0 / 1016, 1e-9);
     EXPECT_NEAR(b.height(), (7319 - 192) * 0.96 / 1016, 1e-9);
-    // Labels keep their plotted size (11.5 points), the same frame.
+    // Labels keep their plotted size: SR0.2,0.4 makes them 0.4 % of the
+    // P1-P2 height, 28.8 plotter units.
     const platform::Drawing &d = drawing();
     for (uint32_t rec : d.modelSpace)
         if (d.typeOf(rec) == "TEXT") {
-            EXPECT_NEAR(d.realOf(rec, 40), 11.5 / 72, 1e-12);
+            EXPECT_NEAR(d.realOf(rec, 40), 0.004 * 7200 / 1016, 1e-12);
         }
 }
 
@@ -146,7 +147,7 @@ TEST(HpglScaling, UserUnitsKeepTheOldReading) {
     const platform::Drawing &d = drawing();
     for (uint32_t rec : d.modelSpace)
         if (d.typeOf(rec) == "TEXT") {
-            EXPECT_NEAR(d.realOf(rec, 40), 11.5 / 72 * 1016 / std::sqrt(0.96), 1e-9);
+            EXPECT_NEAR(d.realOf(rec, 40), 0.004 * 7200 / std::sqrt(0.96), 1e-9);
         }
     settings.userUnits = 0;
 }

@@ -69,11 +69,8 @@ TEST(Emitter, RecordsHoldTheirGroupsInTheirCommentsOrder) {
          },
          "POLYLINE 40=0.5 41=0.5 66=1 70=129 8=A 6=CONTINUOUS\nVERTEX 10=1,2,0 8=A\n"
          "VERTEX 10=3,4,0 42=0.25 8=A\nSEQEND 8=A\n"},
-        {"solid round its outline", [] { emitSolid(P1, P2, P3, P4, "A"); },
-         "SOLID 10=1,2,0 11=3,4,0 13=7,8,1 12=5,6,0 8=A\n"},
-        {"solid by corners", [] { emitSolid(P1, P2, P3, P4, "A", 5, SolidOrder::corners); },
-         "SOLID 10=1,2,0 11=3,4,0 12=5,6,0 13=7,8,1 8=A 62=5\n"},
-        {"solid layer first", [] { emitSolid(P1, P2, P3, P4, "A", 256, SolidOrder::layerFirst); },
+        {"solid", [] { emitSolid(P1, P2, P3, P4, "A"); }, "SOLID 8=A 10=1,2,0 11=3,4,0 12=5,6,0 13=7,8,1\n"},
+        {"solid, coloured", [] { emitSolid(P1, P2, P3, P4, "A", 256); },
          "SOLID 8=A 10=1,2,0 11=3,4,0 12=5,6,0 13=7,8,1 62=256\n"},
         {"arc", [] { emitArc(P1, 2, 0.5, 1.5, "A", "CONTINUOUS"); },
          "ARC 8=A 6=CONTINUOUS 10=1,2,0 40=2 50=0.5 51=1.5\n"},

@@ -507,18 +507,20 @@ TEST(HpglWindow, TheSheetClipsAfterIwWithoutParameters) {
     EXPECT_LT(hpglState.extMax[X], 1000);
 }
 
-// LO: 72/73 and the alignment point, half a cell away for 11 to 19.  The
-// cell is 11.5/72 inch, 162.28 plotter units.
+// LO: 72/73 and the alignment point, half a character width along and
+// half a character height across away for 11 to 19.  The characters are
+// SR's default, 0.75 % x 1.5 % of P1-P2: 75 x 108 plotter units.
 TEST(HpglLabelOrigins, JustificationAndAlignmentPoints) {
-    const double half = 11.5 / 72 * 1016 / 2;
+    const double w = 0.0075 * 10000 / 2, h = 0.015 * 7200 / 2;
     struct Case {
         int lo;
         int h, v;
         double dx, dy;
     } cases[] = {
         {1, 0, 0, 0, 0},   {2, 0, 2, 0, 0},     {3, 0, 3, 0, 0},      {5, 1, 2, 0, 0},
-        {7, 2, 0, 0, 0},   {9, 2, 3, 0, 0},     {11, 0, 0, half, half}, {13, 0, 3, half, -half},
-        {15, 1, 2, 0, 0},  {17, 2, 0, -half, half}, {19, 2, 3, -half, -half}, {21, 0, 0, 0, 0},
+        {7, 2, 0, 0, 0},   {9, 2, 3, 0, 0},     {11, 0, 0, w, h},     {13, 0, 3, w, -h},
+        {15, 1, 2, 0, 0},  {17, 2, 0, -w, h},   {19, 2, 3, -w, -h},   {21, 0, 0, 0, 0},
+        {12, 0, 2, w, 0},  {14, 1, 0, 0, h},    {16, 1, 3, 0, -h},    {18, 2, 2, -w, 0},
     };
     for (const Case &c : cases) {
         convertWith("IN;PA500,500;PD500,500;LO" + std::to_string(c.lo) + ";LBAB\x03;");
@@ -533,9 +535,9 @@ TEST(HpglLabelOrigins, JustificationAndAlignmentPoints) {
 }
 
 // The plot's extents take a right-aligned label where it is drawn: left of
-// the pen by its four cells.
+// the pen by its four cells of 1.5 character widths.
 TEST(HpglLabelOrigins, ExtentsFollowTheOrigin) {
-    const double cell = 11.5 / 72 * 1016;
+    const double cell = 1.5 * 0.0075 * 10000;
     convertWith("IN;PA1000,0;LO7;LBABCD\x03;");
     EXPECT_NEAR(hpglState.extMin[X], 1000 - 4 * cell, 1e-6);
     EXPECT_NEAR(hpglState.extMax[X], 1000, 1e-6);

@@ -415,7 +415,7 @@ TEST(HpglStatements, PlainMotionStatementsReadAsAnyOther) {
         // statement begins: "PU0,0" reads as "U0,0".
         {"IN;DTP;PA10,10;PD20,20;", "", false},
         {"IN;SM*;PU0,0;PD10,10;",
-         "TEXT PEN_1 \"*\" -81.1389,-91.1389\nLINE PEN_1 0,-10 10,0\nTEXT PEN_1 \"*\" -71.1389,-81.1389\n", true},
+         "TEXT PEN_1 \"*\" -56.25,-64\nLINE PEN_1 0,-10 10,0\nTEXT PEN_1 \"*\" -46.25,-54\n", true},
         {"IN;PA0,0;PM0;PD10,0,10,10;PM2;FP;EP;",
          "SOLID PEN_1 0,-10 10,-10 10,0 10,0\nPOLYLINE PEN_1 closed=1 w=0 [0,-10 10,-10 10,0]\n", true},
     };

@@ -276,6 +276,64 @@ TEST(HpglFills, RectanglesSolidsAndHatches) {
     EXPECT_EQ(platform::sysString("CLAYER"), "0");
 }
 
+// FT10's number is a shade: the darker the shade the denser its grid
+// (release 12), or a solid fill in a colour as dark as the shade (a host
+// with solid hatches, --solid-fills); 0 per cent draws nothing, 100 is the
+// pen's solid fill.
+TEST(HpglFills, ShadesGrowDarkerWithTheirPercentage) {
+    auto spacingOf = [](const std::string &trace) {
+        size_t at = trace.find("spacing=");
+        return at == std::string::npos ? -1.0 : std::atof(trace.c_str() + at + 8);
+    };
+    const char *shape = "PA0,0;PM0;PD1000,0,1000,1000,500,1500,0,1000;PM2;FP;";
+    double last = 1e300;
+    for (int percent : {10, 30, 60, 90}) {
+        std::string got = convert("IN;FT10," + std::to_string(percent) + ";" + shape, plotterUnits("0,1500"));
+        if (platform::transcript().find("Unknown command \"_.HATCH\"") != std::string::npos) GTEST_SKIP();
+        double spacing = spacingOf(got);
+        ASSERT_GT(spacing, 0) << got;
+        EXPECT_LT(spacing, last) << percent << "%: " << got;
+        last = spacing;
+    }
+    // The grid of 50% is twice as far apart as that of 100% (FT1's).
+    double half = spacingOf(convert(std::string("IN;FT10,50;") + shape, plotterUnits("0,1500")));
+    double full = spacingOf(convert(std::string("IN;FT1;") + shape, plotterUnits("0,1500")));
+    EXPECT_NEAR(half, 2 * full, 0.01);   // as the trace rounds them
+    EXPECT_EQ(convert(std::string("IN;FT10,0;") + shape, plotterUnits("0,1500")), "");
+    EXPECT_EQ(convert("IN;FT10,100;PA0,0;RA10,20;", plotterUnits("0,20")), "SOLID PEN_1 0,0 0,20 10,20 10,0\n");
+    // Solids: the palette's grey of each shade, from the palest (254) to
+    // near black (250), the pen's own colour at 100%; a red pen's shade is pink.
+    struct Case {
+        const char *ft;
+        int colour;
+    } cases[] = {{"FT10,10", 254}, {"FT10,45", 252}, {"FT10,65", 251}, {"FT10,85", 250}, {"FT10,100", 256}};
+    for (const Case &c : cases) {
+        for (bool solidFills : {true, false}) {
+            hpgltest::Options o = plotterUnits("0,1500");
+            if (!solidFills) o.vars.push_back({"ACADVER", "15"});
+            std::string path = hpgltest::writeTemp(std::string("IN;SP1;PC1,0,0,0;") + c.ft + ";" + shape);
+            hpgltest::startConversion(path, o);
+            settings.solidFills = solidFills ? 1 : 0;
+            platform::playInput();
+            settings.solidFills = 0;
+            const platform::Drawing &d = platform::drawing();
+            ASSERT_FALSE(d.modelSpace.empty()) << c.ft;
+            // The SOLIDs themselves, or the INSERT of the solid hatch.
+            uint32_t rec = d.modelSpace.back();
+            int got = d.find(rec, 62) ? (int)d.intOf(rec, 62) : 256;
+            if (c.colour == 256) EXPECT_TRUE(got == 256 || got == 7) << c.ft << " " << got;
+            else EXPECT_EQ(got, c.colour) << c.ft << (solidFills ? " solid fills" : " solid hatch");
+        }
+    }
+    convert(std::string("IN;SP1;FT10,50;") + shape, [] {
+        hpgltest::Options o = plotterUnits("0,1500");
+        o.vars.push_back({"ACADVER", "15"});
+        return o;
+    }());
+    uint32_t rec = platform::drawing().modelSpace.back();
+    EXPECT_EQ(platform::drawing().intOf(rec, 62), 11) << "50% of PEN_1's red";
+}
+
 TEST(HpglFills, AFillOnlyPlotIsMeasuredInPlotterUnits) {
     // Only rectangles and a filled polygon: the extents are the corners.
     std::string got =

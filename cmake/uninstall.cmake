@@ -1,0 +1,27 @@
+# Removes the files an install wrote (the manifest cmake --install leaves
+# in the build folder), then the folders of share/meravi and
+# share/doc/meravi that are left empty.
+if(NOT EXISTS "${MANIFEST}")
+  message(FATAL_ERROR "nothing to uninstall: ${MANIFEST} is missing (install first)")
+endif()
+file(STRINGS "${MANIFEST}" files)
+set(folders "")
+foreach(f IN LISTS files)
+  if(EXISTS "${f}" OR IS_SYMLINK "${f}")
+    message(STATUS "removing ${f}")
+    file(REMOVE "${f}")
+  endif()
+  get_filename_component(d "${f}" DIRECTORY)
+  list(APPEND folders "${d}")
+endforeach()
+list(REMOVE_DUPLICATES folders)
+# Deepest first, and only the program's own folders.
+list(SORT folders ORDER DESCENDING)
+foreach(d IN LISTS folders)
+  if(d MATCHES "/share/(doc/)?meravi(/|$)")
+    file(GLOB left "${d}/*")
+    if(NOT left)
+      file(REMOVE_RECURSE "${d}")
+    endif()
+  endif()
+endforeach()
