@@ -111,7 +111,7 @@ void flushKeptRows() {
     ads_point origin = {kept.x, kept.y, 0};
     toDrawing(origin);
     double thickness = kept.rows * cell;
-    bool solid = settings.lineWidth < thickness;
+    bool solid = settings.lineWidth * userScale < thickness;
     long rows = solid ? 1 : kept.rows;
     for (long r = 0; r < rows; ++r) {
         double top = origin[Y] - r * cell, bottom = top;
