@@ -432,3 +432,25 @@ TEST_F(CommandLine, InteractiveMistakesMendedThenSaved) {
     EXPECT_NE(r.out.find("STATUS 0"), std::string::npos) << r.out;
     EXPECT_TRUE(has("saved.dxf"));
 }
+
+// Enter at every prompt of a terminal session takes the default shown: the
+// scale, the insertion point (no object snap waits for a pick), the name
+// SAVE offers, which is the plot's.  A name is the whole line, blanks and
+// "~/" included, and one that cannot be opened is said before the scale.
+TEST_F(CommandLine, EnterAtEveryPromptOfATerminalSession) {
+    writeBytes(dir / "keys.py", kPlayKeys);
+    fs::create_directory(dir / "home");
+    fs::copy_file(dir / "a.plt", dir / "home/Floor Plan #2.plt");
+    Outcome r = sh("/usr/bin/python3 keys.py \"$M\" \"$PWD/home\" \"[b'MERAVI\\\\r', b'nosuch.plt\\\\r', "
+                   "b'MERAVI\\\\r', b'~/Floor Plan #2.plt\\\\r', b'\\\\r', b'\\\\r', b'SAVE\\\\r', b'\\\\r', b'\\\\x04']\"");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string &o = r.out;
+    size_t missing = o.find("opening file \"nosuch.plt\"");
+    ASSERT_NE(missing, std::string::npos) << o;
+    EXPECT_LT(missing, o.find("Enter Plot Scale")) << "the missing file was named after the scale prompt:\n" << o;
+    EXPECT_NE(o.find("Insertion point <0.0000,0.0000>: "), std::string::npos) << o;
+    EXPECT_EQ(o.find("of/to"), std::string::npos) << o;
+    EXPECT_NE(o.find("File name <Floor Plan #2.dxf>"), std::string::npos) << o;
+    EXPECT_NE(o.find("STATUS 0"), std::string::npos) << o;
+    EXPECT_TRUE(has("Floor Plan #2.dxf"));
+}
