@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/ads.h"
+#include "hpgl/input.h"
 
 // ---- Values kept while the program is loaded ----------------------------
 
@@ -44,7 +45,7 @@ extern const ConversionSettings settingsAtLoad;
 extern short acadVersion;    // host's major release, read at each command
 extern double elevation;     // host's ELEVATION, read at each command
 extern short userCancelled;  // 1 after a user break in a pass
-extern FILE *plotFile;       // the open plot file, or null
+// plotFile, the open plot file or null: hpgl/input.h
 
 // ---- PlotSinks -----------------------------------------------------------
 

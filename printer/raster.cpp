@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <sys/stat.h>
 #include <vector>
 
 #include "dialogf/emit.h"
@@ -146,10 +145,9 @@ void decodeReplacementDeltaRow(const unsigned char *data, size_t count,
 
 long plotBytesLeft() {
     if (!plotFile) return 0;
-    struct stat st;
-    long pos = ftell(plotFile);
-    if (pos < 0 || fstat(fileno(plotFile), &st) != 0) return -1;
-    return st.st_size > pos ? (long)(st.st_size - pos) : 0;
+    long long size = plotFile->size(), pos = plotFile->tell();
+    if (size < 0) return -1;
+    return size > pos ? (long)(size - pos) : 0;
 }
 
 void skipPlotData(long count) {

@@ -6,9 +6,10 @@
  *
  *   a region's outline:  POLYLINE (closed, 70 1) of VERTEXes with their
  *                        bulges (42) per loop, on the colour's layer; the
- *                        loops of each colour then filled with one SOLID
- *                        hatch (release 13 and up, or release 12 with
- *                        solid_fills; else they stay outlines);
+ *                        loops of each colour then filled: one SOLID hatch
+ *                        from release 13 on, SOLID strips (10, 11, 13, 12
+ *                        round the outline) in release 12 with
+ *                        solid_fills; else they stay outlines;
  *   a stroke:            LINE, ARC, CIRCLE, or POLYLINE whose width
  *                        (40/41) is the stroke's.
  *
@@ -17,6 +18,7 @@
  * trace says so and goes back to raster.cpp, which makes its strips.
  */
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -24,6 +26,7 @@
 
 #include "dialogf/emit.h"
 #include "driver/run.h"
+#include "hpgl/solidfill.h"
 #include "printer/pcl.h"
 #include "printer/trace.h"
 #include "printer/trace_output.h"
@@ -144,11 +147,53 @@ void hatchLoops(const std::vector<EntityName> &loops, const std::string &layer) 
     ads_command(RTSTR, "._LAYER", RTSTR, "S", RTSTR, baseLayer.c_str(), RTSTR, "", RTNONE);
 }
 
+// A loop's points in drawing units, its bulges followed in steps of at
+// most 5 degrees.
+PointList flattened(const TraceShape &loop, const Frame &f) {
+    PointList out;
+    size_t n = loop.vertices.size();
+    const double step = 3.14159265358979323846 / 36;
+    for (size_t i = 0; i < n; ++i) {
+        const TraceVertex &v = loop.vertices[i];
+        const TracePoint &a = v.p, &b = loop.vertices[(i + 1) % n].p;
+        out.push_back({f.x0 + a.x * f.cell, f.y0 + a.y * f.cell});
+        double chord = std::hypot(b.x - a.x, b.y - a.y);
+        if (v.bulge == 0 || chord == 0) continue;
+        double sweep = 4 * std::atan(v.bulge);
+        double off = chord / 2 / std::tan(sweep / 2);   // the centre, left of a-b when counter-clockwise
+        double cx = (a.x + b.x) / 2 - (b.y - a.y) / chord * off, cy = (a.y + b.y) / 2 + (b.x - a.x) / chord * off;
+        double r = std::hypot(a.x - cx, a.y - cy), a0 = std::atan2(a.y - cy, a.x - cx);
+        int steps = (int)std::ceil(std::fabs(sweep) / step);
+        for (int k = 1; k < steps; ++k) {
+            double t = a0 + sweep * k / steps;
+            out.push_back({f.x0 + (cx + r * std::cos(t)) * f.cell, f.y0 + (cy + r * std::sin(t)) * f.cell});
+        }
+    }
+    return out;
+}
+
+// The loops of a colour as SOLID strips (a host without solid hatches).
+bool stripLoops(const TraceResult &r, const Frame &f, const char *layer) {
+    std::vector<PointList> rings;
+    for (const TraceRegion &region : r.regions)
+        for (const TraceShape &loop : region.loops)
+            if (loop.vertices.size() >= 2) rings.push_back(flattened(loop, f));
+    for (const std::array<PathPoint, 4> &q : solidStrips(rings)) {
+        ads_point c1 = {q[0].x, q[0].y, f.z}, c2 = {q[1].x, q[1].y, f.z}, c3 = {q[2].x, q[2].y, f.z},
+                  c4 = {q[3].x, q[3].y, f.z};
+        if (emitSolid(c1, c2, c4, c3, layer) != RTNORM) {
+            reportError("creating SOLID");
+            return false;
+        }
+    }
+    return true;
+}
+
 // Makes the traced shapes of one colour; false once the host refused one.
 bool makeTraced(const TraceResult &r, const Frame &f, short colour) {
     if (r.regions.empty() && r.strokes.empty()) return true;
     std::string layer = layerFor(colour);
-    bool fill = acadVersion >= 13 || settings.solidFills;
+    bool fill = acadVersion >= 13;
     std::vector<EntityName> loops;
     for (const TraceRegion &region : r.regions) {
         for (const TraceShape &loop : region.loops) {
@@ -160,6 +205,7 @@ bool makeTraced(const TraceResult &r, const Frame &f, short colour) {
     }
     for (const TraceShape &s : r.strokes)
         if (!makeStroke(s, f, layer.c_str())) return false;
+    if (!fill && settings.solidFills && !stripLoops(r, f, layer.c_str())) return false;
     if (fill) {
         clearProgressLine();
         ads_printf("Hatching...");
@@ -207,12 +253,17 @@ bool endTracedPicture(std::vector<TracedStrip> &strips, ads_point base) {
         top = std::min(top, s.y);
         oneDpi = oneDpi && s.dpi == dpi;
     }
-    long width = 0, height = 0;
+    // Columns from the leftmost inked dot.
+    long first = LONG_MAX, width = 0, height = 0;
     for (const TracedStrip &s : kept) {
         long dx = std::lround((s.x - left) * dpi), dy = std::lround((s.y - top) * dpi);
-        if (!s.runs.empty()) width = std::max(width, dx + s.runs.back().start + s.runs.back().length);
+        if (s.runs.empty()) continue;
+        first = std::min(first, dx + s.runs.front().start);
+        width = std::max(width, dx + s.runs.back().start + s.runs.back().length);
         height = std::max(height, dy + s.rows);
     }
+    if (first == LONG_MAX) first = 0;
+    width -= first;
     long long dots = (long long)width * height;
     if (!oneDpi || dots > maxTracedDots || keptRuns > maxTracedRuns) {
         clearProgressLine();
@@ -223,7 +274,7 @@ bool endTracedPicture(std::vector<TracedStrip> &strips, ads_point base) {
     }
     std::map<short, TraceBitmap> colours;
     for (const TracedStrip &s : kept) {
-        long dx = std::lround((s.x - left) * dpi), dy = std::lround((s.y - top) * dpi);
+        long dx = std::lround((s.x - left) * dpi) - first, dy = std::lround((s.y - top) * dpi);
         for (const TracedRun &run : s.runs) {
             TraceBitmap &bm = colours[run.colour];
             if (bm.width == 0) bm.resize(width, height);
@@ -238,7 +289,7 @@ bool endTracedPicture(std::vector<TracedStrip> &strips, ads_point base) {
     double cell = userScale / dpi;
     ads_point corner = {left, top, 0};
     toDrawing(corner);
-    Frame f = {corner[X], corner[Y] + cell / 2, corner[Z], cell};
+    Frame f = {corner[X] + first * cell, corner[Y] + cell / 2, corner[Z], cell};
     TraceOptions options;
     options.mode = modeOf(settings.traceMode);
     options.despeckle = settings.traceDespeckle;

@@ -587,6 +587,7 @@ bool startSession(const SessionOptions &options) {
         }
     }
     if (options.generated && !options.quiet) progressStart(options.inputName, options.programInput);
+    dxfOutputLimit = options.maxOutput >= 0 ? (uint64_t)options.maxOutput : kDefaultOutputLimit;
     inputAddLines(options.scriptLines);
     if (options.scriptStream) inputAddStream(options.scriptStream);
     inputUseKeyboard(options.interactive);

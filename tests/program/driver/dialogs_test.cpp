@@ -296,6 +296,38 @@ TEST(PclSettings, PagesRasterAndFont) {
     EXPECT_EQ(settings.pageVert, 0);
 }
 
+TEST(PclSettings, RasterTracing) {
+    startWith({
+        "> press pcl_settings",
+        "> tile trace_centreline 1",
+        "> tile trace_despeckle 4",
+        "> tile trace_despeckle -1",
+        "> tile trace_width 8.5",
+        "> press accept",
+        "> press pcl_settings",
+        "> tile trace_auto 1",
+        "> press accept",
+        "> press cancel",
+    });
+    mainDialog();
+    const DialogSnapshot *first = opened("pcl", 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(*first->value("trace_off"), "1");
+    EXPECT_EQ(*first->value("trace_outline"), "0");
+    EXPECT_EQ(*first->value("trace_despeckle"), "0");
+    // The second opening shows what the first chose, and turns it off on screen.
+    const DialogSnapshot *second = opened("pcl", 1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(*second->value("trace_centreline"), "1");
+    EXPECT_EQ(*second->value("trace_off"), "0");
+    EXPECT_EQ(*second->value("trace_despeckle"), "4");
+    EXPECT_EQ(*after("pcl", "trace_auto")->value("trace_centreline"), "0");
+    EXPECT_TRUE(said("Value out of range\n\nMinimum: 0, Maximum: 10000"));
+    EXPECT_EQ(settings.traceMode, 3);
+    EXPECT_EQ(settings.traceDespeckle, 4);
+    EXPECT_EQ(settings.traceWidth, 8.5);
+}
+
 TEST(TileHelpers, KeysAndRanges) {
     const char *const mainKeys[] = {"accept", "cancel", "filebutton", "filename", "help",
                                     "hpgl_settings", "pcl_settings", "scale", nullptr};
