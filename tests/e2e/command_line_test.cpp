@@ -445,11 +445,10 @@ TEST_F(CommandLine, InteractiveSessionOnATerminal) {
 TEST_F(CommandLine, InteractiveMistakesMendedThenSaved) {
     writeBytes(dir / "keys.py", kPlayKeys);
     fs::create_directory(dir / "home");
-    writeBytes(dir / "steps.py", R"([(b'MERAVI\r', b'Enter HPGL filename: '),
-        (b'nosuch.plt\r', b'Enter Plot Scale: 1 = <1.0000>: '), (b'\r', b'Command: '),
+    writeBytes(dir / "steps.py", R"([(b'MERAVI\r', b'Enter HPGL filename: '), (b'nosuch.plt\r', b'Command: '),
         (b'MERAVI\r', b'Enter HPGL filename <nosuch.plt>: '), (b'a.plt\r', b'Enter Plot Scale: 1 = <1.0000>: '),
-        (b'\r', b'Insertion point: '), (b'0,0\r', b'Command: '), (b'SAVE\r', b'File name <UNNAMED.dxf>: '),
-        (b'saved\r', b'Command: '), (b'\x04', None)])");
+        (b'\r', b'Insertion point <0.0000,0.0000>: '), (b'0,0\r', b'Command: '),
+        (b'SAVE\r', b'File name <a.dxf>: '), (b'saved\r', b'Command: '), (b'\x04', None)])");
     Outcome r = sh("/usr/bin/python3 keys.py \"$M\" \"$PWD/home\" steps.py");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("Enter Plot Scale: 1 = <1.0000>"), std::string::npos) << r.out;
@@ -468,8 +467,12 @@ TEST_F(CommandLine, EnterAtEveryPromptOfATerminalSession) {
     writeBytes(dir / "keys.py", kPlayKeys);
     fs::create_directory(dir / "home");
     fs::copy_file(dir / "a.plt", dir / "home/Floor Plan #2.plt");
-    Outcome r = sh("/usr/bin/python3 keys.py \"$M\" \"$PWD/home\" \"[b'MERAVI\\\\r', b'nosuch.plt\\\\r', "
-                   "b'MERAVI\\\\r', b'~/Floor Plan #2.plt\\\\r', b'\\\\r', b'\\\\r', b'SAVE\\\\r', b'\\\\r', b'\\\\x04']\"");
+    writeBytes(dir / "steps.py", R"([(b'MERAVI\r', b'Enter HPGL filename: '), (b'nosuch.plt\r', b'Command: '),
+        (b'MERAVI\r', b'Enter HPGL filename <nosuch.plt>: '),
+        (b'~/Floor Plan #2.plt\r', b'Enter Plot Scale: 1 = <1.0000>: '),
+        (b'\r', b'Insertion point <0.0000,0.0000>: '), (b'\r', b'Command: '),
+        (b'SAVE\r', b'File name <Floor Plan #2.dxf>: '), (b'\r', b'Command: '), (b'\x04', None)])");
+    Outcome r = sh("/usr/bin/python3 keys.py \"$M\" \"$PWD/home\" steps.py");
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string &o = r.out;
     size_t missing = o.find("opening file \"nosuch.plt\"");
@@ -479,5 +482,6 @@ TEST_F(CommandLine, EnterAtEveryPromptOfATerminalSession) {
     EXPECT_EQ(o.find("of/to"), std::string::npos) << o;
     EXPECT_NE(o.find("File name <Floor Plan #2.dxf>"), std::string::npos) << o;
     EXPECT_NE(o.find("STATUS 0"), std::string::npos) << o;
+    EXPECT_EQ(o.find("TIMEOUT"), std::string::npos) << o;
     EXPECT_TRUE(has("Floor Plan #2.dxf"));
 }
