@@ -1,8 +1,8 @@
 /*
- * printer_decode_test.cpp - raster row decoding (unencoded, run-length,
- * TIFF PackBits, delta row and replacement delta row against the seed
- * row), the table of modes, and the cutting of a decoded row into runs of
- * set dots.  Pure functions, no host.
+ * decode_test.cpp - raster row decoding (unencoded, run-length, TIFF
+ * PackBits, delta row and replacement delta row against the seed row),
+ * the table of modes, and the cutting of a decoded row into runs of set
+ * dots.  Pure functions, no host.
  */
 #include <gtest/gtest.h>
 
