@@ -29,7 +29,7 @@ struct ConversionSettings {
     short pageVert;        // page_horiz / page_vert: 0 side by side, 1 stacked
     short rasterMode;      // raster_mode, 1 or 2
     short replaceStyles;   // replace_styles, shown only
-    double lineWidth;      // line_width, drawing units
+    double lineWidth;      // line_width, page inches (drawing units at scale 1)
     short transColor;      // trans_color, colour number 1..256
     short userUnits;       // user_units: 1 makes one HPGL user unit one plotted inch
     short solidFills;      // solid_fills: 1 solid fills as SOLID strips, not hatches
