@@ -76,8 +76,9 @@ std::string currentOutputLine();            // the command line's text since its
 void setTypedEcho(const std::string &line); // what the terminal just showed
 bool dialogShown();                         // a dialog is on screen
 bool generatedSession();                    // input made from the meravi command line
-// Ends the session early with the status: the rest of the input is
-// dropped and nothing is saved.
+// Ends the session early with the status, saying why on standard error
+// (the caller has shown it on the command line): the rest of the input
+// is dropped and nothing is saved.
 void abortSession(int status, const std::string &why);
 
 // The name ads_getinput gives (the anonymous block just named, a keyword).

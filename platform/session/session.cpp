@@ -205,7 +205,9 @@ bool dialogShown() { return dialogsShown > 0; }
 bool generatedSession() { return opts.generated; }
 
 void abortSession(int st, const std::string &why) {
-    (void)why;   // the alert has shown it already
+    // On standard error as every error, once: where errors are echoed
+    // there, the command line has said it.
+    if (!why.empty() && !errorsEchoed()) writeDiagnostic(why);
     aborted = true;
     status = st;
     cancelPendingCommand(false);
