@@ -273,9 +273,21 @@ short runConversion() {
         return RTERROR;
     }
 
+    // The default, shown and taken by Enter: the last insertion point of
+    // the session, 0,0 at first.
+    static ads_point lastInsertion = {0.0, 0.0, 0.0};
+    char dx[64] = "0", dy[64] = "0";
+    if (ads_rtos(lastInsertion[X], -1, -1, dx) != RTNORM) std::snprintf(dx, sizeof dx, "%g", lastInsertion[X]);
+    if (ads_rtos(lastInsertion[Y], -1, -1, dy) != RTNORM) std::snprintf(dy, sizeof dy, "%g", lastInsertion[Y]);
+    std::string pointPrompt = std::string("Insertion point <") + dx + "," + dy + ">: ";
     ads_point where = {0.0, 0.0, 0.0};
-    int answer = acadVersion >= 12 ? dragInsertionPoint("Insertion point: ", where)
-                                   : ads_getpoint(nullptr, "Insertion point: ", where);
+    int answer = acadVersion >= 12 ? dragInsertionPoint(pointPrompt.c_str(), where)
+                                   : ads_getpoint(nullptr, pointPrompt.c_str(), where);
+    if (answer == RTNONE) {
+        std::memcpy(where, lastInsertion, sizeof(ads_point));
+        answer = RTNORM;
+    }
+    if (answer == RTNORM) std::memcpy(lastInsertion, where, sizeof(ads_point));
     if (answer == RTCAN || answer == RTERROR) {
         closePlotFile();
         restoreEcho();

@@ -244,6 +244,7 @@ int readAnswer(const std::string &prompt, AnswerMode mode, InputItem &out) {
         switch (item.kind) {
         case InputKind::Text:
         case InputKind::Enter:
+            if (item.kind == InputKind::Text) noteFileAnswer(item.text);
             echoText(item.text);
             out = item;
             return RTNORM;

@@ -39,6 +39,9 @@ std::string diagnosticSubject();
 void noteDiagnostic(const std::string &line);
 // A dialog tile was given a value from the input (an alert that follows
 // names the command-line option that gave it).
+// An answer that may name a file to convert: an untitled drawing a
+// conversion then fills takes the file's name (SAVE's default).
+void noteFileAnswer(const std::string &answer);
 // What the program said the file is: "hpgl", "pcl", "text", "refused".
 void noteFileKind(const std::string &kind);
 void noteTileAnswer(const std::string &key, const std::string &value);

@@ -445,11 +445,10 @@ TEST_F(CommandLine, InteractiveSessionOnATerminal) {
 TEST_F(CommandLine, InteractiveMistakesMendedThenSaved) {
     writeBytes(dir / "keys.py", kPlayKeys);
     fs::create_directory(dir / "home");
-    writeBytes(dir / "steps.py", R"([(b'MERAVI\r', b'Enter HPGL filename: '),
-        (b'nosuch.plt\r', b'Enter Plot Scale: 1 = <1.0000>: '), (b'\r', b'Command: '),
+    writeBytes(dir / "steps.py", R"([(b'MERAVI\r', b'Enter HPGL filename: '), (b'nosuch.plt\r', b'Command: '),
         (b'MERAVI\r', b'Enter HPGL filename <nosuch.plt>: '), (b'a.plt\r', b'Enter Plot Scale: 1 = <1.0000>: '),
-        (b'\r', b'Insertion point: '), (b'0,0\r', b'Command: '), (b'SAVE\r', b'File name <UNNAMED.dxf>: '),
-        (b'saved\r', b'Command: '), (b'\x04', None)])");
+        (b'\r', b'Insertion point <0.0000,0.0000>: '), (b'0,0\r', b'Command: '),
+        (b'SAVE\r', b'File name <a.dxf>: '), (b'saved\r', b'Command: '), (b'\x04', None)])");
     Outcome r = sh("/usr/bin/python3 keys.py \"$M\" \"$PWD/home\" steps.py");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("Enter Plot Scale: 1 = <1.0000>"), std::string::npos) << r.out;
@@ -458,4 +457,31 @@ TEST_F(CommandLine, InteractiveMistakesMendedThenSaved) {
     EXPECT_NE(r.out.find("STATUS 0"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("TIMEOUT"), std::string::npos) << r.out;
     EXPECT_TRUE(has("saved.dxf"));
+}
+
+// Enter at every prompt of a terminal session takes the default shown: the
+// scale, the insertion point (no object snap waits for a pick), the name
+// SAVE offers, which is the plot's.  A name is the whole line, blanks and
+// "~/" included, and one that cannot be opened is said before the scale.
+TEST_F(CommandLine, EnterAtEveryPromptOfATerminalSession) {
+    writeBytes(dir / "keys.py", kPlayKeys);
+    fs::create_directory(dir / "home");
+    fs::copy_file(dir / "a.plt", dir / "home/Floor Plan #2.plt");
+    writeBytes(dir / "steps.py", R"([(b'MERAVI\r', b'Enter HPGL filename: '), (b'nosuch.plt\r', b'Command: '),
+        (b'MERAVI\r', b'Enter HPGL filename <nosuch.plt>: '),
+        (b'~/Floor Plan #2.plt\r', b'Enter Plot Scale: 1 = <1.0000>: '),
+        (b'\r', b'Insertion point <0.0000,0.0000>: '), (b'\r', b'Command: '),
+        (b'SAVE\r', b'File name <Floor Plan #2.dxf>: '), (b'\r', b'Command: '), (b'\x04', None)])");
+    Outcome r = sh("/usr/bin/python3 keys.py \"$M\" \"$PWD/home\" steps.py");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string &o = r.out;
+    size_t missing = o.find("opening file \"nosuch.plt\"");
+    ASSERT_NE(missing, std::string::npos) << o;
+    EXPECT_LT(missing, o.find("Enter Plot Scale")) << "the missing file was named after the scale prompt:\n" << o;
+    EXPECT_NE(o.find("Insertion point <0.0000,0.0000>: "), std::string::npos) << o;
+    EXPECT_EQ(o.find("of/to"), std::string::npos) << o;
+    EXPECT_NE(o.find("File name <Floor Plan #2.dxf>"), std::string::npos) << o;
+    EXPECT_NE(o.find("STATUS 0"), std::string::npos) << o;
+    EXPECT_EQ(o.find("TIMEOUT"), std::string::npos) << o;
+    EXPECT_TRUE(has("Floor Plan #2.dxf"));
 }
