@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -270,6 +271,46 @@ TEST(DxfWrite, GroupsInTheOrderAutoCADWritesThem) {
             EXPECT_GT(y, 0);
             EXPECT_LT(y, 10);
         }
+    }
+}
+
+// Release 2000 writes a hatch as a HATCH entity only when none of its
+// loops crosses itself (LibreCAD fills no such HATCH); else its block of
+// lines and the INSERT stay, as in release 12.
+TEST(DxfWrite, AHatchWhoseBoundaryCrossesItselfKeepsItsBlock) {
+    using Loops = std::vector<std::vector<std::array<double, 2>>>;
+    std::vector<std::array<double, 2>> wave;   // a long loop that crosses itself once, near its end
+    for (int k = 0; k <= 200; k++) wave.push_back({k * 0.05, std::sin(k * 0.05)});
+    wave.push_back({10, -2});
+    wave.push_back({5, 1.5});
+    struct Case {
+        const char *what;
+        Loops loops;
+        bool entity;
+    } cases[] = {
+        {"a square", {{{0, 0}, {4, 0}, {4, 4}, {0, 4}}}, true},
+        {"a bow tie", {{{0, 0}, {4, 4}, {4, 0}, {0, 4}}}, false},
+        {"a square whose last point repeats its first", {{{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}}}, true},
+        {"two triangles across each other", {{{0, 0}, {4, 0}, {2, 3}}, {{0, 2}, {4, 2}, {2, -1}}}, true},
+        {"a curve crossing back over itself", {wave}, false},
+    };
+    for (const Case &c : cases) {
+        Drawing d;
+        addLayer(d, "0", 7);
+        int32_t b = beginBlock(d, "*U1", 1);
+        Rec(d, "LINE").s(8, "0").p(10, 0, 1).p(11, 4, 1).inBlock(b);
+        endBlock(d, b);
+        HatchInfo h;
+        h.insert = Rec(d, "INSERT").s(2, "*U1").p(10, 0, 0).s(8, "0").model();
+        h.block = b;
+        h.pattern = "U";
+        h.spacing = 1;
+        h.doubleHatch = true;
+        h.loops = c.loops;
+        d.hatches.push_back(h);
+        std::string text = writeOrDie(d, 2000);
+        EXPECT_EQ(text.find("\nHATCH\n") != std::string::npos, c.entity) << c.what;
+        EXPECT_EQ(text.find("\n*U1\n") != std::string::npos, !c.entity) << c.what;
     }
 }
 
