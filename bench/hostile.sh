@@ -7,7 +7,8 @@
 # message.  The cases the work budget stops are run a second time with
 # --max-entities 0 in the same run, to show what the budget saves.
 #
-#   bench/hostile.sh            (BUILD=build by default; TIMEOUT=120 s a run)
+#   bench/hostile.sh            (BUILD=build by default; TIMEOUT=120 s a run;
+#                               BIG=big-pu-pd.plt adds the address-space rows)
 #
 # tests/e2e/hostile_test.cpp checks the statuses and messages; this script
 # only measures.
@@ -59,6 +60,21 @@ for k, n in ((1, 2000000), (2, 4000000), (4, 8000000)):   # one number of n digi
     put("digits-%dx.plt" % k, b"IN;SP1;PU" + b"0" * n + b"1,1;PD1,1;")
 for k, n in ((1, 1500000), (2, 3000000), (4, 6000000)):   # n ESC bytes
     put("esc-%dx.pcl" % k, esc + b"E" + esc * n)
+# 600 dpi 50 % grey pages padded with cursor moves: about 64 entities a
+# byte, which the ceiling of the default budget stops past the first page.
+def pk(byte, n):
+    out = b""
+    while n > 0:
+        k = min(128, n); out += bytes([257 - k, byte]); n -= k
+    return out
+ra, rb = pk(0xAA, 638), pk(0x55, 638)
+page = esc + b"*t600R" + esc + b"*r1A" + esc + b"*b2M"
+for i in range(6600):
+    r = ra if i % 2 == 0 else rb
+    page += esc + b"*b%dW" % len(r) + r + (esc + b"*p+0X") * 4
+page += esc + b"*rB\x0c"
+for n in (1, 4, 12):
+    put("grey-%dp.pcl" % n, esc + b"E" + page * n)
 put("checker.pcl", esc + b"E" + esc + b"*t300R" + esc + b"*r1A" + esc + b"*b2M" + (row2 + row3) * 50000)
 EOF
 cp "$top/tests/fixtures/dxf/hp2xx_sample.dxf" hp2xx.dxf
@@ -72,7 +88,8 @@ run() {
   local first=${1:-} insz=0
   [ -f "$first" ] && insz=$(stat -c %s "$first")
   if [ "$first" = /dev/zero ] || [ "$stdin" = /dev/zero ]; then insz=inf; fi
-  timeout -s KILL "$limit" /usr/bin/time -v -o time.txt "$meravi" -q "$@" -o out.dxf \
+  # WRAP: a command the run goes through (prlimit for a memory limit).
+  timeout -s KILL "$limit" /usr/bin/time -v -o time.txt ${WRAP:-} "$meravi" -q "$@" -o out.dxf \
     < "$stdin" > stdout.txt 2> stderr.txt
   local st=$?
   local secs rss outsz=0 amp=-
@@ -116,4 +133,11 @@ run "50,000 user line types" /dev/null linetypes.plt
 for k in 1 2 4; do run "polygon of subpolygons, ${k}x" /dev/null pm-${k}x.plt; done
 for k in 1 2 4; do run "a number of millions of digits, ${k}x" /dev/null digits-${k}x.plt; done
 for k in 1 2 4; do run "megabytes of ESC bytes, ${k}x" /dev/null esc-${k}x.pcl; done
+for n in 1 4 12; do run "600 dpi grey, $n page(s)" /dev/null grey-${n}p.pcl; done
 run "sample.plt (a plain plot)" /dev/null sample.plt
+# The 105 MB plot of bench/gen_big.sh (BIG=FILE) under an address-space
+# limit just above what it needs: as quick as without it.
+if [ -n "${BIG:-}" ] && [ -f "$BIG" ]; then
+  run "big plot" /dev/null "$BIG"
+  WRAP="prlimit --as=100000000 --" run "  ... in 100 MB of address space" /dev/null "$BIG"
+fi

@@ -374,6 +374,7 @@ std::string labelAtParsePtr() {
     char *end = p;
     while (*end && *end != terminator) ++end;
     std::string text(p, end);
+    if (*end && hpglState.terminatorShown) text.push_back(terminator);
     parsePtr = *end ? end + 1 : end;
     return text;
 }
@@ -600,6 +601,7 @@ short instrDF() {
     hs.labelAngle = d.labelAngle;
     hs.labelSlant = d.labelSlant;
     hs.labelTerminator = d.labelTerminator;
+    hs.terminatorShown = d.terminatorShown;
     hs.fontIndex = d.fontIndex;
     hs.sdCharSet = d.sdCharSet;
     hs.sdSpacing = d.sdSpacing;
@@ -654,13 +656,15 @@ short instrDR() {
     return 1;
 }
 
-// DT terminator, mode: the mode is read and dropped.
+// DT terminator, mode: mode 0 prints the terminator as the label's last
+// character, 1 (the default) does not.
 short instrDT() {
     char c = 0;
     if (!readParamChar(parsePtr, c)) return 0;
     hpglState.labelTerminator = c;
-    short mode = 0;
+    short mode = 1;
     readInt(parsePtr, mode);
+    hpglState.terminatorShown = mode == 0 ? 1 : 0;
     return 1;
 }
 

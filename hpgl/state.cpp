@@ -26,6 +26,7 @@ const HpglState hpglDefaults = {
     11.5 / 72.0,       // charWidth
     0.0, 0.0,          // labelAngle, labelSlant
     ETX,               // labelTerminator
+    0,                 // terminatorShown
     "MERAVI_TEXT",     // textStyle
     0,                 // fontIndex
     277, 0, 9,         // sdCharSet, sdSpacing, sdPitch

@@ -43,6 +43,7 @@ struct HpglState {
     double labelAngle;        // label direction in the plot frame, radians
     double labelSlant;        // label oblique angle, radians
     char labelTerminator;     // label terminator, ETX by default
+    short terminatorShown;    // DT mode 0: the terminator is printed too
     char textStyle[81];       // text style of labels
     short fontIndex;          // typefaceTable row for labels
     short sdCharSet;          // SD kind 1: the standard set, a PCL symbol set ID (CS too)

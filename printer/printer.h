@@ -9,13 +9,15 @@
 #include <cstdio>
 #include <string>
 
-short readPrinterInput(FILE *file);
+// Reads the plot file's printer input from where the HPGL reader stopped
+// (at the top of a printer file's pass, from its start).
+short readPrinterInput();
 short textLimits(std::string &text);
 short textDraw(std::string &text);
 short typefaceIndexFor(short typefaceNumber);
 void makeTypefaceStyles(short row);
 // The mean advance of the printable ASCII characters of a font (an SHX
-// font file name, any case), in character heights, as the host draws the
+// font file name or path, any case), in character heights, as the host draws the
 // font; 0 for a font the table does not know.
 double fontAdvance(const char *font);
 // True when the HP-GL/2 being read is part of a printer job: a printer

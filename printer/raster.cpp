@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <sys/stat.h>
 #include <vector>
 
 #include "dialogf/emit.h"
@@ -146,10 +145,9 @@ void decodeReplacementDeltaRow(const unsigned char *data, size_t count,
 
 long plotBytesLeft() {
     if (!plotFile) return 0;
-    struct stat st;
-    long pos = ftell(plotFile);
-    if (pos < 0 || fstat(fileno(plotFile), &st) != 0) return -1;
-    return st.st_size > pos ? (long)(st.st_size - pos) : 0;
+    long long size = plotFile->size(), pos = plotFile->tell();
+    if (size < 0) return -1;
+    return size > pos ? (long)(size - pos) : 0;
 }
 
 void skipPlotData(long count) {
@@ -242,7 +240,7 @@ short writeRectSolid(const ads_point p0, const ads_point p1, const ads_point p2,
                      const ads_point p3, short colour) {
     double w = p1[X] - p0[X];
     double h = p0[Y] - p2[Y];
-    if (std::min(w, h) > settings.lineWidth) {
+    if (std::min(w, h) > settings.lineWidth * userScale) {
         int rc = emitSolid(p0, p1, p2, p3, baseLayer.c_str(), colour);
         if (rc != RTNORM) reportError("creating SOLID");
         return rc == RTNORM ? 1 : 0;
@@ -280,14 +278,16 @@ void hatchRectangle(short fillType) {
     short fillId = printerState.fillId;
     if (fillType == 2) {
         if (fillId > 0) {
-            double scale = (0.0625f + settings.lineWidth) * 100.0f / fillId;
+            // The dots and the line width are page inches: a drawing in
+            // other units (--units mm) scales them with the page.
+            double scale = (0.0625f + settings.lineWidth) * 100.0f / fillId * userScale;
             ads_command(RTSTR, "_.HATCH", RTSTR, "DOTS", RTREAL, scale, RTREAL, 0.0, RTSTR, "L",
                         RTSTR, "", RTNONE);
         }
     } else if (fillType != 99) {
         // Pattern numbers outside 1..6 take the nearest row.
         const CrossHatch &row = crossHatches[std::clamp<int>(fillId, 1, 6) - 1];
-        ads_command(RTSTR, "_.HATCH", RTSTR, "U", RTREAL, row.angle, RTREAL, row.spacing, RTSTR,
+        ads_command(RTSTR, "_.HATCH", RTSTR, "U", RTREAL, row.angle, RTREAL, row.spacing * userScale, RTSTR,
                     row.twice, RTSTR, "L", RTSTR, "", RTNONE);
     }
     clearProgressLine();
@@ -545,7 +545,7 @@ void flushKeptRows() {
     ads_point origin = {keptX, keptY, 0};
     toDrawing(origin);
     double thickness = keptRows * cell;
-    bool solid = settings.lineWidth < thickness;
+    bool solid = settings.lineWidth * userScale < thickness;
     long rows = solid ? 1 : keptRows;
     for (long r = 0; r < rows; ++r) {
         double top = origin[Y] - r * cell, bottom = top;

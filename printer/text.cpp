@@ -290,8 +290,12 @@ double fontAdvance(const char *font) {
         {"gothice", 0.9163},  {"scripts", 0.8652}, {"scriptc", 0.8602},
     };
     if (!font) return 0.0;
+    // The base name of a file name or path, lower case, without extension.
+    const char *base = font;
+    for (const char *c = font; *c; ++c)
+        if (*c == '/' || *c == '\\' || *c == ':') base = c + 1;
     std::string name;
-    for (const char *c = font; *c && *c != '.'; ++c) name.push_back((char)std::tolower((unsigned char)*c));
+    for (const char *c = base; *c && *c != '.'; ++c) name.push_back((char)std::tolower((unsigned char)*c));
     for (const auto &row : table)
         if (name == row.name) return row.advance;
     return 0.0;

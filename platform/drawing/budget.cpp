@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/session/messages.h"
+#include "platform/session/session.h"
 
 namespace platform {
 
@@ -22,13 +23,16 @@ bool spent = false;
 char message[200] = "";
 bool growing = false;
 std::set<std::pair<dev_t, ino_t>> namedFiles;   // the files that have added to this budget
+uint64_t namedBytes = 0;                          // and their bytes
 
 } // namespace
 
 uint64_t defaultBudget(uint64_t inputBytes) {
     const uint64_t most = UINT64_MAX / 2;
-    if (inputBytes > (most - kBudgetFloor) / kBudgetPerByte) return most;
-    return kBudgetFloor + kBudgetPerByte * inputBytes;
+    if (inputBytes > (most - kBudgetCeiling) / kBudgetPerByte) return most;
+    uint64_t grown = kBudgetFloor + kBudgetPerByte * inputBytes;
+    uint64_t ceiling = kBudgetCeiling + kBudgetCeilingPerByte * inputBytes;
+    return grown < ceiling ? grown : ceiling;
 }
 
 void budgetStart(uint64_t n, bool given) {
@@ -37,6 +41,7 @@ void budgetStart(uint64_t n, bool given) {
     used = 0;
     spent = false;
     namedFiles.clear();
+    namedBytes = 0;
 }
 
 void budgetGrowWithNamedFiles(bool on) { growing = on; }
@@ -46,7 +51,9 @@ void budgetNoteAnswer(const std::string &answer) {
     struct stat sb;
     if (::stat(answer.c_str(), &sb) != 0 || !S_ISREG(sb.st_mode) || sb.st_size <= 0) return;
     if (!namedFiles.insert({sb.st_dev, sb.st_ino}).second) return;
-    uint64_t more = defaultBudget((uint64_t)sb.st_size) - kBudgetFloor;
+    uint64_t before = defaultBudget(namedBytes);
+    namedBytes += (uint64_t)sb.st_size;
+    uint64_t more = defaultBudget(namedBytes) - before;
     limit = more > UINT64_MAX / 2 - limit ? UINT64_MAX / 2 : limit + more;
 }
 
@@ -68,7 +75,7 @@ bool budgetTake(uint64_t n) {
                       "Stopped: the conversion would make more than %llu entities, the limit for an "
                       "input of this size (--max-entities N sets it, 0 for no limit); nothing was saved.",
                       (unsigned long long)limit);
-    hostError(std::string("\n") + message + "\n");
+    hostOut(std::string("\n") + message + "\n");
     abortSession(1, message);
     return false;
 }

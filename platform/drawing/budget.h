@@ -12,7 +12,14 @@
  *
  * By default the budget is generous for real work and grows with the
  * input: kBudgetFloor entities plus kBudgetPerByte for every byte of the
- * file to convert.  --max-entities N sets it (0: no limit).  A batch
+ * file to convert, but never more than kBudgetCeiling plus
+ * kBudgetCeilingPerByte a byte: a bound that only grew with the input
+ * would let a few megabytes of dense raster make gigabytes, so that no
+ * input of up to 10 MB makes more than about 90 million entities (about
+ * 1.3 GB of memory) by default, while the densest real files (a colour
+ * raster page, 11 entities a byte; a gigabyte of polyline-encoded plot,
+ * a third of an entity a byte) stay well within it.  --max-entities N
+ * sets it (0: no limit).  A batch
  * session (one file of the command line, a script) has one budget for all
  * it does; an interactive one a new budget for each command a person runs.
  *
@@ -35,6 +42,10 @@ constexpr uint64_t kBudgetFloor = 200000;
 // Entities each byte of the input adds.  The densest real files seen make
 // about 11 entities a byte (a colour raster page); plain plots well under 1.
 constexpr uint64_t kBudgetPerByte = 64;
+// The ceiling of the default budget: this many entities, and this many
+// more for every byte of the input.
+constexpr uint64_t kBudgetCeiling = 30000000;
+constexpr uint64_t kBudgetCeilingPerByte = 6;
 
 // A record's strings (a text's content, group codes 1 to 9) take one unit
 // more for every kBudgetTextBytes bytes of them, so that a label kept once

@@ -93,6 +93,13 @@ bool writeDxf(const Drawing &d, int release, const HeaderValues &header, DxfTarg
 bool writeDxf(const Drawing &d, int release, const HeaderValues &header, std::string &out,
               std::string &error);
 
+// The most bytes a saved DXF file may have (0: no limit): a file that
+// would pass it is not finished and the save fails, saying so.  The
+// default is far past any real drawing (the largest benchmark plots write
+// under 2 GB), so that only a runaway conversion meets it.
+constexpr uint64_t kDefaultOutputLimit = uint64_t(8) << 30;
+extern uint64_t dxfOutputLimit;
+
 // How the writer shares the walks of a large drawing among threads: as
 // many as the machine has processors, up to 8 (or `threads` when not 0),
 // for a model space of at least `minRecords` records; the file is the

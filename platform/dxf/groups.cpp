@@ -191,6 +191,7 @@ void Out::takeText(std::string &into) {
 }
 
 bool Out::writeNow() {
+    if (passesLimit()) return false;
     bool direct = false;
     error_ = writeAll(fd_, p_, len_, direct);
     handed_ += len_;
@@ -203,6 +204,7 @@ void Out::handOff() {
         if (error_) len_ = 0;
         return;
     }
+    if (passesLimit()) return;
     if (!bg_ && !inTurn_) {
         struct stat sb;
         inTurn_ = ::fstat(fd_, &sb) != 0 || !S_ISREG(sb.st_mode);
@@ -266,6 +268,10 @@ bool Out::flush() {
         return error_ == 0;
     }
     if (!bg_) return writeNow();
+    if (passesLimit()) {
+        bg_->drain();
+        return false;
+    }
     // What is left fills no whole block: it goes out the usual way.
     if (len_ > 0) {
         {

@@ -8,6 +8,7 @@
 #define MERAVI_PLATFORM_DXF_GROUPS_H
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -49,6 +50,10 @@ public:
     void directAfter(uint64_t bytes) { directAfter_ = bytes; }
     // Bytes handed to the file so far.
     uint64_t handed() const { return handed_; }
+    // A file that would pass this many bytes fails (EFBIG) before the
+    // bytes past it are written; 0: no limit.
+    void limitTo(uint64_t bytes) { limit_ = bytes; }
+    bool overLimit() const { return over_; }
 
     void code(int c) {
         room(8);
@@ -200,6 +205,17 @@ private:
     int fd_;
     int error_ = 0;
     uint64_t handed_ = 0;                // bytes handed on to the file
+    uint64_t limit_ = 0;                 // see limitTo
+    bool over_ = false;
+    // True (and the error set) when the buffer would take the file past
+    // its limit.
+    bool passesLimit() {
+        if (limit_ == 0 || handed_ + len_ <= limit_) return false;
+        over_ = true;
+        error_ = EFBIG;
+        len_ = 0;
+        return true;
+    }
     uint64_t directAfter_ = UINT64_MAX;  // see directAfter
     bool direct_ = false;                // handing on whole blocks for direct writes
     // A full buffer bound for a regular file is written by a thread of its

@@ -207,6 +207,8 @@ int ownRelease(const Drawing &d) {
     return 12;
 }
 
+uint64_t dxfOutputLimit = kDefaultOutputLimit;
+
 namespace {
 
 // A file past this size goes on in direct writes (groups.h) when it is new
@@ -224,17 +226,22 @@ bool writeThrough(const Drawing &d, int release, const HeaderValues &header, Dxf
     int fd = -1;
     if (file && (fd = file->open(error)) < 0) return false;
     int err;
+    std::string limitError;
     {
         // Ended before the target is finished: its last buffer written,
         // its writing thread gone.
         Out o(text, fd);
         if (file && file->fresh()) o.directAfter(kDirectWritesAfter);
+        if (file) o.limitTo(dxfOutputLimit);
         Writer w(d, release, header, o);
         w.write();
         o.flush();
         err = o.error();
+        if (o.overLimit())
+            limitError = "the drawing would pass the most a conversion writes, " + std::to_string(dxfOutputLimit) +
+                    " bytes (--max-output SIZE sets it, 0 for no limit)";
     }
-    if (err) error = std::strerror(err);
+    if (err) error = limitError.empty() ? std::strerror(err) : limitError;
     return file ? file->finish(fd, err == 0, error) : err == 0;
 }
 

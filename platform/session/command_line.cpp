@@ -312,6 +312,29 @@ bool applyPreviewBackground(ParseState &st, const std::string &name, const std::
     return true;
 }
 
+// A size in bytes, with an optional K, M or G (powers of 1024).
+bool applyMaxOutput(ParseState &st, const std::string &name, const std::string &v, std::string &error) {
+    const char *p = v.c_str();
+    char *end = nullptr;
+    errno = 0;
+    unsigned long long n = std::strtoull(p, &end, 10);
+    int shift = 0;
+    if (end != p && *end && !end[1]) {
+        switch (*end) {
+        case 'k': case 'K': shift = 10; break;
+        case 'm': case 'M': shift = 20; break;
+        case 'g': case 'G': shift = 30; break;
+        case 't': case 'T': shift = 40; break;
+        default: shift = -1;
+        }
+        ++end;
+    }
+    if (end == p || *end || shift < 0 || errno || v[0] == '-' || (n >> (62 - shift)) != 0)
+        return (error = name + " needs a size in bytes, such as 500M or 8G (0 for no limit)"), false;
+    st.cl.options.maxOutput = (long long)(n << shift);
+    return true;
+}
+
 bool applyForce(ParseState &st, const std::string &, const std::string &, std::string &) {
     st.cl.options.force = true;
     return true;
@@ -439,7 +462,9 @@ const OptionSpec kOptions[] = {
     {kOutput, nullptr, "--dxf", "12|2000", "DXF release to write (2000 keeps true hatches)", "12", applyDxf},
     {kOutput, nullptr, "--preview", "OUT.png|svg|pdf", "also draw a picture of the result", "none", applyPreview},
     {kOutput, nullptr, "--max-entities", "N", "stop a conversion that would make more than N entities (0: no limit)",
-     "200000 + 64 per byte of FILE", applyMaxEntities},
+     "200000 + 64 per byte of FILE, at most 30 million + 6 per byte", applyMaxEntities},
+    {kOutput, nullptr, "--max-output", "SIZE", "refuse to write a drawing of more than SIZE bytes (K, M, G; 0: no limit)",
+     "8G", applyMaxOutput},
     {kOutput, nullptr, "--preview-background", "white|black",
      "the picture's background (a print reads best as dark ink on white)", "black", applyPreviewBackground},
     {kArchive, "-r", "--recursive", nullptr, "a FILE that is a folder: every file in it and its folders "

@@ -55,6 +55,9 @@ struct SessionOptions {
     std::vector<std::pair<std::string, std::string>> tileOptions;
     // --force: a save may replace a read-only drawing.
     bool force = false;
+    // --max-output: the most bytes a saved DXF may have (0: no limit; -1:
+    // the default, dxf.h).
+    long long maxOutput = -1;
 };
 
 // Whether the session may write a file at path (see writeFolder); false

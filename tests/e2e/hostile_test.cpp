@@ -142,6 +142,8 @@ TEST_F(Hostile, EachEndsCleanlyWithItsStatusAndMessage) {
         {"a jiggle too small for any line", "sample.plt --jiggle 1e-300", 1, "--max-entities", false},
         {"a scale past what a drawing holds", "sample.plt --scale 1e308", 2, "--scale must lie between", false},
         {"a tab in a file name", "$'b\\tc.plt'", 2, "meravi: b\\tc.plt: the file name holds control", false},
+        {"a drawing past --max-output", "sample.plt --max-output 2K", 1, "--max-output SIZE sets it", false},
+        {"--max-output that is no size", "sample.plt --max-output 12X", 2, "--max-output needs a size", false},
         {"no limit for a plain plot", "sample.plt --max-entities 0", 0, "", true},
         {"delta rows repeating a 65,536-byte seed row", "delta.pcl", -1, "", false},
         {"an endless file", "/dev/zero", 1, "", false},
@@ -210,7 +212,7 @@ TEST_F(Hostile, AFileNameWithQuotesReachesThePromptWhole) {
     ASSERT_NE(scale, std::string::npos) << r.out;
     std::string line = r.out.substr(scale, r.out.find('\n', scale) - scale);
     EXPECT_EQ(line.substr(line.size() - 2), " 1") << line;
-    EXPECT_NE(r.out.find("Insertion point: 0,0"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Insertion point <0.0000,0.0000>: 0,0"), std::string::npos) << r.out;
     EXPECT_TRUE(fs::exists(dir / "quoted.dxf"));
 }
 

@@ -102,6 +102,14 @@ TEST(WorkBudget, ASessionMayMakeItsBudgetAndNoMore) {
 TEST(WorkBudget, DefaultGrowsWithTheInput) {
     EXPECT_EQ(platform::defaultBudget(0), platform::kBudgetFloor);
     EXPECT_EQ(platform::defaultBudget(1000), platform::kBudgetFloor + 1000 * platform::kBudgetPerByte);
+    // A few megabytes of dense raster do not grant billions: the default
+    // has a ceiling that grows far more slowly than the budget.
+    const uint64_t tenMegabytes = 10u << 20;
+    EXPECT_EQ(platform::defaultBudget(tenMegabytes),
+              platform::kBudgetCeiling + tenMegabytes * platform::kBudgetCeilingPerByte);
+    EXPECT_LT(platform::defaultBudget(tenMegabytes), 100000000u);
+    // A gigabyte of polyline-encoded plot (a third of an entity a byte) fits.
+    EXPECT_GT(platform::defaultBudget(1ull << 30), (1ull << 30) / 3 * 2);
     // No overflow for any size.
     EXPECT_GT(platform::defaultBudget(UINT64_MAX), platform::defaultBudget(1ull << 40));
     platform::SessionOptions o;

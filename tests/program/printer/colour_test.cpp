@@ -1,5 +1,5 @@
 /*
- * printer_colour_test.cpp - raster pictures in colour and in depth: the
+ * colour_test.cpp - raster pictures in colour and in depth: the
  * planes of a row (ESC*b#V ... ESC*b#W), simple colour palettes
  * (ESC*r#U), configured image data (ESC*v#W) with programmed palette
  * entries, PCL3GUI raster configuration (ESC*g#W), adaptive compression,

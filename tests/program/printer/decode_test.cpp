@@ -1,5 +1,5 @@
 /*
- * printer_decode_test.cpp - raster row decoding (unencoded, run-length,
+ * decode_test.cpp - raster row decoding (unencoded, run-length,
  * TIFF PackBits, delta row against the seed row) and the cutting of a
  * decoded row into runs of set dots.  Pure functions, no host.
  */

@@ -1,5 +1,5 @@
 /*
- * printer_raster_test.cpp - PCL rectangles (each fill type) and raster
+ * raster_test.cpp - PCL rectangles (each fill type) and raster
  * graphics (compression modes, row offsets, blocks, truncated and
  * malformed rows) converted end to end through the stand-in host.
  */
