@@ -11,6 +11,7 @@
 
 #include "host/ads.h"
 
+#include "hpgl/pages.h"
 #include "hpgl/state.h"
 
 // ---- Frames (coords.cpp) ----------------------------------------------------
@@ -147,14 +148,19 @@ inline short plotToDrawing(ads_point point) {
     // plot-size measure does.
     double minX = s.extMin[X] >= 1e37 ? 0.0 : s.extMin[X];
     double minY = s.extMin[Y] >= 1e37 ? 0.0 : s.extMin[Y];
-    point[X] = (paper[X] - minX) * s.drawingScale + s.insertionPoint[X];
-    point[Y] = (paper[Y] - minY) * s.drawingScale + s.insertionPoint[Y] - s.plotHeight;
+    point[X] = (paper[X] - minX + plotpages::offset[0]) * s.drawingScale + s.insertionPoint[X];
+    point[Y] = (paper[Y] - minY + plotpages::offset[1]) * s.drawingScale + s.insertionPoint[Y] - s.plotHeight;
     return 1;
 }
 
 // widenExtents (interp.h), inline for the pen's moves.
 inline void widenExtentsBy(const PlotPoint point) {
     HpglState &s = hpglState;
+    // A plot's pages: each has ink, and only the selected ones are measured.
+    if (s.printerMode == 0 && s.plainTextFile == 0) {
+        plotpages::inked = true;
+        if (!plotpages::measured) return;
+    }
     ads_point p = {point[X], point[Y], point[Z]};
     // A printer file measures its pages in the drawing (printExtMin/Max):
     // the HP-GL/2 sections it holds are measured where they are drawn, a
