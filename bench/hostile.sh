@@ -7,7 +7,8 @@
 # message.  The cases the work budget stops are run a second time with
 # --max-entities 0 in the same run, to show what the budget saves.
 #
-#   bench/hostile.sh            (BUILD=build by default; TIMEOUT=120 s a run)
+#   bench/hostile.sh            (BUILD=build by default; TIMEOUT=120 s a run;
+#                               BIG=big-pu-pd.plt adds the address-space rows)
 #
 # tests/e2e/hostile_test.cpp checks the statuses and messages; this script
 # only measures.
@@ -87,7 +88,8 @@ run() {
   local first=${1:-} insz=0
   [ -f "$first" ] && insz=$(stat -c %s "$first")
   if [ "$first" = /dev/zero ] || [ "$stdin" = /dev/zero ]; then insz=inf; fi
-  timeout -s KILL "$limit" /usr/bin/time -v -o time.txt "$meravi" -q "$@" -o out.dxf \
+  # WRAP: a command the run goes through (prlimit for a memory limit).
+  timeout -s KILL "$limit" /usr/bin/time -v -o time.txt ${WRAP:-} "$meravi" -q "$@" -o out.dxf \
     < "$stdin" > stdout.txt 2> stderr.txt
   local st=$?
   local secs rss outsz=0 amp=-
@@ -133,3 +135,9 @@ for k in 1 2 4; do run "a number of millions of digits, ${k}x" /dev/null digits-
 for k in 1 2 4; do run "megabytes of ESC bytes, ${k}x" /dev/null esc-${k}x.pcl; done
 for n in 1 4 12; do run "600 dpi grey, $n page(s)" /dev/null grey-${n}p.pcl; done
 run "sample.plt (a plain plot)" /dev/null sample.plt
+# The 105 MB plot of bench/gen_big.sh (BIG=FILE) under an address-space
+# limit just above what it needs: as quick as without it.
+if [ -n "${BIG:-}" ] && [ -f "$BIG" ]; then
+  run "big plot" /dev/null "$BIG"
+  WRAP="prlimit --as=100000000 --" run "  ... in 100 MB of address space" /dev/null "$BIG"
+fi

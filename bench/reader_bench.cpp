@@ -60,13 +60,11 @@ double limitsPass(const std::string &path) {
     beginCommand();
     installLimitsSinks();
     hpglState.drawingScale = 1.0 / 1016;
-    plotFile = std::fopen(path.c_str(), "rb");
-    if (!plotFile) return -1;
+    if (!openPlotFile(path.c_str())) return -1;
     auto t0 = std::chrono::steady_clock::now();
     runPass();
     double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (plotFile) std::fclose(plotFile);
-    plotFile = nullptr;
+    closePlotFile();
     return s;
 }
 

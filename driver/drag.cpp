@@ -155,6 +155,10 @@ short dragInsertionPoint(const char *prompt, ads_point result) {
                     std::string line = std::string("\n") + prompt + typed;
                     ads_prompt(line.c_str());
                 }
+            } else if ((c == 13 || c == 32) && typedLen == 0 && snapOverride.empty()) {
+                // Enter alone takes the prompt's default (the caller's).
+                removeOutline();
+                return RTNONE;
             } else if (c == 13 || c == 32) {
                 char work[kMaxTyped + 1];
                 std::memcpy(work, typed, typedLen + 1);

@@ -41,7 +41,6 @@ ConversionSettings settings = settingsAtLoad;
 short acadVersion = 0;
 double elevation = 0.0;
 short userCancelled = 0;
-FILE *plotFile = nullptr;
 
 PointSinkFn pointSink = pointDraw;
 LabelSinkFn labelSink = labelDraw;
@@ -49,12 +48,6 @@ PolygonSinkFn polygonSink = polygonDraw;
 TextSinkFn textSink = textDraw;
 
 namespace {
-
-// The plot file's stream buffer, for the printer reader's byte-at-a-time
-// reads.  The HPGL reader reads blocks larger than it, which the stream
-// then reads straight into the block instead of copying them through here.
-const size_t FILE_BUFFER_SIZE = 1 << 16;
-std::vector<char> fileBuffer;
 
 unsigned long errorsReported = 0;   // grows with every reportError
 
@@ -101,32 +94,32 @@ bool isTextDxf(const unsigned char *head, size_t n) {
     return false;
 }
 
-// Reads up to size bytes of the file's head into head (n of them; the
-// file is left at its start) and gives the refusal of the known format
+// Reads up to size bytes of the plot file's head into head (n of them;
+// the file is left at its start) and gives the refusal of the known format
 // they begin with, or null.
-const char *signatureRefusal(std::FILE *f, unsigned char *head, size_t size, size_t &n) {
-    std::rewind(f);
-    n = std::fread(head, 1, size, f);
-    std::rewind(f);
+const char *signatureRefusal(unsigned char *head, size_t size, size_t &n) {
+    plotInput.rewind();
+    n = plotInput.read(head, size);
+    plotInput.rewind();
     for (const KnownFormat &k : knownFormats)
         if (n >= k.length && std::memcmp(head, k.signature, k.length) == 0) return k.refusal;
     return nullptr;
 }
 
 // The refusal of a file of another kind that reads as text, or null.
-const char *textFormatRefusal(std::FILE *f) {
+const char *textFormatRefusal() {
     unsigned char head[512] = {0};
     size_t n;
-    if (const char *refusal = signatureRefusal(f, head, sizeof head, n)) return refusal;
+    if (const char *refusal = signatureRefusal(head, sizeof head, n)) return refusal;
     if (isTextDxf(head, n)) return "DXF drawings are not supported as plots";
     return nullptr;
 }
 
 // The refusal of a file that is neither HPGL nor text.
-const char *refusalOf(std::FILE *f) {
+const char *refusalOf() {
     unsigned char head[32] = {0};
     size_t n;
-    const char *refusal = signatureRefusal(f, head, sizeof head, n);
+    const char *refusal = signatureRefusal(head, sizeof head, n);
     return refusal ? refusal : "Not HPGL or ASCII format";
 }
 
@@ -170,15 +163,6 @@ void beginCommand() {
     resetPlotCommands();
 }
 
-namespace {
-
-void closePlotFile() {
-    if (plotFile) std::fclose(plotFile);
-    plotFile = nullptr;
-}
-
-}  // namespace
-
 // Zooms out to the smallest window that holds the current view and the
 // plot's corners a (upper left) and b (lower right).  Without the view's
 // variables nothing is decided.
@@ -213,10 +197,10 @@ short wantUndoGroup() {
 // read again from its start afterwards).
 static bool startsAsPrinterJob() {
     if (!plotFile) return false;
-    std::rewind(plotFile);
+    plotFile->rewind();
     bool esc = false;
-    for (int n = 0, c; n < 1024 && !esc && (c = std::getc(plotFile)) != EOF; n++) esc = c == ESC;
-    std::rewind(plotFile);
+    for (int n = 0, c; n < 1024 && !esc && (c = plotFile->get()) != EOF; n++) esc = c == ESC;
+    plotFile->rewind();
     return esc;
 }
 
@@ -227,14 +211,10 @@ short runConversion() {
     s.inPolygonMode = 0;
     s.drawingScale = userScale * 1.0 / PLOTTER_UNITS_PER_INCH;
 
-    plotFile = std::fopen(plotFileName.c_str(), "rb");
-    if (!plotFile) {
+    if (!openPlotFile(plotFileName.c_str())) {
         reportError("opening file \"%s\"\n", plotFileName.c_str());
         return RTERROR;
     }
-    if (fileBuffer.size() != FILE_BUFFER_SIZE) fileBuffer.assign(FILE_BUFFER_SIZE, 0);
-    if (std::setvbuf(plotFile, fileBuffer.data(), _IOFBF, fileBuffer.size()) != 0)
-        ads_printf("ERROR: %s\n", "allocating file buffer");   // the stream's own buffer serves
 
     // Tell the file's kind.  A read error closes the file: the run stops.
     if (isPclXlFile()) {
@@ -246,7 +226,7 @@ short runConversion() {
     if (!plotFile) return RTERROR;
     if (!hpgl) {
         ads_printf("\nNot HPGL format...");
-        if (const char *refused = textFormatRefusal(plotFile)) {
+        if (const char *refused = textFormatRefusal()) {
             ads_alert(refused);
             closePlotFile();
             return RTNORM;
@@ -254,7 +234,7 @@ short runConversion() {
         short text = isTextFile();
         if (!plotFile) return RTERROR;
         if (!text) {
-            ads_alert(refusalOf(plotFile));
+            ads_alert(refusalOf());
             closePlotFile();
             return RTNORM;
         }
@@ -295,9 +275,21 @@ short runConversion() {
         return RTERROR;
     }
 
+    // The default, shown and taken by Enter: the last insertion point of
+    // the session, 0,0 at first.
+    static ads_point lastInsertion = {0.0, 0.0, 0.0};
+    char dx[64] = "0", dy[64] = "0";
+    if (ads_rtos(lastInsertion[X], -1, -1, dx) != RTNORM) std::snprintf(dx, sizeof dx, "%g", lastInsertion[X]);
+    if (ads_rtos(lastInsertion[Y], -1, -1, dy) != RTNORM) std::snprintf(dy, sizeof dy, "%g", lastInsertion[Y]);
+    std::string pointPrompt = std::string("Insertion point <") + dx + "," + dy + ">: ";
     ads_point where = {0.0, 0.0, 0.0};
-    int answer = acadVersion >= 12 ? dragInsertionPoint("Insertion point: ", where)
-                                   : ads_getpoint(nullptr, "Insertion point: ", where);
+    int answer = acadVersion >= 12 ? dragInsertionPoint(pointPrompt.c_str(), where)
+                                   : ads_getpoint(nullptr, pointPrompt.c_str(), where);
+    if (answer == RTNONE) {
+        std::memcpy(where, lastInsertion, sizeof(ads_point));
+        answer = RTNORM;
+    }
+    if (answer == RTNORM) std::memcpy(lastInsertion, where, sizeof(ads_point));
     if (answer == RTCAN || answer == RTERROR) {
         closePlotFile();
         restoreEcho();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/ads.h"
+#include "hpgl/input.h"
 
 // ---- Values kept while the program is loaded ----------------------------
 
@@ -28,7 +29,7 @@ struct ConversionSettings {
     short pageVert;        // page_horiz / page_vert: 0 side by side, 1 stacked
     short rasterMode;      // raster_mode, 1 or 2
     short replaceStyles;   // replace_styles, shown only
-    double lineWidth;      // line_width, drawing units
+    double lineWidth;      // line_width, page inches (drawing units at scale 1)
     short transColor;      // trans_color, colour number 1..256
     short userUnits;       // user_units: 1 makes one HPGL user unit one plotted inch
     short solidFills;      // solid_fills: 1 solid fills as SOLID strips, not hatches
@@ -44,7 +45,7 @@ extern const ConversionSettings settingsAtLoad;
 extern short acadVersion;    // host's major release, read at each command
 extern double elevation;     // host's ELEVATION, read at each command
 extern short userCancelled;  // 1 after a user break in a pass
-extern FILE *plotFile;       // the open plot file, or null
+// plotFile, the open plot file or null: hpgl/input.h
 
 // ---- PlotSinks -----------------------------------------------------------
 

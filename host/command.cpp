@@ -6,6 +6,7 @@
 #include "host/command.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "driver/dialogs.h"
@@ -53,12 +54,25 @@ int conversionCommand() {
     char name[1024] = "";
     std::string prompt = "\nEnter HPGL filename: ";
     if (!isBlank(plotFileName.c_str())) prompt = "\nEnter HPGL filename <" + plotFileName + ">: ";
-    int status = ads_getstring(0, prompt.c_str(), name);
+    // The whole line is the name (a name may hold blanks), "~/" the home
+    // folder; a file that cannot be opened is said at once, before the scale.
+    int status = ads_getstring(1, prompt.c_str(), name);
     if (status == RTCAN || status != RTNORM) return 1;
-    if (isBlank(name)) {
+    std::string typed = name;
+    while (!typed.empty() && (typed.back() == ' ' || typed.back() == '\t')) typed.pop_back();
+    while (!typed.empty() && (typed.front() == ' ' || typed.front() == '\t')) typed.erase(0, 1);
+    if ((typed == "~" || typed.compare(0, 2, "~/") == 0) && std::getenv("HOME"))
+        typed = std::string(std::getenv("HOME")) + typed.substr(1);
+    if (typed.empty()) {
         if (isBlank(plotFileName.c_str())) return 1;
     } else {
-        plotFileName = name;
+        plotFileName = typed;
+    }
+    if (std::FILE *f = std::fopen(plotFileName.c_str(), "rb")) {
+        std::fclose(f);
+    } else {
+        ads_printf("ERROR: opening file \"%s\"\n", plotFileName.c_str());
+        return 1;
     }
     ads_real scale = userScale;
     char shown[512] = "";

@@ -23,6 +23,7 @@
 #include "driver/run.h"
 #include "host/constants.h"
 #include "hpgl/clip.h"
+#include "hpgl/coords.h"
 #include "hpgl/interp.h"
 #include "hpgl/output.h"
 #include "hpgl/pages.h"

@@ -9,6 +9,7 @@
 #define MERAVI_HPGL_PARSE_H
 
 #include "host/ads.h"
+#include "host/constants.h"
 
 extern const char numberChars[];  // "+-.0123456789\""
 extern const char parmChars[];    // " \t,+-.0123456789"
@@ -40,6 +41,25 @@ enum InstructionSyntax : unsigned char {
     SYNTAX_LABEL,         // text up to the label terminator, over ";" and line ends when it follows soon
     SYNTAX_ENCODED,       // encoded data, over line ends up to ";"
 };
+
+// How the statement reader cuts statements of every syntax from the
+// file, byte by byte: a statement ends at its terminator ";" or at a line
+// feed, a carriage return is dropped (but kept in a label's text, where
+// it moves the pen), and an ESC ends it too, where the printer reader
+// takes the file.  Encoded data (SYNTAX_ENCODED) goes on over line feeds,
+// dropping them.  Every other byte is the statement's text.  The reader's byte tables, its vector test and its fast path for
+// the commonest statements are all made from this at compile time.
+enum StatementByte : unsigned char {
+    BYTE_TEXT = 0,
+    BYTE_TERMINATOR,
+    BYTE_LINE_FEED,
+    BYTE_DROPPED,
+    BYTE_ESCAPE,
+};
+constexpr StatementByte statementByte(unsigned char c) {
+    return c == ';' ? BYTE_TERMINATOR : c == '\n' ? BYTE_LINE_FEED : c == '\r' ? BYTE_DROPPED
+           : c == ESC ? BYTE_ESCAPE : BYTE_TEXT;
+}
 
 struct InstructionEntry {
     const char *mnemonic;        // two upper-case letters; null ends the table

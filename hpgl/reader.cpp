@@ -31,6 +31,7 @@
 
 #include "driver/run.h"
 #include "host/constants.h"
+#include "hpgl/input.h"
 #include "hpgl/interp.h"
 #include "hpgl/output.h"
 #include "hpgl/pages.h"
@@ -53,7 +54,7 @@ const size_t LABEL_LOOKAHEAD = 4096;
 const size_t ENCODED_CHUNK = 1 << 16;
 // The format test reads no further than this into the file.
 const long long DETECT_PREFIX = 1 << 20;
-const long long UNBOUNDED = std::numeric_limits<long long>::max();
+const long long UNBOUNDED = PlotInput::UNBOUNDED;
 
 // The statement being read: its length, and how it ended.
 size_t stmtLen = 0;
@@ -63,48 +64,15 @@ enum EndKind { END_TERMINATOR, END_LINEFEED, END_ESC, END_EOF, END_SPLIT, END_MO
 EndKind stmtEnd = END_TERMINATOR;
 int heldChar = NONE;   // character that begins the next statement
 int lastChar = NONE;   // character read last
-long long bytesLeft = UNBOUNDED;   // what the reader may still take from the file
 
 inline bool isDigit(int c) { return c >= '0' && c <= '9'; }
 inline bool isLetter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 inline int upper(int c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
 
-// The reader takes the file a block at a time.  The printer reader reads
-// plotFile itself: before it runs, the stream is put where the reader has
-// got to (handOver), and afterwards the reader goes on from where the
-// stream is (takeBack).
-const size_t BLOCK_SIZE = 1 << 18;
-std::unique_ptr<unsigned char[]> block;
-size_t blockPos = 0, blockEnd = 0;   // the next byte, the end of what was read
-long long blockStart = 0;            // the file offset of block[0]
-
-// Reads more of the file behind what the block holds (from blockEnd on),
-// within what the reader may take.  Returns the number of bytes added.
-size_t fillBlock() {
-    if (!plotFile || bytesLeft <= 0) return 0;
-    if (!block) block.reset(new unsigned char[BLOCK_SIZE]);
-    size_t want = BLOCK_SIZE - blockEnd;
-    if ((long long)want > bytesLeft) want = (size_t)bytesLeft;
-    size_t n = std::fread(block.get() + blockEnd, 1, want, plotFile);
-    blockEnd += n;
-    bytesLeft -= (long long)n;
-    return n;
-}
-
-// Moves the unread bytes to the front of the block.
-void compactBlock() {
-    if (blockPos == 0) return;
-    if (blockEnd > blockPos) std::memmove(block.get(), block.get() + blockPos, blockEnd - blockPos);
-    blockStart += (long long)blockPos;
-    blockEnd -= blockPos;
-    blockPos = 0;
-}
-
-int refill() {
-    compactBlock();
-    if (fillBlock() == 0) return EOF;
-    return block[blockPos++];
-}
+// The statements are read from the input's window where they lie
+// (input.h); the printer reader, when an ESC hands it the file, reads the
+// same input on from there, and this reader goes on after what it read.
+PlotInput &input = plotInput;
 
 inline int nextByte() {
     if (heldChar != NONE) {
@@ -112,57 +80,64 @@ inline int nextByte() {
         heldChar = NONE;
         return c;
     }
-    if (blockPos < blockEnd) return block[blockPos++];
-    return refill();
-}
-
-// Makes at least n unread bytes available in the block where the file has
-// them; returns how many there are.
-size_t bytesAhead(size_t n) {
-    if (blockEnd - blockPos < n) {
-        compactBlock();
-        while (blockEnd < n && fillBlock() > 0) {
-        }
-    }
-    return blockEnd - blockPos;
-}
-
-void handOver() {
-    if (!plotFile) return;
-    std::fseek(plotFile, (long)(blockStart + (long long)blockPos), SEEK_SET);
-    blockStart += (long long)blockPos;
-    blockPos = blockEnd = 0;
-}
-
-void takeBack() {
-    blockPos = blockEnd = 0;
-    if (!plotFile) return;
-    long at = std::ftell(plotFile);
-    blockStart = at < 0 ? 0 : at;
+    return input.get();
 }
 
 // From the top of the file, reading at most `limit` bytes.
 void beginReading(long long limit) {
-    rewind(plotFile);
-    blockStart = 0;
-    blockPos = blockEnd = 0;
+    input.rewind();
+    input.limit(limit);
     heldChar = NONE;
     lastChar = NONE;
     stmtLen = 0;
     stmtEnd = END_TERMINATOR;
-    bytesLeft = limit;
 }
 
-// The bytes that end the run of plain statement text: control bytes up to
-// ESC, and ";".
-struct SpecialBytes {
-    bool table[256];
-    SpecialBytes() : table() {
-        for (int c = 0; c <= ESC; ++c) table[c] = true;
-        table[(unsigned char)';'] = true;
-    }
+// ---- The bytes that cut statements: made from statementByte (parse.h)
+// at compile time.
+
+struct ByteRoles {
+    StatementByte of[256];
 };
-const SpecialBytes specialBytes;
+constexpr ByteRoles makeByteRoles() {
+    ByteRoles r{};
+    for (int c = 0; c < 256; ++c) r.of[c] = statementByte((unsigned char)c);
+    return r;
+}
+constexpr ByteRoles byteRoles = makeByteRoles();
+
+// The role of a byte read (c may be EOF: then BYTE_ESCAPE's next, which no
+// byte has).
+constexpr unsigned char BYTE_END_OF_FILE = BYTE_ESCAPE + 1;
+inline unsigned roleOf(int c) { return (unsigned)c < 256 ? (unsigned)byteRoles.of[c] : BYTE_END_OF_FILE; }
+
+// The bytes that are not text, for the vector test of plain runs.
+struct SpecialList {
+    unsigned char bytes[256];
+    int count;
+};
+constexpr SpecialList makeSpecialList() {
+    SpecialList l{};
+    for (int c = 0; c < 256; ++c)
+        if (byteRoles.of[c] != BYTE_TEXT) l.bytes[l.count++] = (unsigned char)c;
+    return l;
+}
+constexpr SpecialList specialBytes = makeSpecialList();
+// The vector test compares each byte with every one of them.
+static_assert(specialBytes.count <= 8, "the vector test compares each byte with every special one");
+
+// The byte of a role that one byte has, for the tests of the motion lane
+// below, which compare with it.
+constexpr unsigned char byteOf(StatementByte role) {
+    unsigned char found = 0;
+    int count = 0;
+    for (int c = 0; c < 256; ++c)
+        if (byteRoles.of[c] == role) found = (unsigned char)c, ++count;
+    return count == 1 ? found : throw "a role of more than one byte";
+}
+constexpr unsigned char TERMINATOR_BYTE = byteOf(BYTE_TERMINATOR);
+constexpr unsigned char LINE_FEED_BYTE = byteOf(BYTE_LINE_FEED);
+constexpr unsigned char DROPPED_BYTE = byteOf(BYTE_DROPPED);
 
 // Makes room for one more byte and the terminating zero.  The buffer grows
 // in steps of 1024 bytes, or by half its size once it is large, so that a
@@ -183,41 +158,46 @@ bool reserve(size_t needed) {
     return true;
 }
 
-// Copies the bytes at from to `to` up to the first special byte or n bytes,
-// whichever comes first; the count copied.  Sixteen bytes at a time where
-// sixteen are there to read and room for sixteen is there to write: bytes
-// past the special one may be written too (within the n of room), they lie
-// beyond the statement's end.
+// Copies the bytes at from to `to` up to the first byte that is not text
+// or n bytes, whichever comes first; the count copied.  Sixteen bytes at a
+// time where sixteen are there to read and room for sixteen is there to
+// write: bytes past the special one may be written too (within the n of
+// room), they lie beyond the statement's end.
 inline size_t plainRun(const unsigned char *from, char *to, size_t n) {
     size_t i = 0;
 #if defined(__SSE2__)
-    const __m128i esc = _mm_set1_epi8((char)ESC);
-    const __m128i semi = _mm_set1_epi8(';');
+    __m128i special[specialBytes.count];
+    for (int k = 0; k < specialBytes.count; ++k) special[k] = _mm_set1_epi8((char)specialBytes.bytes[k]);
     while (i + 16 <= n) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(to + i), v);
-        __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, esc), v);   // bytes 0..ESC
-        unsigned mask = (unsigned)_mm_movemask_epi8(_mm_or_si128(low, _mm_cmpeq_epi8(v, semi)));
+        __m128i hit = _mm_cmpeq_epi8(v, special[0]);
+        for (int k = 1; k < specialBytes.count; ++k) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, special[k]));
+        unsigned mask = (unsigned)_mm_movemask_epi8(hit);
         if (mask) return i + (size_t)__builtin_ctz(mask);
         i += 16;
     }
 #endif
-    for (unsigned char b; i < n && !specialBytes.table[b = from[i]]; ++i) to[i] = (char)b;
+    for (unsigned char b; i < n && byteRoles.of[b = from[i]] == BYTE_TEXT; ++i) to[i] = (char)b;
     return i;
 }
 
-// How the bytes of encoded data are cut: kept, dropped (line ends), or
-// left to the tests of the statement reader (the other control bytes up
-// to ESC, and ";").
+// How the bytes of encoded data are cut: kept (text), dropped (line
+// ends), or left to the tests of the statement reader (its terminator,
+// ESC).
 enum { ENCODED_KEEP, ENCODED_DROP, ENCODED_STOP };
 struct EncodedBytes {
     unsigned char kind[256];
-    EncodedBytes() {
-        for (int c = 0; c < 256; ++c) kind[c] = c > ESC && c != ';' ? ENCODED_KEEP : ENCODED_STOP;
-        kind[(unsigned char)'\n'] = kind[(unsigned char)'\r'] = ENCODED_DROP;
-    }
 };
-const EncodedBytes encodedBytes;
+constexpr EncodedBytes makeEncodedBytes() {
+    EncodedBytes e{};
+    for (int c = 0; c < 256; ++c) {
+        StatementByte r = byteRoles.of[c];
+        e.kind[c] = r == BYTE_TEXT ? ENCODED_KEEP : r == BYTE_LINE_FEED || r == BYTE_DROPPED ? ENCODED_DROP : ENCODED_STOP;
+    }
+    return e;
+}
+constexpr EncodedBytes encodedBytes = makeEncodedBytes();
 
 inline void store(int c) {
     if (stmtLen + 1 >= stmtCap && !reserve(stmtLen + 1)) return;   // no memory: dropped
@@ -303,8 +283,8 @@ void cut(CutMode mode) {
         if (mode == CUT_ENCODED && heldChar == NONE) {
             // Encoded data: its bytes stored and its line ends dropped in
             // one loop, up to a byte the tests below must see.
-            const unsigned char *from = block.get();
-            size_t at = blockPos, end = blockEnd;
+            const unsigned char *from = input.bytes();
+            size_t at = input.at, end = input.end;
             size_t limit = std::min(fastLimit + 1, stmtCap - 1);   // stmtLen stays below both
             char *to = stmtBuf;
             size_t len = stmtLen;
@@ -317,48 +297,49 @@ void cut(CutMode mode) {
                 len += k == ENCODED_KEEP;
                 ++at;
             }
-            if (at > blockPos) prev = from[at - 1];
-            blockPos = at;
+            if (at > input.at) prev = from[at - 1];
+            input.at = at;
             stmtLen = len;
-        } else if (heldChar == NONE && blockPos < blockEnd && stmtLen <= fastLimit && stmtLen + 1 < stmtCap) {
+        } else if (heldChar == NONE && input.at < input.end && stmtLen <= fastLimit && stmtLen + 1 < stmtCap) {
             // The run of plain bytes that the first test below would store
             // one by one, copied at once.
             size_t room = stmtCap - 1 - stmtLen;
             if (fastLimit - stmtLen + 1 < room) room = fastLimit - stmtLen + 1;
-            const unsigned char *from = block.get() + blockPos;
-            size_t n = blockEnd - blockPos < room ? blockEnd - blockPos : room;
+            const unsigned char *from = input.bytes() + input.at;
+            size_t n = input.end - input.at < room ? input.end - input.at : room;
             char *to = stmtBuf + stmtLen;
             size_t i = plainRun(from, to, n);
             if (i > 0) {
                 stmtLen += i;
-                blockPos += i;
+                input.at += i;
                 prev = from[i - 1];
             }
         }
         c = nextByte();
-        if (c > ESC && c != ';' && stmtLen <= fastLimit && stmtLen + 1 < stmtCap) {
+        unsigned role = roleOf(c);
+        if (role == BYTE_TEXT && stmtLen <= fastLimit && stmtLen + 1 < stmtCap) {
             stmtBuf[stmtLen++] = (char)c;
             continue;
         }
-        if (c == EOF) { stmtEnd = END_EOF; break; }
-        if (c == ESC) { store(c); stmtEnd = END_ESC; break; }
+        if (role == BYTE_END_OF_FILE) { stmtEnd = END_EOF; break; }
+        if (role == BYTE_ESCAPE) { store(c); stmtEnd = END_ESC; break; }
         if (mode == CUT_STATEMENT && stmtLen > SPLIT_LENGTH && hpglState.printerMode != 1 &&
             isDigit(prev) && isLetter(c) && !beginsWithTextInstruction()) {
             heldChar = c;
             stmtEnd = END_SPLIT;
             break;
         }
-        if (c == ';') {
+        if (role == BYTE_TERMINATOR) {
             if (mode == CUT_STATEMENT && stmtLen == 0) continue;
             stmtEnd = END_TERMINATOR;
             break;
         }
-        if (c == '\n') {
+        if (role == BYTE_LINE_FEED) {
             if (mode == CUT_ENCODED || (mode == CUT_STATEMENT && stmtLen == 0)) continue;
             stmtEnd = END_LINEFEED;
             break;
         }
-        if (c == '\r' && !beginsWithLabel()) continue;
+        if (role == BYTE_DROPPED && !beginsWithLabel()) continue;
         store(c);
     }
     lastChar = c;
@@ -383,7 +364,7 @@ long long lastPollAt = 0;        // the file offset at the last poll
 // false when the user broke off (which is noted and said).
 bool pollBreak() {
     laneSincePoll = 0;
-    lastPollAt = blockStart + (long long)blockPos;
+    lastPollAt = input.tell();
     if (ads_usrbrk()) {
         userCancelled = 1;
         ads_printf("\nCancelled\n");
@@ -398,7 +379,7 @@ bool pollBreak() {
 static bool readNextStatement() {
     if (!pollBreak()) return false;
     readStatement();
-    if (ferror_unlocked(plotFile)) {
+    if (input.error()) {
         reportError("reading file");
         return false;
     }
@@ -426,15 +407,20 @@ std::vector<double> laneValues(64);
 
 struct LaneBytes {
     bool separator[256];   // " \t,": what the number readers skip
-    bool ender[256];       // what may follow a number: a separator or an end
+    bool ender[256];       // what may follow a number: a separator, or a byte that ends or is dropped
     bool blocked[256];     // label terminators that keep the lane shut
-    LaneBytes() : separator(), ender(), blocked() {
-        for (const char *c = " \t,"; *c; ++c) separator[(unsigned char)*c] = ender[(unsigned char)*c] = true;
-        for (const char *c = ";\n\r"; *c; ++c) ender[(unsigned char)*c] = true;
-        for (const char *c = "Pp0123456789+-"; *c; ++c) blocked[(unsigned char)*c] = true;
-    }
 };
-const LaneBytes laneBytes;
+constexpr LaneBytes makeLaneBytes() {
+    LaneBytes l{};
+    for (const char *c = " \t,"; *c; ++c) l.separator[(unsigned char)*c] = l.ender[(unsigned char)*c] = true;
+    for (int c = 0; c < 256; ++c) {
+        StatementByte r = byteRoles.of[c];
+        if (r == BYTE_TERMINATOR || r == BYTE_LINE_FEED || r == BYTE_DROPPED) l.ender[c] = true;
+    }
+    for (const char *c = "Pp0123456789+-"; *c; ++c) l.blocked[(unsigned char)*c] = true;
+    return l;
+}
+constexpr LaneBytes laneBytes = makeLaneBytes();
 
 // The eight bytes at p as a little-endian word.
 inline uint64_t load8(const unsigned char *p) {
@@ -506,14 +492,14 @@ int scanMotion(const unsigned char *b, size_t pos, size_t end, size_t &next, cha
         while (i < end && separator[b[i]]) ++i;
         if (i >= end) return -1;
         unsigned char c = b[i];
-        if (c == ';' || c == '\n') {
+        if (c == TERMINATOR_BYTE || c == LINE_FEED_BYTE) {
             ended = c;
             next = i + 1;
             break;
         }
-        if (c == '\r') {
-            if (i + 1 >= end || b[i + 1] != '\n') return -1;
-            ended = '\n';
+        if (c == DROPPED_BYTE) {
+            if (i + 1 >= end || b[i + 1] != LINE_FEED_BYTE) return -1;
+            ended = LINE_FEED_BYTE;
             next = i + 2;
             break;
         }
@@ -551,26 +537,26 @@ int scanMotion(const unsigned char *b, size_t pos, size_t end, size_t &next, cha
 // when the user broke off.  sink: what the pass makes of a pair read.
 int takeMotionStatement(void (*sink)(double, double)) {
     if (heldChar != NONE || !stmtBuf) return 0;
-    const unsigned char *b = block.get();
-    size_t pos = blockPos, end = blockEnd;
+    const unsigned char *b = input.bytes();
+    size_t pos = input.at, end = input.end;
     // The ends of statements that nothing stands between, and carriage
     // returns, are skipped as the statement reader skips them.
-    while (pos < end && (b[pos] == ';' || b[pos] == '\n' || b[pos] == '\r')) ++pos;
-    blockPos = pos;
+    while (pos < end && (b[pos] == TERMINATOR_BYTE || b[pos] == LINE_FEED_BYTE || b[pos] == DROPPED_BYTE)) ++pos;
+    input.at = pos;
     if (laneBytes.blocked[(unsigned char)hpglState.labelTerminator]) return 0;
     size_t next;
     char letter;
     int ended;
     int n = scanMotion(b, pos, end, next, letter, ended);
-    if (n < 0 || ferror_unlocked(plotFile)) return 0;
-    if (++laneSincePoll >= LANE_POLL_STATEMENTS || blockStart + (long long)pos - lastPollAt >= LANE_POLL_BYTES) {
+    if (n < 0 || input.error()) return 0;
+    if (++laneSincePoll >= LANE_POLL_STATEMENTS || input.start + (long long)pos - lastPollAt >= LANE_POLL_BYTES) {
         if (!pollBreak()) return -1;
     }
-    blockPos = next;
+    input.at = next;
     stmtLen = 0;
     stmtBuf[0] = '\0';
     parsePtr = stmtBuf;
-    stmtEnd = ended == ';' ? END_TERMINATOR : END_LINEFEED;
+    stmtEnd = ended == TERMINATOR_BYTE ? END_TERMINATOR : END_LINEFEED;
     lastChar = ended;
     HpglState &s = hpglState;
     switch (letter) {
@@ -597,32 +583,33 @@ int takeMotionStatement(void (*sink)(double, double)) {
 void followLabel(char terminator) {
     if (!plotFile || !stmtBuf || heldChar != NONE) return;
     if (stmtEnd != END_LINEFEED && stmtEnd != END_TERMINATOR) return;
-    // The character that ended the statement is the terminator itself.
-    if ((stmtEnd == END_TERMINATOR && terminator == ';') || (stmtEnd == END_LINEFEED && terminator == '\n')) return;
+    // The byte that ended the statement (lastChar) is the terminator itself.
+    if (lastChar == (unsigned char)terminator) return;
     // Carriage returns are not counted: the lookahead may take twice the
     // bytes and a little more.
-    size_t ahead = bytesAhead(2 * LABEL_LOOKAHEAD + 2);
-    const unsigned char *from = block.get() + blockPos;
+    size_t ahead = input.ahead(2 * LABEL_LOOKAHEAD + 2);
+    const unsigned char *from = input.bytes() + input.at;
     size_t kept = 0, i = 0;
     bool found = false;
     bool statementStart = true;   // only blanks since a ";" or a line end
     while (kept < LABEL_LOOKAHEAD && i < ahead) {
         unsigned char c = from[i++];
-        if (c == ESC) break;
-        if (c == '\r') continue;
+        StatementByte role = byteRoles.of[c];
+        if (role == BYTE_ESCAPE) break;
+        if (role == BYTE_DROPPED) continue;
         ++kept;
         if ((char)c == terminator) {
             found = true;
             break;
         }
         if (statementStart && upper(c) == 'L' && i < ahead && upper(from[i]) == 'B') break;
-        if (c == ';' || c == '\n') statementStart = true;
+        if (role == BYTE_TERMINATOR || role == BYTE_LINE_FEED) statementStart = true;
         else if (c != ' ') statementStart = false;
     }
     if (!found) return;
-    store(stmtEnd == END_TERMINATOR ? ';' : '\n');
+    store(lastChar);   // the label's text goes on over it
     for (size_t k = 0; k < i; ++k) store(from[k]);
-    blockPos += i;
+    input.at += i;
     cut(CUT_LINE);
 }
 
@@ -667,8 +654,7 @@ void runPass() {
     beginReading(UNBOUNDED);
     userCancelled = 0;
     if (hpglState.plainTextFile == 1) {
-        readPrinterInput(plotFile);
-        takeBack();
+        readPrinterInput();
         if (!plotFile || userCancelled) {
             ads_printf("\r \r");
             return;
@@ -696,7 +682,7 @@ void runPass() {
             executeInstruction(parsePtr);
             if (userCancelled) break;
         }
-        if (plotFile && ferror_unlocked(plotFile)) {
+        if (plotFile && input.error()) {
             reportError("reading file");
             break;
         }
@@ -711,13 +697,9 @@ short executeInstruction(char *p) {
     if (isBlank(p)) return 0;
     while (*p == ' ') ++p;
     if (*p == hpglState.labelTerminator && *p != '\0') ++p;
-    if (*p == ESC) {
+    if (byteRoles.of[(unsigned char)*p] == BYTE_ESCAPE) {
         parsePtr = p;
-        if (plotFile) {
-            handOver();
-            readPrinterInput(plotFile);
-            takeBack();
-        }
+        if (plotFile) readPrinterInput();
         *p = '\0';
         parsePtr = p;
         return 1;
@@ -951,7 +933,7 @@ short isHpglFile() {
         escape = stmtEnd == END_ESC;
         if (stmtEnd == END_EOF) break;
     }
-    bytesLeft = UNBOUNDED;
+    input.limit(UNBOUNDED);
     // A file whose recognised statements are only escape sequences is a
     // printer file: its text would be lost on the HPGL path.
     bool hpgl = count.recognised > count.unrecognised && count.mnemonics > 0;
@@ -974,7 +956,7 @@ bool entersPclXl(const std::string &line) {
 
 short isPclXlFile() {
     if (!plotFile) return 0;
-    rewind(plotFile);
+    input.rewind();
     // The job header: universal exits (ESC%-12345X) and job language lines;
     // the first other line is the data stream, whose PCL XL header reads
     // ") HP-PCL XL;" or "( HP-PCL XL;" (the byte order).  A line is judged
@@ -987,7 +969,7 @@ short isPclXlFile() {
     for (bool more = true; more && left > 0;) {
         line.clear();
         int c = EOF;
-        while (left > 0 && (c = getc_unlocked(plotFile)) != EOF && c != '\n') {
+        while (left > 0 && (c = input.get()) != EOF && c != '\n') {
             --left;
             if (line.size() < 256) line.push_back((char)c);
         }
@@ -1007,19 +989,19 @@ short isPclXlFile() {
         result = (line[at] == '(' || line[at] == ')') && line.compare(at + 1, 11, " HP-PCL XL;") == 0;
         break;
     }
-    if (ferror(plotFile)) clearerr(plotFile);   // the format tests read it again and report
+    input.clearError();   // the format tests read it again and report
     return result;
 }
 
 short isTextFile() {
     if (!plotFile) return 0;
-    rewind(plotFile);
+    input.rewind();
     unsigned char head[1024];
     size_t n = 0;
     for (; n < sizeof head; ++n) {
-        int c = getc_unlocked(plotFile);
+        int c = input.get();
         if (c == EOF) {
-            if (ferror(plotFile)) {
+            if (input.error()) {
                 reportError("reading file");
                 return 1;
             }
@@ -1035,25 +1017,20 @@ short isTextFile() {
     return 1;
 }
 
-int readPlotChar() { return plotFile ? getc_unlocked(plotFile) : EOF; }
+int readPlotChar() { return plotFile ? input.get() : EOF; }
 
-void unreadPlotChar(int c) {
-    if (plotFile && c != EOF) ungetc(c, plotFile);
+void unreadPlotChar() {
+    if (plotFile) input.unget();
 }
 
 short readPlotBytes(unsigned char *buffer, long count) {
     if (!plotFile) return 0;
-    long n = 0;
-    for (; n < count; ++n) {
-        int c = getc_unlocked(plotFile);
-        if (c == EOF) break;
-        buffer[n] = (unsigned char)c;
-    }
-    if (ferror(plotFile)) {
+    size_t n = count > 0 ? input.read(buffer, (size_t)count) : 0;
+    if (input.error()) {
         reportError("reading file");
         return 0;
     }
-    if (n < count) {
+    if ((long)n < count) {
         reportError("Unexpected End of File encountered");
         return 0;
     }
@@ -1063,5 +1040,5 @@ short readPlotBytes(unsigned char *buffer, long count) {
 // Skips the whole count: data blocks of 64 KB and more stay in step.
 void skipPlotBytes(long count) {
     if (!plotFile || count <= 0) return;
-    fseek(plotFile, count, SEEK_CUR);
+    input.skip(count);
 }

@@ -27,8 +27,10 @@ short findInstruction(const char *mnemonic);
 // chunk and puts parsePtr at its start.  1 when data was added.
 short moreEncodedData();
 
+// The printer reader's reads of the plot file, through the one input
+// (input.h) at the position the statement reader left.
 int readPlotChar();                        // 0..255 or EOF
-void unreadPlotChar(int c);                // pushes one byte back
+void unreadPlotChar();                     // the byte read last goes back
 short readPlotBytes(unsigned char *buffer, long count);
 void skipPlotBytes(long count);
 

@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <string>
 
-short readPrinterInput(FILE *file);
+// Reads the plot file's printer input from where the HPGL reader stopped
+// (at the top of a printer file's pass, from its start).
+short readPrinterInput();
 short textLimits(std::string &text);
 short textDraw(std::string &text);
 short typefaceIndexFor(short typefaceNumber);

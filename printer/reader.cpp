@@ -472,11 +472,11 @@ static bool readPiece(bool lineMode, bool &continues) {
         if (!plotFile) return false;
         int c = readPlotChar();
         if (c == EOF) {
-            if (ferror(plotFile)) return false;
+            if (plotFile->error()) return false;
             break;
         }
         if (c == ESC && !sequence.empty()) {
-            unreadPlotChar(c);
+            unreadPlotChar();
             break;
         }
         sequence.push_back((char)c);
@@ -495,13 +495,13 @@ static bool readPiece(bool lineMode, bool &continues) {
     return !sequence.empty();
 }
 
-short readPrinterInput(FILE *file) {
-    if (!file) return 0;
+short readPrinterInput() {
+    if (!plotFile) return 0;
     bool lineMode = hpglState.plainTextFile != 0;
     // At the top of a printer file's pass the reader starts the file in
     // PCL; otherwise the HPGL loop has just consumed the ESC that begins
     // the sequence, and it goes back into the input.
-    bool passStart = lineMode && ftell(file) == 0;
+    bool passStart = lineMode && plotFile->tell() == 0;
     // PrinterState is set back to its defaults for each pass: the raster
     // decoder (seed rows, colours, palette) starts again with it, also when
     // the PCL comes inside an HP-GL file.
@@ -514,7 +514,7 @@ short readPrinterInput(FILE *file) {
         resetRaster();
         progressCount = 0;
     } else {
-        unreadPlotChar(ESC);
+        unreadPlotChar();   // the ESC
     }
 
     for (;;) {

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/session/messages.h"
+#include "platform/session/session.h"
 
 namespace platform {
 
@@ -74,7 +75,7 @@ bool budgetTake(uint64_t n) {
                       "Stopped: the conversion would make more than %llu entities, the limit for an "
                       "input of this size (--max-entities N sets it, 0 for no limit); nothing was saved.",
                       (unsigned long long)limit);
-    hostError(std::string("\n") + message + "\n");
+    hostOut(std::string("\n") + message + "\n");
     abortSession(1, message);
     return false;
 }

@@ -137,7 +137,7 @@ const Group *findIn(const Group *g, size_t n, int code) {
 
 const Group *findIn(const std::vector<Group> &g, int code) { return findIn(g.data(), g.size(), code); }
 
-// Turns a list into groups (group 0 first), skipping -1, -3 and 5.  False
+// Turns a list into groups (group 0 first), skipping -1, -2, -3 and 5.  False
 // with the reason when a node cannot be a group.
 bool listToGroups(Drawing &d, const resbuf *list, std::vector<Group> &out, int &type, const char *&why) {
     out.clear();

@@ -45,9 +45,10 @@ void resetEntityState();
 // when tables shrink (undo).
 void forgetLayerCache();
 
-// ads_entmake takes LINE, VERTEX, POLYLINE, SEQEND, SOLID, TRACE, 3DFACE
-// and POINT lists of the common shape a shorter way, with the same results; tests turn that off to
-// compare the two ways.
+// ads_entmake decodes LINE, VERTEX, POLYLINE, SEQEND, SOLID, TRACE, 3DFACE
+// and POINT lists of the common shape a shorter way, into the groups the
+// general way makes, which then pass the same checks; tests turn that off
+// to compare the two ways.
 void setEntmakeShortcut(bool on);
 
 } // namespace platform

@@ -6,24 +6,28 @@
  * A converted plot builds and frees a list for every entity it makes, so
  * nodes come from a free list carved out of chunks of 1024, and a short
  * string lives inside its node ("LINE", "PEN_1" need no allocation of
- * their own).  ads_relrb frees a string only when it does not live in its
- * node.  Sanitizer builds use plain malloc for every node and string, so
- * that the checkers see each one.
+ * their own).  Every build runs this allocator, sanitizer builds and the
+ * fuzzers too: under AddressSanitizer a node on the free list is poisoned
+ * (reading or writing a freed node, or freeing it twice, is reported as
+ * "use-after-poison"), and so are the bytes of a node's inline text behind
+ * its terminating zero.
+ *
+ * What AddressSanitizer cannot see here: a node used through a stale
+ * pointer after the free list handed it out again (there is no
+ * quarantine: a freed node is the next one made), an overrun from one
+ * node's fields into a neighbouring node that is in use, and lists never
+ * given back to ads_relrb (the chunks stay reachable, so LeakSanitizer
+ * does not call them leaks).  For those, build with -DMERAVI_PLAIN_NODES=ON:
+ * every node and every string is then a malloc of its own.
  */
 #include "platform/drawing/resbuf_nodes.h"
+
+#include <sanitizer/asan_interface.h>
 
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define MERAVI_PLAIN_NODES 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MERAVI_PLAIN_NODES 1
-#endif
-#endif
 
 namespace platform {
 
@@ -63,9 +67,11 @@ resbuf *allocNode(short type) {
         for (size_t i = 0; i < chunkNodes; i++) {
             chunk[i].rb.rbnext = (resbuf *)(i + 1 < chunkNodes ? &chunk[i + 1] : nullptr);
         }
+        ASAN_POISON_MEMORY_REGION(chunk, sizeof(FatNode) * chunkNodes);
         freeNodes = chunk;
     }
     FatNode *n = freeNodes;
+    ASAN_UNPOISON_MEMORY_REGION(n, sizeof(FatNode));
     freeNodes = (FatNode *)n->rb.rbnext;
     std::memset(n, 0, sizeof(resbuf));
 #endif
@@ -79,6 +85,7 @@ void freeNode(resbuf *rb) {
 #else
     FatNode *n = (FatNode *)rb;
     n->rb.rbnext = (resbuf *)freeNodes;
+    ASAN_POISON_MEMORY_REGION(n, sizeof(FatNode));
     freeNodes = n;
 #endif
 }
@@ -90,6 +97,8 @@ bool setNodeString(resbuf *rb, const char *text, size_t len) {
         std::memcpy(n->inlineText, text, len);
         n->inlineText[len] = '\0';
         rb->resval.rstring = n->inlineText;
+        // Nothing behind the zero is the string's.
+        ASAN_POISON_MEMORY_REGION(n->inlineText + len + 1, sizeof n->inlineText - len - 1);
         return true;
     }
 #endif

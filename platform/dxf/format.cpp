@@ -42,6 +42,7 @@ struct FreeTable {
 struct NumberCache {
     std::unique_ptr<CachedNumber, FreeTable> table;
     unsigned bits = kCacheBits;
+    bool refused = false;   // no memory for the table: numbers are made without it, never asked again
 };
 thread_local NumberCache numbers;
 
@@ -49,7 +50,10 @@ thread_local NumberCache numbers;
 // a small drawing does not pay for clearing the whole table.
 CachedNumber *numberCache() {
     NumberCache &c = numbers;
-    if (!c.table) c.table.reset((CachedNumber *)std::calloc(size_t(1) << c.bits, sizeof(CachedNumber)));
+    if (!c.table && !c.refused) {
+        c.table.reset((CachedNumber *)std::calloc(size_t(1) << c.bits, sizeof(CachedNumber)));
+        c.refused = !c.table;
+    }
     return c.table.get();
 }
 

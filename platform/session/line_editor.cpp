@@ -3,6 +3,7 @@
  */
 #include "platform/session/line_editor.h"
 
+#include <sys/select.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,19 +26,40 @@ bool historyLoaded = false;
 std::string historyFile;
 bool cancelled = false;
 
-// While a line is read, Ctrl-C interrupts the read (no restart): the
-// key reader then ends the line, and it counts as cancelled.
+// While a line is read, Ctrl-C interrupts the wait for a key: the key
+// reader then ends the line, and it counts as cancelled.  SIGINT is held
+// from the test of the break to the wait, which lets it in, so that a
+// Ctrl-C pressed as the prompt appears, before the wait began, is not
+// lost until the next key.
 int readKey(FILE *in) {
+    int fd = fileno(in);
+    sigset_t interrupt, before;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
     for (;;) {
-        unsigned char c;
-        ssize_t n = ::read(fileno(in), &c, 1);
-        if (n == 1) return c;
-        if (n == 0) return EOF;
-        if (errno != EINTR) return EOF;
+        sigprocmask(SIG_BLOCK, &interrupt, &before);
         if (takeInterrupt()) {
+            sigprocmask(SIG_SETMASK, &before, nullptr);
             cancelled = true;
             return '\n';
         }
+        sigset_t during = before;
+        sigdelset(&during, SIGINT);
+        fd_set keys;
+        FD_ZERO(&keys);
+        FD_SET(fd, &keys);
+        int ready = pselect(fd + 1, &keys, nullptr, nullptr, nullptr, &during);
+        int waitError = errno;
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+        if (ready < 0) {
+            if (waitError == EINTR) continue;
+            return EOF;
+        }
+        unsigned char c;
+        ssize_t n = ::read(fd, &c, 1);
+        if (n == 1) return c;
+        if (n == 0) return EOF;
+        if (errno != EINTR) return EOF;
     }
 }
 

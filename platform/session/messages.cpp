@@ -244,6 +244,7 @@ int readAnswer(const std::string &prompt, AnswerMode mode, InputItem &out) {
         switch (item.kind) {
         case InputKind::Text:
         case InputKind::Enter:
+            if (item.kind == InputKind::Text) noteFileAnswer(item.text);
             echoText(item.text);
             out = item;
             return RTNORM;
@@ -380,21 +381,17 @@ int ads_alert(const char *text) {
     // Nobody can acknowledge the alert of a batch session: say it, fail.
     // A dialog's alert about a value the command line gave names the option.
     if (generatedSession() && dialogShown()) {
-        std::string option = optionOfTile(lastTileKey);
-        hostOut("\n** " + t + " **\n");
-        if (!errorsEchoed())
-            writeDiagnostic((option.empty() ? std::string() : option + " " + lastTileValue + ": ") + t);
-    } else {
-        hostError("\n** " + t + " **\n");
-    }
-    noteAnswerEchoed();
-    if (generatedSession() && dialogShown()) {
         // A setting given on the meravi command line was refused by its
         // dialog: that is a usage error, and nothing is converted.
-        abortSession(2, t);
-    } else {
-        setExitStatus(1);
+        std::string option = optionOfTile(lastTileKey);
+        hostOut("\n** " + t + " **\n");
+        abortSession(2, (option.empty() ? std::string() : option + " " + lastTileValue + ": ") + t);
+        noteAnswerEchoed();
+        return RTNORM;
     }
+    hostError("\n** " + t + " **\n");
+    noteAnswerEchoed();
+    setExitStatus(1);
     return RTNORM;
 }
 

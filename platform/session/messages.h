@@ -39,6 +39,9 @@ std::string diagnosticSubject();
 void noteDiagnostic(const std::string &line);
 // A dialog tile was given a value from the input (an alert that follows
 // names the command-line option that gave it).
+// An answer that may name a file to convert: an untitled drawing a
+// conversion then fills takes the file's name (SAVE's default).
+void noteFileAnswer(const std::string &answer);
 // What the program said the file is: "hpgl", "pcl", "text", "refused".
 void noteFileKind(const std::string &kind);
 void noteTileAnswer(const std::string &key, const std::string &value);
@@ -76,8 +79,9 @@ std::string currentOutputLine();            // the command line's text since its
 void setTypedEcho(const std::string &line); // what the terminal just showed
 bool dialogShown();                         // a dialog is on screen
 bool generatedSession();                    // input made from the meravi command line
-// Ends the session early with the status: the rest of the input is
-// dropped and nothing is saved.
+// Ends the session early with the status, saying why on standard error
+// (the caller has shown it on the command line): the rest of the input
+// is dropped and nothing is saved.
 void abortSession(int status, const std::string &why);
 
 // The name ads_getinput gives (the anonymous block just named, a keyword).

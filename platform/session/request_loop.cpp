@@ -12,8 +12,11 @@
  */
 #include "platform/session/request_loop.h"
 
+#include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -140,7 +143,29 @@ void setAppPath(const std::string &path) {
 
 using namespace platform;
 
+namespace {
+
+// Under a limit on the address space (ulimit -v, prlimit --as) every thread
+// that first allocates asks the C library for an arena of its own, a 64 MB
+// reservation; when that cannot be had the library falls back to the main
+// arena for that one allocation and asks again at the next, a failed mmap
+// for every allocation of every thread (a 1 s conversion took a minute).
+// So the arenas are fitted to the limit up front: as many as a quarter of
+// the limit holds, at least the main one.
+void fitArenasToAddressSpace() {
+#if defined(__GLIBC__) && defined(M_ARENA_MAX)
+    struct rlimit as;
+    if (getrlimit(RLIMIT_AS, &as) != 0 || as.rlim_cur == RLIM_INFINITY) return;
+    const rlim_t arena = rlim_t(64) << 20;
+    rlim_t fit = as.rlim_cur / 4 / arena;
+    mallopt(M_ARENA_MAX, (int)std::max<rlim_t>(1, std::min<rlim_t>(fit, 64)));
+#endif
+}
+
+} // namespace
+
 int ads_init(int argc, char *argv[]) {
+    fitArenasToAddressSpace();
     // A reader of the command line that goes away (meravi plot.plt | head)
     // must not end the conversion before the drawing is saved: writes to a
     // closed pipe just fail.

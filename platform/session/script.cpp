@@ -504,8 +504,13 @@ namespace {
 // A file an answer names is input to the conversion: its size adds to the
 // work budget of a session given no file (budget.h).
 const InputItem &noteNamedFile(const InputItem &item) {
-    if (item.kind == InputKind::Text) budgetNoteAnswer(item.text);
-    else if (item.kind == InputKind::Tile) budgetNoteAnswer(item.value);
+    if (item.kind == InputKind::Text) {
+        budgetNoteAnswer(item.text);
+        noteFileAnswer(item.text);
+    } else if (item.kind == InputKind::Tile) {
+        budgetNoteAnswer(item.value);
+        noteFileAnswer(item.value);
+    }
     return item;
 }
 

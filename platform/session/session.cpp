@@ -86,6 +86,7 @@ struct TextCount {
 };
 std::map<std::string, TextCount> warningTexts;
 std::string fileKind;                // what the program said the file is
+std::string lastFileAnswer;          // the last answer that named a file
 std::map<std::string, WarningKind> warningKinds;
 const long kWarningTextsShown = 5;   // distinct texts of one kind shown
 std::string firstDiagnostic;         // the first line on standard error
@@ -205,7 +206,9 @@ bool dialogShown() { return dialogsShown > 0; }
 bool generatedSession() { return opts.generated; }
 
 void abortSession(int st, const std::string &why) {
-    (void)why;   // the alert has shown it already
+    // On standard error as every error, once: where errors are echoed
+    // there, the command line has said it.
+    if (!why.empty() && !errorsEchoed()) writeDiagnostic(why);
     aborted = true;
     status = st;
     cancelPendingCommand(false);
@@ -230,6 +233,15 @@ void noteAnswerTaken() {
         if (c.now > c.most) c.most = c.now;
         c.now = 0;
     }
+}
+
+void noteFileAnswer(const std::string &answer) {
+    if (answer.empty() || answer.size() > 4096 || !opts.drawingOut.empty()) return;
+    std::string a = answer;
+    if (a.size() >= 2 && a.front() == '"' && a.back() == '"') a = a.substr(1, a.size() - 2);
+    if ((a == "~" || a.compare(0, 2, "~/") == 0) && std::getenv("HOME")) a = std::getenv("HOME") + a.substr(1);
+    struct stat sb;
+    if (::stat(a.c_str(), &sb) == 0 && S_ISREG(sb.st_mode)) lastFileAnswer = a;
 }
 
 void noteFileKind(const std::string &kind) {
@@ -504,6 +516,7 @@ bool startSession(const SessionOptions &options) {
     warningKinds.clear();
     firstDiagnostic.clear();
     fileKind.clear();
+    lastFileAnswer.clear();
     answersTaken = 0;
     startedAt = std::chrono::steady_clock::now();
     echoOnStderr = options.drawingOut == "-" || sameOpenFile(1, 2);
@@ -653,8 +666,18 @@ bool runCommandWordNow(const std::string &word) {
         if (opts.interactive) budgetStart(sessionBudget(), opts.maxEntities >= 0);
         undoBeginStep(w, true);
         undoFunctionRunning(true);
+        bool untitled = sysShort("DWGTITLED", 0) == 0 && opts.drawingOut.empty() && opts.drawingIn.empty();
+        size_t before = drawing().records.size();
         runRegisteredCommand(w);
         undoFunctionRunning(false);
+        // A conversion into an untitled drawing names it after its file,
+        // so that SAVE and END offer plot.dxf rather than UNNAMED.dxf.
+        if (untitled && drawing().records.size() > before && !lastFileAnswer.empty()) {
+            std::string base = baseOf(lastFileAnswer);
+            size_t dot = base.rfind('.');
+            if (dot != std::string::npos && dot > 0) base.erase(dot);
+            if (!base.empty()) setSysStringValue("DWGNAME", base);
+        }
         cancelPendingCommand(false);
         // Answers the command line prepared for a conversion that stopped
         // early (a file of no known kind asks no insertion point) are not

@@ -368,28 +368,45 @@ TEST_F(CommandLine, DrawingUnitsSaidInEveryReleaseThatHasThem) {
 // with unsaved work asking before it discards.
 namespace {
 
-// Plays keys (a Python list of byte strings) to meravi on a pty, with a
-// pause after each; prints what the terminal showed, then the status.
+// Plays keys to meravi on a pty.  The steps (a Python list in a file) are
+// pairs of a key and the prompt the session then waits at (None for the
+// last key: the session ends).  The next key goes when the terminal shows
+// that prompt as readline shows one it reads at: the prompt, then a
+// carriage return and the prompt again, at the end of the output since
+// the key.  A prompt that does not come (in 20 seconds, or at all) leaves
+// "TIMEOUT" in the output (and a session still running then is killed).
+// Prints what the terminal showed, then the status.
 const char *const kPlayKeys =
     "import os, pty, sys, time, select, ast\n"
-    "keys = ast.literal_eval(sys.argv[3])\n"
+    "steps = ast.literal_eval(open(sys.argv[3]).read())\n"
     "pid, fd = pty.fork()\n"
     "if pid == 0:\n"
     "    os.environ['HOME'] = sys.argv[2]\n"
     "    os.execv(sys.argv[1], [sys.argv[1]])\n"
     "out = b''\n"
-    "def drain(t):\n"
-    "    global out\n"
-    "    end = time.time() + t\n"
+    "ended = False\n"
+    "def shown(mark):\n"
+    "    return out[mark:].replace(b'\\x1b[?2004h', b'').replace(b'\\x1b[?2004l', b'')\n"
+    "def wait(mark, prompt, key):\n"
+    "    global out, ended\n"
+    "    end = time.time() + 20\n"
     "    while time.time() < end:\n"
+    "        if prompt is not None and shown(mark).endswith(prompt + b'\\r' + prompt): return\n"
+    "        if ended: break\n"
     "        r, _, _ = select.select([fd], [], [], 0.05)\n"
     "        if r:\n"
-    "            try: out += os.read(fd, 4096)\n"
-    "            except OSError: return\n"
-    "drain(1.0)\n"
-    "for k in keys:\n"
-    "    os.write(fd, k); drain(0.6)\n"
-    "drain(1.0)\n"
+    "            try: b = os.read(fd, 4096)\n"
+    "            except OSError: b = b''\n"
+    "            ended = not b\n"
+    "            out += b\n"
+    "    if prompt is not None or not ended:\n"
+    "        out += b'\\nTIMEOUT after ' + repr(key).encode() + b' waiting for ' + repr(prompt).encode() + b'\\n'\n"
+    "wait(0, b'Command: ', None)\n"
+    "for key, prompt in steps:\n"
+    "    mark = len(out)\n"
+    "    os.write(fd, key)\n"
+    "    wait(mark, prompt, key)\n"
+    "if not ended: os.kill(pid, 9)\n"
     "_, st = os.waitpid(pid, 0)\n"
     "sys.stdout.write(out.decode('latin-1').replace('\\x1b[?2004h', '').replace('\\x1b[?2004l', ''))\n"
     "print('STATUS', os.WEXITSTATUS(st))\n";
@@ -399,8 +416,12 @@ const char *const kPlayKeys =
 TEST_F(CommandLine, InteractiveSessionOnATerminal) {
     writeBytes(dir / "keys.py", kPlayKeys);
     fs::create_directory(dir / "home");
-    Outcome r = sh("/usr/bin/python3 keys.py \"$M\" \"$PWD/home\" \"[b'FOO\\\\r', b'?\\\\r', b'LAYER\\\\r', b'\\\\x03', "
-                   "b'LAYER N ZZ\\\\r\\\\r', b'\\\\x04', b'N\\\\r', b'\\\\x04', b'\\\\x04']\"");
+    writeBytes(dir / "steps.py", R"([(b'FOO\r', b'Command: '), (b'?\r', b'Command: '),
+        (b'LAYER\r', b'?/Make/Set/New/ON/OFF/Color/Ltype/Freeze/Thaw/LOck/Unlock: '), (b'\x03', b'Command: '),
+        (b'LAYER N ZZ\r\r', b'Command: '), (b'\x04', b'Really want to discard all changes to drawing? <N> '),
+        (b'N\r', b'Command: '), (b'\x04', b'Really want to discard all changes to drawing? <N> '),
+        (b'\x04', None)])");
+    Outcome r = sh("/usr/bin/python3 keys.py \"$M\" \"$PWD/home\" steps.py");
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string &o = r.out;
     size_t unknown = o.find("Unknown command \"FOO\"");
@@ -412,6 +433,7 @@ TEST_F(CommandLine, InteractiveSessionOnATerminal) {
     EXPECT_NE(o.find("*Cancel*"), std::string::npos) << o;
     EXPECT_NE(o.find("Really want to discard all changes to drawing? <N> N"), std::string::npos) << o;
     EXPECT_NE(o.find("STATUS 0"), std::string::npos) << o;
+    EXPECT_EQ(o.find("TIMEOUT"), std::string::npos) << o;
     std::string history = readBytes(dir / "home/.meravi_history");
     EXPECT_NE(history.find("FOO\n"), std::string::npos) << history;
     EXPECT_EQ(history.find("\x03"), std::string::npos);
@@ -423,12 +445,43 @@ TEST_F(CommandLine, InteractiveSessionOnATerminal) {
 TEST_F(CommandLine, InteractiveMistakesMendedThenSaved) {
     writeBytes(dir / "keys.py", kPlayKeys);
     fs::create_directory(dir / "home");
-    Outcome r = sh("/usr/bin/python3 keys.py \"$M\" \"$PWD/home\" \"[b'MERAVI\\\\r', b'nosuch.plt\\\\r', b'\\\\r', "
-                   "b'MERAVI\\\\r', b'a.plt\\\\r', b'\\\\r', b'0,0\\\\r', b'SAVE\\\\r', b'saved\\\\r', b'\\\\x04']\"");
+    writeBytes(dir / "steps.py", R"([(b'MERAVI\r', b'Enter HPGL filename: '), (b'nosuch.plt\r', b'Command: '),
+        (b'MERAVI\r', b'Enter HPGL filename <nosuch.plt>: '), (b'a.plt\r', b'Enter Plot Scale: 1 = <1.0000>: '),
+        (b'\r', b'Insertion point <0.0000,0.0000>: '), (b'0,0\r', b'Command: '),
+        (b'SAVE\r', b'File name <a.dxf>: '), (b'saved\r', b'Command: '), (b'\x04', None)])");
+    Outcome r = sh("/usr/bin/python3 keys.py \"$M\" \"$PWD/home\" steps.py");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("Enter Plot Scale: 1 = <1.0000>"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("opening file"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Saved saved.dxf"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("STATUS 0"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("TIMEOUT"), std::string::npos) << r.out;
     EXPECT_TRUE(has("saved.dxf"));
+}
+
+// Enter at every prompt of a terminal session takes the default shown: the
+// scale, the insertion point (no object snap waits for a pick), the name
+// SAVE offers, which is the plot's.  A name is the whole line, blanks and
+// "~/" included, and one that cannot be opened is said before the scale.
+TEST_F(CommandLine, EnterAtEveryPromptOfATerminalSession) {
+    writeBytes(dir / "keys.py", kPlayKeys);
+    fs::create_directory(dir / "home");
+    fs::copy_file(dir / "a.plt", dir / "home/Floor Plan #2.plt");
+    writeBytes(dir / "steps.py", R"([(b'MERAVI\r', b'Enter HPGL filename: '), (b'nosuch.plt\r', b'Command: '),
+        (b'MERAVI\r', b'Enter HPGL filename <nosuch.plt>: '),
+        (b'~/Floor Plan #2.plt\r', b'Enter Plot Scale: 1 = <1.0000>: '),
+        (b'\r', b'Insertion point <0.0000,0.0000>: '), (b'\r', b'Command: '),
+        (b'SAVE\r', b'File name <Floor Plan #2.dxf>: '), (b'\r', b'Command: '), (b'\x04', None)])");
+    Outcome r = sh("/usr/bin/python3 keys.py \"$M\" \"$PWD/home\" steps.py");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string &o = r.out;
+    size_t missing = o.find("opening file \"nosuch.plt\"");
+    ASSERT_NE(missing, std::string::npos) << o;
+    EXPECT_LT(missing, o.find("Enter Plot Scale")) << "the missing file was named after the scale prompt:\n" << o;
+    EXPECT_NE(o.find("Insertion point <0.0000,0.0000>: "), std::string::npos) << o;
+    EXPECT_EQ(o.find("of/to"), std::string::npos) << o;
+    EXPECT_NE(o.find("File name <Floor Plan #2.dxf>"), std::string::npos) << o;
+    EXPECT_NE(o.find("STATUS 0"), std::string::npos) << o;
+    EXPECT_EQ(o.find("TIMEOUT"), std::string::npos) << o;
+    EXPECT_TRUE(has("Floor Plan #2.dxf"));
 }

@@ -212,7 +212,7 @@ TEST_F(Hostile, AFileNameWithQuotesReachesThePromptWhole) {
     ASSERT_NE(scale, std::string::npos) << r.out;
     std::string line = r.out.substr(scale, r.out.find('\n', scale) - scale);
     EXPECT_EQ(line.substr(line.size() - 2), " 1") << line;
-    EXPECT_NE(r.out.find("Insertion point: 0,0"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Insertion point <0.0000,0.0000>: 0,0"), std::string::npos) << r.out;
     EXPECT_TRUE(fs::exists(dir / "quoted.dxf"));
 }
 

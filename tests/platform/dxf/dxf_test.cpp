@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -26,10 +27,12 @@
 #include "platform/drawing/database.h"
 #include "platform/dxf/dxf.h"
 #include "platform/session/save_target.h"
+#include "tests/harness/dxf_objects.h"
 #include "tests/harness/files.h"
 #include "tests/harness/records.h"
 
 using namespace platform;
+using harness::DxfObjects;
 using harness::Rec;
 
 namespace {
@@ -156,23 +159,25 @@ TEST(DxfWrite, ReleaseTwelveSkeleton) {
     Drawing d;
     sampleDrawing(d);
     std::string s = writeOrDie(d, 12);
-    EXPECT_NE(s.find("$ACADVER\n  1\nAC1009\n"), std::string::npos);
-    EXPECT_NE(s.find("$DWGCODEPAGE\n  3\nANSI_1252\n"), std::string::npos);
-    EXPECT_NE(s.find("$HANDLING\n 70\n1\n"), std::string::npos);
+    DxfObjects f(s);
+    EXPECT_EQ(f.header("$ACADVER").value(1), "AC1009");
+    EXPECT_EQ(f.header("$DWGCODEPAGE").value(3), "ANSI_1252");
+    EXPECT_EQ(f.header("$HANDLING").value(70), "1");
     // Degrees in the file: ARC end 90, TEXT rotation 30 and oblique 15.
-    EXPECT_NE(s.find(" 51\n90.0\n"), std::string::npos);
-    EXPECT_NE(s.find(" 50\n30.0\n"), std::string::npos);
-    EXPECT_NE(s.find(" 51\n15.0\n"), std::string::npos);
-    // SEQEND and ENDBLK carry a layer; the anonymous block its flag.
-    EXPECT_NE(s.find("SEQEND\n  5\n"), std::string::npos);
-    size_t seq = s.find("SEQEND\n");
-    EXPECT_NE(s.substr(seq, 40).find("  8\nPEN_2\n"), std::string::npos);
-    size_t endblk = s.find("ENDBLK\n");
-    EXPECT_NE(s.substr(endblk, 40).find("  8\n0\n"), std::string::npos);
-    EXPECT_NE(s.find("  2\n*U1\n 70\n1\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"), std::string::npos);
+    EXPECT_EQ(f.first("ARC", "ENTITIES").value(51), "90.0");
+    EXPECT_EQ(f.first("TEXT", "ENTITIES").value(50), "30.0");
+    EXPECT_EQ(f.first("TEXT", "ENTITIES").value(51), "15.0");
+    // SEQEND and ENDBLK carry a layer (and SEQEND its handle first); the
+    // anonymous block its flag.
+    const harness::DxfObject &seqend = f.first("SEQEND", "ENTITIES");
+    ASSERT_FALSE(seqend.groups.empty());
+    EXPECT_EQ(seqend.groups[0].code, 5);
+    EXPECT_EQ(seqend.value(8), "PEN_2");
+    EXPECT_EQ(f.first("ENDBLK", "BLOCKS").value(8), "0");
+    EXPECT_TRUE(f.named("BLOCK", "*U1").holds({{2, "*U1"}, {70, "1"}, {10, "0.0"}, {20, "0.0"}, {30, "0.0"}}));
     // Extents: the drawing from the circle's left (-4.25) to the hatch (30).
-    EXPECT_NE(s.find("$EXTMIN\n 10\n-4.25\n"), std::string::npos);
-    EXPECT_NE(s.find("$EXTMAX\n 10\n36.0\n"), std::string::npos);
+    EXPECT_EQ(f.header("$EXTMIN").value(10), "-4.25");
+    EXPECT_EQ(f.header("$EXTMAX").value(10), "36.0");
     EXPECT_EQ(s.substr(s.size() - 8), "  0\nEOF\n");
     // Every table's count is the number of its entries.
     for (int release : {12, 2000}) {
@@ -250,18 +255,62 @@ TEST(DxfWrite, GroupsInTheOrderAutoCADWritesThem) {
         // Release 2000: the grid's HATCH has one seed point, inside its
         // boundary (20..30 x 0..10).
         if (release == 2000) {
-            size_t h = text.find("\nHATCH\n");
-            ASSERT_NE(h, std::string::npos);
-            size_t seeds = text.find("\n 98\n1\n 10\n", h);
-            ASSERT_NE(seeds, std::string::npos) << text.substr(h, 2000);
-            double x = std::atof(text.c_str() + seeds + 11);
-            double y = std::atof(text.c_str() + text.find(" 20\n", seeds) + 4);
+            DxfObjects f(text);
+            std::vector<const harness::DxfObject *> hatches = f.all("HATCH", "ENTITIES");
+            ASSERT_EQ(hatches.size(), 1u);
+            const std::vector<harness::DxfGroup> &hg = hatches[0]->groups;
+            size_t seeds = 0;
+            while (seeds < hg.size() && hg[seeds].code != 98) seeds++;
+            ASSERT_LT(seeds + 2, hg.size());
+            EXPECT_EQ(hg[seeds].value, "1");
+            ASSERT_EQ(hg[seeds + 1].code, 10);
+            ASSERT_EQ(hg[seeds + 2].code, 20);
+            double x = std::atof(hg[seeds + 1].value.c_str()), y = std::atof(hg[seeds + 2].value.c_str());
             EXPECT_GT(x, 20);
             EXPECT_LT(x, 30);
             EXPECT_GT(y, 0);
             EXPECT_LT(y, 10);
-            EXPECT_EQ(text.find("\n 98\n0\n"), std::string::npos);
         }
+    }
+}
+
+// Release 2000 writes a hatch as a HATCH entity only when none of its
+// loops crosses itself (LibreCAD fills no such HATCH); else its block of
+// lines and the INSERT stay, as in release 12.
+TEST(DxfWrite, AHatchWhoseBoundaryCrossesItselfKeepsItsBlock) {
+    using Loops = std::vector<std::vector<std::array<double, 2>>>;
+    std::vector<std::array<double, 2>> wave;   // a long loop that crosses itself once, near its end
+    for (int k = 0; k <= 200; k++) wave.push_back({k * 0.05, std::sin(k * 0.05)});
+    wave.push_back({10, -2});
+    wave.push_back({5, 1.5});
+    struct Case {
+        const char *what;
+        Loops loops;
+        bool entity;
+    } cases[] = {
+        {"a square", {{{0, 0}, {4, 0}, {4, 4}, {0, 4}}}, true},
+        {"a bow tie", {{{0, 0}, {4, 4}, {4, 0}, {0, 4}}}, false},
+        {"a square whose last point repeats its first", {{{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}}}, true},
+        {"two triangles across each other", {{{0, 0}, {4, 0}, {2, 3}}, {{0, 2}, {4, 2}, {2, -1}}}, true},
+        {"a curve crossing back over itself", {wave}, false},
+    };
+    for (const Case &c : cases) {
+        Drawing d;
+        addLayer(d, "0", 7);
+        int32_t b = beginBlock(d, "*U1", 1);
+        Rec(d, "LINE").s(8, "0").p(10, 0, 1).p(11, 4, 1).inBlock(b);
+        endBlock(d, b);
+        HatchInfo h;
+        h.insert = Rec(d, "INSERT").s(2, "*U1").p(10, 0, 0).s(8, "0").model();
+        h.block = b;
+        h.pattern = "U";
+        h.spacing = 1;
+        h.doubleHatch = true;
+        h.loops = c.loops;
+        d.hatches.push_back(h);
+        std::string text = writeOrDie(d, 2000);
+        EXPECT_EQ(text.find("\nHATCH\n") != std::string::npos, c.entity) << c.what;
+        EXPECT_EQ(text.find("\n*U1\n") != std::string::npos, !c.entity) << c.what;
     }
 }
 
@@ -355,6 +404,46 @@ TEST(DxfRoundTrip, WriteReadWriteGivesTheSameFile) {
     }
 }
 
+// Release 2000 writes a plain POLYLINE as the LWPOLYLINE it stands for,
+// which has one elevation for all its vertices: a 3D polyline (flag 8,
+// even with its vertices at one height) and a polyline whose vertices lie
+// at different heights stay POLYLINEs, each vertex at its own z.
+TEST(DxfWrite, OnlyFlatPolylinesBecomeLwpolylines) {
+    struct Case {
+        const char *what;
+        int flags;
+        double z[3];
+        bool lightweight;
+    } cases[] = {
+        {"flat", 0, {2, 2, 2}, true},
+        {"3D, its vertices at one height", 8, {2, 2, 2}, false},
+        {"2D, its vertices at several heights", 0, {0, 1, 2}, false},
+    };
+    for (const Case &c : cases) {
+        Drawing d;
+        addLayer(d, "0", 7);
+        Rec(d, "POLYLINE").s(8, "0").i(66, 1).i(70, c.flags).model();
+        for (int k = 0; k < 3; k++) Rec(d, "VERTEX").s(8, "0").p(10, k, k * k, c.z[k]).model();
+        Rec(d, "SEQEND").s(8, "0").model();
+        Drawing back;
+        std::string err;
+        ASSERT_TRUE(readDxf(back, writeOrDie(d, 2000), err)) << err;
+        std::vector<std::string> types;
+        std::vector<double> zs;
+        for (uint32_t rec : back.modelSpace) {
+            types.push_back(back.typeOf(rec));
+            for (const Group &g : back.groupsOf(rec)) {
+                if (g.code == 10 && types.back() == "VERTEX") zs.push_back(g.v[2]);
+                if (g.code == 38 && types.back() == "LWPOLYLINE") zs.assign(3, g.v[0]);
+            }
+        }
+        const std::vector<std::string> lightweight = {"LWPOLYLINE"},
+                                       sequence = {"POLYLINE", "VERTEX", "VERTEX", "VERTEX", "SEQEND"};
+        EXPECT_EQ(types, c.lightweight ? lightweight : sequence) << c.what;
+        EXPECT_EQ(zs, std::vector<double>(c.z, c.z + 3)) << c.what;
+    }
+}
+
 // Every double comes back bit for bit, angles included.
 TEST(DxfRoundTrip, NumbersAreExact) {
     const double values[] = {0.1, 1.0 / 3, 1e-300, -0.0, 5e-324, 1.7976931348623157e308,
@@ -367,8 +456,14 @@ TEST(DxfRoundTrip, NumbersAreExact) {
         std::string s = writeOrDie(d, release);
         EXPECT_EQ(s.find("nan"), std::string::npos);
         EXPECT_EQ(s.find("inf"), std::string::npos);
-        EXPECT_NE(s.find("\n12.0\n"), std::string::npos);
-        EXPECT_NE(s.find("\n-0.0\n"), std::string::npos);
+        // The lines' starts as the values give them: -0.0 keeps its sign.
+        DxfObjects f(s);
+        std::vector<const harness::DxfObject *> lines = f.all("LINE", "ENTITIES");
+        ASSERT_EQ(lines.size(), std::size(values));
+        EXPECT_EQ(lines[3]->value(10), "-0.0");
+        EXPECT_EQ(lines[3]->value(20), "0.0");
+        EXPECT_EQ(lines[10]->value(10), "12.0");
+        EXPECT_EQ(lines[10]->value(20), "-12.0");
         Drawing back;
         std::string err;
         ASSERT_TRUE(readDxf(back, s, err)) << err;
@@ -416,15 +511,20 @@ TEST(DxfRoundTrip, EveryByteOfATextValue) {
     }
     // Both releases write bytes above 127 as the characters they stand for
     // in ANSI_1252 (those it leaves undefined as their own code point).
-    std::string s12 = writeOrDie(d, 12), s2000 = writeOrDie(d, 2000);
-    for (const std::string &s : {s12, s2000}) {
-        EXPECT_NE(s.find("\\U+00E9\\U+00EA"), std::string::npos);
-        EXPECT_NE(s.find("\\U+20AC\\U+0081\\U+201A"), std::string::npos);
+    for (int release : {12, 2000}) {
+        DxfObjects f(writeOrDie(d, release));
+        std::vector<const harness::DxfObject *> texts = f.all("TEXT", "ENTITIES");
+        ASSERT_EQ(texts.size(), std::size(labels));
+        const std::string every = texts[0]->value(1);
+        EXPECT_NE(every.find("\\U+00E9\\U+00EA"), std::string::npos) << every;
+        EXPECT_NE(every.find("\\U+20AC\\U+0081\\U+201A"), std::string::npos) << every;
         // A literal backslash that would read as an escape is one itself.
-        EXPECT_NE(s.find("\n\\U+005CU+0041 and \\U+4E2D\n"), std::string::npos);
+        EXPECT_EQ(texts[5]->value(1), "\\U+005CU+0041 and \\U+4E2D");
+        if (release == 12) {
+            EXPECT_EQ(every.compare(0, 6, "^@^A^B"), 0) << every;
+            EXPECT_EQ(texts[3]->value(1), "^ J literal");
+        }
     }
-    EXPECT_NE(s12.find("^@^A^B"), std::string::npos);
-    EXPECT_NE(s12.find("\n^ J literal\n"), std::string::npos);
 }
 
 // A file from another program keeps what we do not model: an unknown
@@ -448,20 +548,22 @@ TEST(DxfLoad, ForeignFileSurvivesLoadAndSave) {
     std::string path = tempDir() + "/foreign_saved.dxf";
     ASSERT_TRUE(saveDxf(d, path, 12, err)) << err;
     std::string s = readBytes(path);
-    EXPECT_NE(s.find("  0\nACME_WIDGET\n  5\n31\n  8\nPEN_2\n 10\n5.0\n 20\n6.0\n  1\n  keep me  \n"
-                     " 40\n1e-300\n 70\n7\n1001\nACME\n1000\nextra data\n"),
-              std::string::npos);
-    EXPECT_NE(s.find("  2\nDWGMGR\n 70\n1\n  0\nDWGMGR\n"), std::string::npos);
-    EXPECT_NE(s.find("  2\nACME_DATA\n  1\nkept ^ as it was\n 70\n5\n  0\nENDSEC\n"), std::string::npos);
-    EXPECT_NE(s.find("$LTSCALE\n 40\n2.5\n"), std::string::npos);
+    DxfObjects f(s);
+    EXPECT_TRUE(f.first("ACME_WIDGET", "ENTITIES").holds({{5, "31"}, {8, "PEN_2"}, {10, "5.0"}, {20, "6.0"},
+        {1, "  keep me  "}, {40, "1e-300"}, {70, "7"}, {1001, "ACME"}, {1000, "extra data"}}));
+    EXPECT_EQ(f.named("TABLE", "DWGMGR").value(70), "1");
+    EXPECT_EQ(f.all("DWGMGR", "TABLES").size(), 1u);
+    const harness::DxfObject &acme = f.named("SECTION", "ACME_DATA");
+    EXPECT_TRUE(acme.holds({{2, "ACME_DATA"}, {1, "kept ^ as it was"}, {70, "5"}})) << acme.groups.size();
+    EXPECT_EQ(f.header("$LTSCALE").value(40), "2.5");
     // The application of the extended data is registered.
-    EXPECT_NE(s.find("  2\nACME\n 70\n0\n"), std::string::npos);
-    EXPECT_NE(s.find("$CLAYER\n  8\nWALLS\n"), std::string::npos);
-    EXPECT_NE(s.find("  2\nPEN_2\n 70\n0\n 62\n5\n"), std::string::npos);
-    EXPECT_NE(s.find(" 50\n12.5\n"), std::string::npos);   // the style's oblique angle
-    EXPECT_NE(s.find(" 51\n120.0\n"), std::string::npos);
+    EXPECT_EQ(f.named("APPID", "ACME").value(70), "0");
+    EXPECT_EQ(f.header("$CLAYER").value(8), "WALLS");
+    EXPECT_TRUE(f.named("LAYER", "PEN_2").holds({{2, "PEN_2"}, {70, "0"}, {62, "5"}}));
+    EXPECT_EQ(f.named("STYLE", "STANDARD").value(50), "12.5");   // the style's oblique angle
+    EXPECT_EQ(f.first("ARC", "ENTITIES").value(51), "120.0");
     // Extents from the drawing itself, not the stale ones of the file.
-    EXPECT_NE(s.find("$EXTMAX\n 10\n100.0\n 20\n50.0\n"), std::string::npos);
+    EXPECT_TRUE(f.header("$EXTMAX").holds({{10, "100.0"}, {20, "50.0"}}));
     // Saved again, the file does not change.
     Drawing again;
     ASSERT_TRUE(loadDxf(again, path, err)) << err;
@@ -757,8 +859,8 @@ TEST(DxfLoad, Utf8FileTextInTheDrawingsCodePage) {
     EXPECT_EQ(d.stringOf(d.modelSpace[0], 1), "caf\xE9 \x80 \\U+4E2D \xE8");
     EXPECT_EQ(d.stringOf(d.modelSpace[0], 8), "CAF\xC9");
     EXPECT_EQ(d.handleOf(d.modelSpace[0]), 0x2Au);
-    std::string s = writeOrDie(d, 2000);
-    EXPECT_NE(s.find("\ncaf\\U+00E9 \\U+20AC \\U+4E2D \\U+00E8\n"), std::string::npos);
+    EXPECT_EQ(DxfObjects(writeOrDie(d, 2000)).first("TEXT", "ENTITIES").value(1),
+              "caf\\U+00E9 \\U+20AC \\U+4E2D \\U+00E8");
 }
 
 namespace {
@@ -799,7 +901,11 @@ TEST(DxfLoad, CommentsAnywhereArePassedOver) {
     ASSERT_EQ(c.modelSpace.size(), 1u);
     EXPECT_EQ(c.find(c.modelSpace[0], 11)->v[1], 4.0);
     EXPECT_EQ(tableNames(c, "LAYER"), std::vector<std::string>{"A"});
-    for (int release : {12, 2000}) EXPECT_EQ(writeOrDie(c, release).find("999"), std::string::npos);
+    for (int release : {12, 2000}) {
+        DxfObjects f(writeOrDie(c, release));
+        EXPECT_EQ(f.all("LINE", "ENTITIES").size(), 1u);
+        for (const harness::DxfObject &o : f.all()) EXPECT_FALSE(o.has(999)) << o.type << " release " << release;
+    }
 }
 
 // Names written by other programs - UTF-8 in release 2007 and later,
@@ -823,7 +929,8 @@ TEST(DxfLoad, NamesOfOtherScriptsAndTheDrawingsOwnRelease) {
         ASSERT_TRUE(loadDxf(d, fixture(c.fixture), err)) << c.fixture << ": " << err;
         EXPECT_EQ(ownRelease(d), c.release) << c.fixture;
         std::string saved = writeOrDie(d, ownRelease(d));
-        EXPECT_NE(saved.find(std::string("\n  1\n") + acadverOf(c.release) + "\n"), std::string::npos);
+        DxfObjects f(saved);
+        EXPECT_EQ(f.header("$ACADVER").value(1), acadverOf(c.release));
         std::string original = fileText(fixture(c.fixture));
         for (const std::string &n : c.names) {
             EXPECT_NE(original.find("\n" + n + "\n"), std::string::npos) << n;
@@ -831,9 +938,12 @@ TEST(DxfLoad, NamesOfOtherScriptsAndTheDrawingsOwnRelease) {
         }
         if (c.release == 2018) {
             // Line weight, true colour, transparency; MTEXT, HATCH, SPLINE as they were.
-            for (const char *kept : {"\n370\n50\n", "\n420\n1193046\n", "\n440\n33554560\n", "\nMTEXT\n",
-                                     "\nHATCH\n", "\nSPLINE\n", "\nAcDbSpline\n"})
-                EXPECT_NE(saved.find(kept), std::string::npos) << kept;
+            const harness::DxfObject &line = f.first("LINE", "ENTITIES");
+            EXPECT_EQ(line.value(370), "50");
+            EXPECT_EQ(line.value(420), "1193046");
+            EXPECT_EQ(line.value(440), "33554560");
+            for (const char *kept : {"MTEXT", "HATCH"}) EXPECT_EQ(f.all(kept, "ENTITIES").size(), 1u) << kept;
+            EXPECT_TRUE(f.first("SPLINE", "ENTITIES").holds({{100, "AcDbSpline"}}));
             std::string path = tempDir() + "/own-release.dxf";
             std::ofstream(path, std::ios::binary) << saved;
             bool ok = false;

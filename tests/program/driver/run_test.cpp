@@ -71,7 +71,9 @@ TEST(RunEntry, TheProgramConvertsAFileEndToEnd) {
 TEST(RunCommand, PromptsEndTheCommandWithoutAConversion) {
     struct Case {
         std::vector<std::string> input;
-    } cases[] = {{{"MERAVI", "> cancel"}}, {{"MERAVI", "\"   \""}}, {{"MERAVI", "plot.plt", "> cancel"}}};
+    } cases[] = {{{"MERAVI", "> cancel"}},
+                 {{"MERAVI", "\"   \""}},
+                 {{"MERAVI", std::string(MERAVI_SOURCE_DIR) + "/samples/sample.plt", "> cancel"}}};
     for (const Case &c : cases) {
         playMeravi(c.input);
         EXPECT_FALSE(has("Finding plot limits")) << c.input[1];

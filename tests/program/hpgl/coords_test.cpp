@@ -212,6 +212,32 @@ TEST(HpglCoords, HpglInAPrinterFileStartsAtThePrinterCursor) {
               "LINE PEN_1 1,-2 2,-2\n");
 }
 
+TEST(HpglCoords, IsotropicScalingIsCentredUnlessPlacedOtherwise) {
+    // The default P1-P2 is 10000 x 7200 plotter units.  A square range
+    // gets 72 a unit and 2800 units to spare across, a wide one 100 and
+    // 2200 to spare upwards: SC type 1 puts the plot in the middle of them
+    // when it names no left and bottom percentages.
+    struct Case {
+        const char *sc;
+        double perUser, zeroX, zeroY;
+    } cases[] = {
+        {"SC0,100,0,100,1", 72, 250 + 1400, 596},
+        {"SC0,100,0,100,1,0,0", 72, 250, 596},
+        {"SC0,100,0,100,1,100,100", 72, 250 + 2800, 596},
+        {"SC0,100,0,50,1", 100, 250, 596 + 1100},
+        {"SC0,100,0,50,1,25,0", 100, 250, 596},
+    };
+    for (const Case &c : cases) {
+        freshState();
+        executeText(c.sc);
+        EXPECT_EQ(hpglState.scaleType, 1) << c.sc;
+        EXPECT_NEAR(hpglState.plotPerUser[0], c.perUser, 1e-9) << c.sc;
+        EXPECT_NEAR(hpglState.plotPerUser[1], c.perUser, 1e-9) << c.sc;
+        EXPECT_NEAR(hpglState.plotAtUserZero[0], c.zeroX, 1e-9) << c.sc;
+        EXPECT_NEAR(hpglState.plotAtUserZero[1], c.zeroY, 1e-9) << c.sc;
+    }
+}
+
 TEST(HpglCoords, InRestoresThePlottersDefaults) {
     freshState();
     executeText("RO90PG1");

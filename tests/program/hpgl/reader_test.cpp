@@ -217,15 +217,14 @@ TEST(HpglDetection, CountsRecognisedAgainstUnrecognisedStatements) {
     for (const Case &c : cases) {
         hpgltest::startEmpty();
         std::string path = hpgltest::writeTemp(c.content);
-        plotFile = std::fopen(path.c_str(), "rb");
+        openPlotFile(path.c_str());
         ASSERT_NE(plotFile, nullptr);
         EXPECT_EQ(isHpglFile(), c.hpgl) << c.what;
         // The words of a file that is not HPGL are no unsupported instructions.
         if (!c.hpgl) {
             EXPECT_EQ(platform::transcript().find("Unsupported Opcode"), std::string::npos) << c.what;
         }
-        std::fclose(plotFile);
-        plotFile = nullptr;
+        closePlotFile();
         std::remove(path.c_str());
     }
     // Blanks between statements (pstoedit writes "PU; " before its line
@@ -233,20 +232,18 @@ TEST(HpglDetection, CountsRecognisedAgainstUnrecognisedStatements) {
     for (const char *content : {"IN;SP1;PU0,0;PD1000,0;PU; \nPD1000,1000;\n", "IN;SP1;\t;PU;\r\n \t\r\nPD;"}) {
         hpgltest::startEmpty();
         std::string path = hpgltest::writeTemp(content);
-        plotFile = std::fopen(path.c_str(), "rb");
+        openPlotFile(path.c_str());
         ASSERT_NE(plotFile, nullptr);
         EXPECT_EQ(isHpglFile(), 1) << content;
         EXPECT_EQ(platform::transcript().find("Unsupported Opcode"), std::string::npos) << content;
-        std::fclose(plotFile);
-        plotFile = nullptr;
+        closePlotFile();
         std::remove(path.c_str());
     }
     hpgltest::startEmpty();
     std::string path = hpgltest::writeTemp("IN;SP1;PU;PD;PA;PR;xxxxxxxxxxxxxxx;");
-    plotFile = std::fopen(path.c_str(), "rb");
+    openPlotFile(path.c_str());
     isHpglFile();
-    std::fclose(plotFile);
-    plotFile = nullptr;
+    closePlotFile();
     // The passes that meet an unknown instruction say so, not the test of the kind.
     EXPECT_EQ(platform::transcript().find("Unsupported Opcode"), std::string::npos);
 }
@@ -269,11 +266,10 @@ TEST(HpglDetection, TextTestLooksAtControlBytesAndPrinterFiles) {
     for (const Case &c : cases) {
         hpgltest::startEmpty();
         std::string path = hpgltest::writeTemp(c.content);
-        plotFile = std::fopen(path.c_str(), "rb");
+        openPlotFile(path.c_str());
         ASSERT_NE(plotFile, nullptr);
         EXPECT_EQ(isTextFile(), c.text) << c.what;
-        std::fclose(plotFile);
-        plotFile = nullptr;
+        closePlotFile();
         std::remove(path.c_str());
     }
 }
@@ -305,11 +301,10 @@ TEST(HpglDetection, PclXlIsRefusedByName) {
     for (const Case &c : cases) {
         hpgltest::startEmpty();
         std::string path = hpgltest::writeTemp(c.content);
-        plotFile = std::fopen(path.c_str(), "rb");
+        openPlotFile(path.c_str());
         ASSERT_NE(plotFile, nullptr);
         EXPECT_EQ(isPclXlFile(), c.pclXl) << c.what;
-        std::fclose(plotFile);
-        plotFile = nullptr;
+        closePlotFile();
         std::remove(path.c_str());
     }
     std::string got = convert(cases[0].content);
@@ -350,11 +345,10 @@ TEST(HpglDetection, CorpusFilesTakeTheirPath) {
                           "hpgl/pstoedit-hpgl-gnuplot-filled.hpgl"};
     auto kind = [&](const std::string &path) {
         hpgltest::startEmpty();
-        plotFile = std::fopen(path.c_str(), "rb");
+        openPlotFile(path.c_str());
         if (!plotFile) return std::string("missing");
         std::string k = isHpglFile() ? "hpgl" : isTextFile() ? "printer" : "neither";
-        if (plotFile) std::fclose(plotFile);
-        plotFile = nullptr;
+        closePlotFile();
         return k;
     };
     for (const char *f : printer) EXPECT_EQ(kind(corpus + f), "printer") << f;

@@ -1,5 +1,5 @@
 /*
- * printer_colour_test.cpp - raster pictures in colour and in depth: the
+ * colour_test.cpp - raster pictures in colour and in depth: the
  * planes of a row (ESC*b#V ... ESC*b#W), simple colour palettes
  * (ESC*r#U), configured image data (ESC*v#W) with programmed palette
  * entries, PCL3GUI raster configuration (ESC*g#W), adaptive compression,
@@ -68,6 +68,28 @@ TEST_F(PrinterColour, PlanesAndPaletteMakeTheColourOfEachDot) {
     };
     for (const Case &c : cases) {
         EXPECT_EQ(picture(c.setup, c.rows), "INSERT 0 at=0,0 base=0,0 {" + std::string(c.expected) + "}\n")
+            << c.name;
+    }
+}
+
+TEST_F(PrinterColour, OneBitPaletteKeepsItsOwnColours) {
+    // One plane indexed by plane, one bit an index (ESC*v#W): its default
+    // palette is paper and black, and so are its rows; entries programmed
+    // to other colours print in them.
+    const std::string oneBit = "~*v6W\x00\x00\x01\x08\x08\x08"s;
+    struct Case {
+        const char *name;
+        std::string palette;
+        const char *expected;   // the block's entities for a row of 80
+    } cases[] = {
+        {"paper and black", "", "SOLID 0 0,-0.05 0.1,-0.15"},
+        {"a red dot", "~*v255a0b0c1I", "SOLID 0 0,-0.05 0.1,-0.15 c=1"},
+        {"on blue paper", "~*v0a0b255c0I",
+         "SOLID 0 0,-0.05 0.1,-0.15; SOLID 0 0.1,-0.05 0.8,-0.15 c=5"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(picture(oneBit + c.palette, "~*b1W\x80"),
+                  "INSERT 0 at=0,0 base=0,0 {" + std::string(c.expected) + "}\n")
             << c.name;
     }
 }

@@ -1,5 +1,5 @@
 /*
- * printer_job_test.cpp - what a print job says about its text and its
+ * job_test.cpp - what a print job says about its text and its
  * pages: data groups inside combined sequences, the cursor stack, symbol
  * sets and UTF-8 written in the drawing's code page, white text, words
  * set in pieces, page size and orientation, and an HP RTL job's HP-GL/2

@@ -1,5 +1,5 @@
 /*
- * printer_layout_test.cpp - the layout of printer text runs: which pieces
+ * layout_test.cpp - the layout of printer text runs: which pieces
  * reach textSink, where the cursor stands for each, and the page model
  * (tabs, line feeds, form feeds, page mapping).  These run without a host
  * session: the sink is a recorder.

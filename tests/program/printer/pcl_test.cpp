@@ -1,5 +1,5 @@
 /*
- * printer_pcl_test.cpp - printer files converted end to end through the
+ * pcl_test.cpp - printer files converted end to end through the
  * stand-in host: PCL text with cursor moves, fonts and pages; escape
  * sequence syntax; values that would divide by zero; plain text; PCL
  * inside an HPGL file.

@@ -1,5 +1,5 @@
 /*
- * printer_raster_test.cpp - PCL rectangles (each fill type) and raster
+ * raster_test.cpp - PCL rectangles (each fill type) and raster
  * graphics (compression modes, row offsets, blocks, truncated and
  * malformed rows) converted end to end through the stand-in host.
  */
@@ -87,6 +87,24 @@ TEST_F(PrinterRaster, RowCountsThatCannotBeTrusted) {
     t = convert(esc("~*b0M~*b2W\x80\x80Text"));
     EXPECT_EQ(count("TEXT"), 1) << t;
     EXPECT_EQ(count("LINE"), 2) << t;
+}
+
+TEST_F(PrinterRaster, RowsPastTheLastRowAreNotDrawnInAnyMode) {
+    // At 32000 dpi row 32767, the last a picture counts, is still on the
+    // page: it is drawn, the row after it is not (neither on top of it).
+    std::string adaptive = "\x00\x00\x01\x80\x00\x00\x01\x40"s;
+    struct Case {
+        const char *mode;
+        std::string rows;
+    } cases[] = {
+        {"unencoded", "~*b0M~*b1W\x80~*b1W\x40"},
+        {"adaptive", "~*b5M~*b8W" + adaptive},
+    };
+    for (const Case &c : cases) {
+        std::string t = convert(esc("~*t32000R~*r1A~*b32766Y" + c.rows + "~*rB"));
+        EXPECT_EQ(countInBlocks("LINE"), 1) << c.mode << ": " << t;
+        EXPECT_NE(t.find("LINE 0 0,-1.024 "), std::string::npos) << c.mode << ": " << t;
+    }
 }
 
 TEST_F(PrinterRaster, RasterAsRectangleInRasterMode1) {
