@@ -95,6 +95,10 @@ LabelSize fontSize() {
     return size;
 }
 
+// HP-GL's character set 7, the Roman-8 extension: Roman-8's characters of
+// 161 to 254 at the 7-bit codes 33 to 126.  Not a symbol set ID.
+const short HPGL_ROMAN_EXTENSION = -7;
+
 // The symbol set label bytes are read in: the alternate set after SA or
 // SO, else the standard set; Roman-8 when the named set is none.  A plot
 // file that names no set keeps its bytes as they were read, as Windows
@@ -103,15 +107,24 @@ int activeSymbolSet() {
     const HpglState &hs = hpglState;
     if (!hs.setNamed && !hpglInPrinterJob()) return SYMBOLS_WIN_LATIN1;
     int set = hs.alternateSelected ? hs.alternateSet : hs.sdCharSet;
-    return set > 0 ? set : SYMBOLS_ROMAN8;
+    return set > 0 || set == HPGL_ROMAN_EXTENSION ? set : SYMBOLS_ROMAN8;
 }
 
 // A set of CS or CA: the HP-GL character sets 0 to 39 (7 is the Roman-8
-// extension set, the others are read as ASCII with Roman-8 above it), or a
+// extension, the others are read as ASCII with Roman-8 above it), or a
 // symbol set ID as SD takes it.
 short setOfNumber(double n) {
-    if (n >= 0 && n < 40) return (short)((int)n == 7 ? SYMBOLS_ROMAN_EXTENSION : SYMBOLS_ROMAN8);
+    if (n >= 0 && n < 40) return (int)n == 7 ? HPGL_ROMAN_EXTENSION : (short)SYMBOLS_ROMAN8;
     return truncatedShort(n);
+}
+
+// The characters of a label byte in the set in force, appended to out.
+void appendLabelChars(int set, unsigned char byte, std::u32string &out) {
+    if (set == HPGL_ROMAN_EXTENSION) {
+        if (byte > 32 && byte < 127) byte = (unsigned char)(byte + 128);
+        set = SYMBOLS_ROMAN8;
+    }
+    appendSymbolSetChars(set, byte, out);
 }
 
 // The label origin's column: 0 left, 1 centre, 2 right.
@@ -374,6 +387,9 @@ std::string labelAtParsePtr() {
     char *end = p;
     while (*end && *end != terminator) ++end;
     std::string text(p, end);
+    // A label that its line end closed (no terminator came) ends there:
+    // the line end's carriage return is not the label's.
+    if (!*end && !text.empty() && text.back() == '\r') text.pop_back();
     if (*end && hpglState.terminatorShown) text.push_back(terminator);
     parsePtr = *end ? end + 1 : end;
     return text;
@@ -433,7 +449,7 @@ void plotLabel(const std::string &text) {
             char32_t cp = nextUtf8(text.data(), text.size(), i);
             run.push_back(cp >= 127 && cp < 160 ? U' ' : cp);
         } else {
-            appendSymbolSetChars(activeSymbolSet(), c, run);
+            appendLabelChars(activeSymbolSet(), c, run);
             ++i;
         }
         // A byte the set leaves undefined still takes its cell.

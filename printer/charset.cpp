@@ -180,7 +180,6 @@ void appendSymbolSetChars(int symbolSet, unsigned char byte, std::u32string &out
         else if (kSymbol[byte - 32]) out.push_back(kSymbol[byte - 32]);
         return;
     }
-    if (symbolSet == SYMBOLS_ROMAN_EXTENSION && byte > 32 && byte < 127) byte = (unsigned char)(byte + 128);
     if (byte < 128) {
         out.push_back(byte);
         return;

@@ -25,7 +25,6 @@ enum : int {
     SYMBOLS_WIN_LATIN2 = 9 * 32 + ('E' - 64),     // 9E, Windows 3.1 Latin 2
     SYMBOLS_PUBLISHING = 6 * 32 + ('J' - 64),     // 6J, Microsoft Publishing
     SYMBOLS_DESKTOP = 7 * 32 + ('J' - 64),        // 7J, DeskTop
-    SYMBOLS_ROMAN_EXTENSION = 0 * 32 + ('E' - 64), // 0E, Roman-8's upper half at 33-126 too
     SYMBOLS_SYMBOL = 19 * 32 + ('M' - 64),        // 19M, Symbol: Greek and mathematics
 };
 // ESC&t#P: 83 is UTF-8.
@@ -36,8 +35,7 @@ enum { TEXT_METHOD_UTF8 = 83 };
 int symbolSetId(double value, char letter);
 
 // The characters a byte of text stands for in a symbol set (bytes below
-// 128 are ASCII in every set but Symbol and Roman Extension): appended to
-// out as code points.  Nothing is
+// 128 are ASCII in every set but Symbol): appended to out as code points.  Nothing is
 // appended for a byte that the set leaves undefined.  Ligatures come out
 // as their letters.
 void appendSymbolSetChars(int symbolSet, unsigned char byte, std::u32string &out);

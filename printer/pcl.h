@@ -1,6 +1,8 @@
 /*
  * pcl.h - the printer interpreter's own operations, shared by its files
- * (reader.cpp, page.cpp, text.cpp, raster.cpp) and by the tests.
+ * (reader.cpp, page.cpp, text.cpp, rectangles.cpp, raster.cpp, colour.cpp)
+ * and by the tests.  The raster row decoders are declared in
+ * raster_decode.h, the colour model of raster pictures in colour.h.
  *
  * Units: "page" points are page inches (x right from the left edge, y
  * down from the top edge); "drawing" points are drawing units, world
@@ -49,7 +51,7 @@ void drawUnderline();         // ESC&d@ while underlining
 // Makes the TEXT that waits for a possible continuation of its word.
 void flushPrinterText();
 
-// ---- raster.cpp: rectangles and raster graphics ----------------------------
+// ---- rectangles.cpp: filled rectangles -------------------------------------
 
 short fillRectangle(short fillType);
 short writeRectSolid(const ads_point p0, const ads_point p1, const ads_point p2,
@@ -57,6 +59,9 @@ short writeRectSolid(const ads_point p0, const ads_point p1, const ads_point p2,
 short writeRectOutline(const ads_point p0, const ads_point p1, const ads_point p2,
                        const ads_point p3);
 void hatchRectangle(short fillType);
+
+// ---- raster.cpp: raster graphics -------------------------------------------
+
 short beginRasterBlock();
 short endRasterBlock();
 // ESC*b#W: count bytes of row data follow the sequence in plotFile.
@@ -80,9 +85,6 @@ void assignColourIndex(int index);
 void setRasterLeft(int startMode);
 // One run of dots: a SOLID (solid 1) or a LINE; colourNumber 256 is BYLAYER.
 void writeRun(ads_point a, ads_point b, short solid, short colourNumber = 256);
-// The nearest colour of the host's palette to an RGB colour: 0 for white
-// (paper: not drawn), 256 (BYLAYER) for black, else 1..255.
-short nearestAci(unsigned char r, unsigned char g, unsigned char b);
 // Bytes of the plot file after the current position, -1 when unknown.
 long plotBytesLeft();
 // Skips data that follows a sequence, never past the end of the file.
@@ -90,41 +92,10 @@ void skipPlotData(long count);
 // Resets the raster decoder (seed row, open block) at the start of a pass.
 void resetRaster();
 
-// Decodes one raster row of the given compression mode into row, using
-// and updating seed (the previous row) for delta rows.  Returns false for
-// modes it cannot decode (4, 5 and above 3 except none); row is then left
-// empty.
-bool decodeRasterRow(int mode, const unsigned char *data, size_t count,
-                     std::vector<unsigned char> &seed, std::vector<unsigned char> &row);
-// Calls out(firstDot, dotCount) for each run of set dots of a row, most
-// significant bit first; zero bytes are passed over in one step.
-template <class Out>
-void forEachDotRun(const unsigned char *bytes, size_t count, Out out) {
-    long runStart = -1;
-    long dot = 0;
-    for (size_t i = 0; i < count; ++i, dot += 8) {
-        unsigned char b = bytes[i];
-        if (b == 0) {
-            if (runStart >= 0) {
-                out(runStart, dot - runStart);
-                runStart = -1;
-            }
-            continue;
-        }
-        if (b == 0xFF) {
-            if (runStart < 0) runStart = dot;
-            continue;
-        }
-        for (int bit = 0; bit < 8; ++bit) {
-            if (b & (0x80 >> bit)) {
-                if (runStart < 0) runStart = dot + bit;
-            } else if (runStart >= 0) {
-                out(runStart, dot + bit - runStart);
-                runStart = -1;
-            }
-        }
-    }
-    if (runStart >= 0) out(runStart, dot - runStart);
-}
+// ---- colour.cpp: colours of printed dots -----------------------------------
+
+// The nearest colour of the host's palette to an RGB colour: 0 for white
+// (paper: not drawn), 256 (BYLAYER) for black, else 1..255.
+short nearestAci(unsigned char r, unsigned char g, unsigned char b);
 
 #endif

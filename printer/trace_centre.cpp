@@ -24,13 +24,32 @@ namespace {
 
 const double kPi = 3.14159265358979323846;
 
+// The city-block distance of each dot of ink to the nearest blank dot
+// (1 on the ink's edge, 0 off the ink): two passes over the grid.
+std::vector<uint16_t> inkDepth(const TraceGrid &g) {
+    std::vector<uint16_t> d(g.v.size(), 0);
+    long w = g.width;
+    for (long y = 1; y + 1 < g.height; ++y)
+        for (long x = 1; x + 1 < w; ++x) {
+            size_t i = (size_t)(y * w + x);
+            if (g.v[i]) d[i] = (uint16_t)std::min<int>(65535, std::min(d[i - (size_t)w], d[i - 1]) + 1);
+        }
+    for (long y = g.height - 2; y >= 1; --y)
+        for (long x = w - 2; x >= 1; --x) {
+            size_t i = (size_t)(y * w + x);
+            if (g.v[i]) d[i] = (uint16_t)std::min<int>(d[i], std::min(d[i + (size_t)w], d[i + 1]) + 1);
+        }
+    return d;
+}
+
 struct Skeleton {
     const TraceGrid &thin;   // the thinned ink
     const TraceGrid &ink;    // the ink as it was
+    std::vector<uint16_t> depth;   // inkDepth(ink)
     long w;
     long dx[8], dy[8];
 
-    Skeleton(const TraceGrid &t, const TraceGrid &i) : thin(t), ink(i), w(t.width) {
+    Skeleton(const TraceGrid &t, const TraceGrid &i) : thin(t), ink(i), depth(inkDepth(i)), w(t.width) {
         const long x[8] = {1, 0, -1, 0, 1, -1, -1, 1};
         const long y[8] = {0, -1, 0, 1, -1, -1, 1, 1};
         std::copy(x, x + 8, dx);
@@ -132,15 +151,20 @@ std::vector<Chain> chainsOf(const Skeleton &s, std::vector<size_t> &singles) {
     return chains;
 }
 
-// The ink's width across the chain at its k-th dot, in dots.
+// The ink's width across the chain at its k-th dot, in dots: the run of
+// ink along the chain's normal, but no more than twice the dot's depth in
+// the ink and one (a halftone's dots touch along the diagonals without end).
 double widthAt(const Skeleton &s, const std::vector<TracePoint> &pts, size_t k) {
     size_t a = k >= 3 ? k - 3 : 0, b = std::min(pts.size() - 1, k + 3);
     double tx = pts[b].x - pts[a].x, ty = pts[b].y - pts[a].y;
     double len = std::hypot(tx, ty);
-    if (len <= 0) return 1;
+    double gx = pts[k].x + 0.5, gy = -pts[k].y + 0.5;   // grid coordinates of the dot's centre
+    size_t at = (size_t)((long)std::floor(gy) * s.w + (long)std::floor(gx));
+    int depth = at < s.depth.size() ? std::max<int>(1, s.depth[at]) : 1;
+    // A dot alone (a blob thinned to one dot): as wide as it is deep.
+    if (len <= 0) return 2 * depth - 1;
     // The normal in grid steps (y down there).
     double nx = -ty / len, ny = tx / len;
-    double gx = pts[k].x + 0.5, gy = -pts[k].y + 0.5;   // grid coordinates of the dot's centre
     int count = 1;
     for (int sense = -1; sense <= 1; sense += 2) {
         for (int step = 1; step < 256; ++step) {
@@ -150,7 +174,7 @@ double widthAt(const Skeleton &s, const std::vector<TracePoint> &pts, size_t k) 
             ++count;
         }
     }
-    return count;
+    return std::min(count, 2 * depth + 1);
 }
 
 double chainWidth(const Skeleton &s, const std::vector<TracePoint> &pts) {

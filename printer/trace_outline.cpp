@@ -228,38 +228,48 @@ void traceAt(const TraceBitmap &bm, long k, const TraceOptions &options, TraceRe
     for (const potrace_path_t *p = state->plist; p; p = p->sibling) addRegion(p, options.tolerance, result);
 }
 
-// The regions of bm that hold a thin dot (one in no 2 x 2 block of ink):
-// a line one dot wide, a diagonal chain of dots.
+// The regions of bm that hold a thin dot: one in no 3 x 3 square of ink
+// (a line one or two dots wide, a diagonal chain of dots, a short dash).
 TraceBitmap thinRegions(const TraceBitmap &bm, bool &any) {
+    const long side = 3;
     TraceGrid g = gridOf(bm);
-    long w = g.width;
+    long w = g.width, h = g.height;
+    // covered: the dot lies in a full square of side dots.
+    std::vector<uint8_t> covered(g.v.size(), 0);
+    std::vector<long> run((size_t)w, 0), tall((size_t)w, 0);
+    for (long y = 1; y + 1 < h; ++y) {
+        long r = 0;
+        for (long x = w - 2; x >= 1; --x) {
+            r = g.at(x, y) ? r + 1 : 0;
+            run[(size_t)x] = r;
+        }
+        for (long x = 1; x + 1 < w; ++x) {
+            tall[(size_t)x] = run[(size_t)x] >= side ? tall[(size_t)x] + 1 : 0;
+            if (tall[(size_t)x] < side) continue;
+            // The square with (x, y) its bottom-left corner.
+            for (long dy = 0; dy < side; ++dy)
+                std::fill_n(covered.begin() + (long)((y - dy) * w + x), side, (uint8_t)1);
+        }
+    }
     TraceBitmap out;
     out.resize(bm.width, bm.height);
     any = false;
     const long around[8] = {-w - 1, -w, -w + 1, -1, 1, w - 1, w, w + 1};
     std::vector<size_t> stack;
-    for (long y = 1; y + 1 < g.height; ++y) {
-        for (long x = 1; x + 1 < w; ++x) {
-            size_t i = (size_t)(y * w + x);
-            if (g.v[i] != 1) continue;
-            const uint8_t *c = &g.v[i];
-            auto set = [](uint8_t v) { return v != 0; };
-            bool block = (set(c[-w - 1]) && set(c[-w]) && set(c[-1])) || (set(c[-w]) && set(c[-w + 1]) && set(c[1])) ||
-                         (set(c[-1]) && set(c[w - 1]) && set(c[w])) || (set(c[1]) && set(c[w]) && set(c[w + 1]));
-            if (block) continue;
-            any = true;
-            g.v[i] = 2;
-            stack.push_back(i);
-            while (!stack.empty()) {
-                size_t j = stack.back();
-                stack.pop_back();
-                out.set((long)(j % (size_t)w) - 1, (long)(j / (size_t)w) - 1);
-                for (long d : around) {
-                    size_t n = (size_t)((long)j + d);
-                    if (g.v[n] == 1) {
-                        g.v[n] = 2;
-                        stack.push_back(n);
-                    }
+    for (size_t i = 0; i < g.v.size(); ++i) {
+        if (g.v[i] != 1 || covered[i]) continue;
+        any = true;
+        g.v[i] = 2;
+        stack.push_back(i);
+        while (!stack.empty()) {
+            size_t j = stack.back();
+            stack.pop_back();
+            out.set((long)(j % (size_t)w) - 1, (long)(j / (size_t)w) - 1);
+            for (long d : around) {
+                size_t n = (size_t)((long)j + d);
+                if (g.v[n] == 1) {
+                    g.v[n] = 2;
+                    stack.push_back(n);
                 }
             }
         }

@@ -6,6 +6,7 @@
 #include "platform/dxf/writer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
@@ -278,7 +279,8 @@ void Writer::writeLwpolylineAsPolyline(uint32_t rec, const std::vector<Group> &g
             i++;
             continue;
         }
-        double x = gs[i].kind == GKind::Point ? gs[i].v[0] : gs[i].v[0];
+        // A point, or an x alone whose y follows as its own 20.
+        double x = gs[i].v[0];
         double y = gs[i].kind == GKind::Point ? gs[i].v[1] : 0;
         bool hasW = false;
         double sw = width, ew = width, bulge = 0;
@@ -312,7 +314,71 @@ void Writer::writeLwpolylineAsPolyline(uint32_t rec, const std::vector<Group> &g
 // have no pattern of single parallel lines, nor one that turns cleanly to
 // any angle, so the other user-defined hatches keep their block of lines
 // and its INSERT, as in release 12, which every reader draws.
+// Whether a loop of a hatch crosses itself (its edges meet anywhere but
+// where one ends and the next begins): a filled curve of plotutils.
+// LibreCAD fills no HATCH of such a boundary.  The edges are sorted into a grid of cells,
+// about one per edge, so that only neighbours are compared.
+bool loopsCross(const std::vector<std::vector<std::array<double, 2>>> &loops) {
+    struct Edge {
+        double ax, ay, bx, by;
+        size_t loop, index, count;
+    };
+    std::vector<Edge> edges;
+    double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
+    for (size_t l = 0; l < loops.size(); l++) {
+        // The loop without points that repeat the one before.
+        std::vector<std::array<double, 2>> pts;
+        for (const auto &p : loops[l])
+            if (pts.empty() || p != pts.back()) pts.push_back(p);
+        while (pts.size() > 1 && pts.back() == pts.front()) pts.pop_back();
+        size_t n = pts.size();
+        if (n < 3) continue;
+        for (size_t i = 0; i < n; i++) {
+            const auto &a = pts[i], &b = pts[(i + 1) % n];
+            edges.push_back({a[0], a[1], b[0], b[1], l, i, n});
+            for (int k = 0; k < 2; k++) lo[k] = std::min(lo[k], a[k]), hi[k] = std::max(hi[k], a[k]);
+        }
+    }
+    if (edges.size() < 4) return false;   // a triangle cannot cross itself
+    size_t side = (size_t)std::max(1.0, std::ceil(std::sqrt((double)edges.size())));
+    double cw = (hi[0] - lo[0]) / side, ch = (hi[1] - lo[1]) / side;
+    auto cell = [&](double v, double l, double w) {
+        if (!(w > 0)) return (size_t)0;
+        return std::min(side - 1, (size_t)std::max(0.0, (v - l) / w));
+    };
+    std::vector<std::vector<uint32_t>> grid(side * side);
+    for (uint32_t e = 0; e < edges.size(); e++) {
+        const Edge &g = edges[e];
+        size_t x0 = cell(std::min(g.ax, g.bx), lo[0], cw), x1 = cell(std::max(g.ax, g.bx), lo[0], cw);
+        size_t y0 = cell(std::min(g.ay, g.by), lo[1], ch), y1 = cell(std::max(g.ay, g.by), lo[1], ch);
+        // An edge across many cells (a long closing edge) is put in each.
+        for (size_t y = y0; y <= y1; y++)
+            for (size_t x = x0; x <= x1; x++) grid[y * side + x].push_back(e);
+    }
+    auto orient = [](double ax, double ay, double bx, double by, double cx, double cy) {
+        double v = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+        return (v > 0) - (v < 0);
+    };
+    auto neighbours = [](const Edge &a, const Edge &b) {
+        if (a.loop != b.loop) return false;
+        size_t d = a.index > b.index ? a.index - b.index : b.index - a.index;
+        return d == 1 || d == a.count - 1;
+    };
+    for (const std::vector<uint32_t> &c : grid)
+        for (size_t i = 0; i < c.size(); i++)
+            for (size_t j = i + 1; j < c.size(); j++) {
+                const Edge &a = edges[c[i]], &b = edges[c[j]];
+                if (a.loop != b.loop || neighbours(a, b)) continue;
+                int o1 = orient(a.ax, a.ay, a.bx, a.by, b.ax, b.ay), o2 = orient(a.ax, a.ay, a.bx, a.by, b.bx, b.by);
+                int o3 = orient(b.ax, b.ay, b.bx, b.by, a.ax, a.ay), o4 = orient(b.ax, b.ay, b.bx, b.by, a.bx, a.by);
+                if (o1 != o2 && o3 != o4) return true;   // a proper crossing, or a touch
+            }
+    return false;
+}
+
 bool hatchAsEntity(const HatchInfo &h) {
+    // A boundary that crosses itself keeps its block, which every reader draws.
+    if (loopsCross(h.loops)) return false;
     std::string name = upperName(h.pattern);
     if (name == "SOLID") return true;
     // The patterns of the host's library that LibreCAD's has too; a HATCH
@@ -511,8 +577,6 @@ size_t Writer::writePolylineAsLwpolyline(size_t i, uint64_t owner) {
     if (j >= ms.size() || vs.empty()) return i;
     for (const V &v : vs)
         if (v.z != vs[0].z) return i;
-    const GroupStyle &st = *lastEntityStyle_;
-    (void)st;
     o_.lit(0, "LWPOLYLINE");
     o_.hex(5, d_.handleOf(rec));
     o_.hex(330, owner);

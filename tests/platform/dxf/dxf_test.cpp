@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -273,6 +274,46 @@ TEST(DxfWrite, GroupsInTheOrderAutoCADWritesThem) {
     }
 }
 
+// Release 2000 writes a hatch as a HATCH entity only when none of its
+// loops crosses itself (LibreCAD fills no such HATCH); else its block of
+// lines and the INSERT stay, as in release 12.
+TEST(DxfWrite, AHatchWhoseBoundaryCrossesItselfKeepsItsBlock) {
+    using Loops = std::vector<std::vector<std::array<double, 2>>>;
+    std::vector<std::array<double, 2>> wave;   // a long loop that crosses itself once, near its end
+    for (int k = 0; k <= 200; k++) wave.push_back({k * 0.05, std::sin(k * 0.05)});
+    wave.push_back({10, -2});
+    wave.push_back({5, 1.5});
+    struct Case {
+        const char *what;
+        Loops loops;
+        bool entity;
+    } cases[] = {
+        {"a square", {{{0, 0}, {4, 0}, {4, 4}, {0, 4}}}, true},
+        {"a bow tie", {{{0, 0}, {4, 4}, {4, 0}, {0, 4}}}, false},
+        {"a square whose last point repeats its first", {{{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}}}, true},
+        {"two triangles across each other", {{{0, 0}, {4, 0}, {2, 3}}, {{0, 2}, {4, 2}, {2, -1}}}, true},
+        {"a curve crossing back over itself", {wave}, false},
+    };
+    for (const Case &c : cases) {
+        Drawing d;
+        addLayer(d, "0", 7);
+        int32_t b = beginBlock(d, "*U1", 1);
+        Rec(d, "LINE").s(8, "0").p(10, 0, 1).p(11, 4, 1).inBlock(b);
+        endBlock(d, b);
+        HatchInfo h;
+        h.insert = Rec(d, "INSERT").s(2, "*U1").p(10, 0, 0).s(8, "0").model();
+        h.block = b;
+        h.pattern = "U";
+        h.spacing = 1;
+        h.doubleHatch = true;
+        h.loops = c.loops;
+        d.hatches.push_back(h);
+        std::string text = writeOrDie(d, 2000);
+        EXPECT_EQ(text.find("\nHATCH\n") != std::string::npos, c.entity) << c.what;
+        EXPECT_EQ(text.find("\n*U1\n") != std::string::npos, !c.entity) << c.what;
+    }
+}
+
 TEST(DxfWrite, EzdxfReadsAndAuditsBothReleases) {
     Drawing d;
     sampleDrawing(d);
@@ -360,6 +401,46 @@ TEST(DxfRoundTrip, WriteReadWriteGivesTheSameFile) {
         uint32_t layer = back.tableEntry("LAYER", "pen_2");
         ASSERT_NE(layer, UINT32_MAX);
         EXPECT_EQ(back.intOf(layer, 62), 5);
+    }
+}
+
+// Release 2000 writes a plain POLYLINE as the LWPOLYLINE it stands for,
+// which has one elevation for all its vertices: a 3D polyline (flag 8,
+// even with its vertices at one height) and a polyline whose vertices lie
+// at different heights stay POLYLINEs, each vertex at its own z.
+TEST(DxfWrite, OnlyFlatPolylinesBecomeLwpolylines) {
+    struct Case {
+        const char *what;
+        int flags;
+        double z[3];
+        bool lightweight;
+    } cases[] = {
+        {"flat", 0, {2, 2, 2}, true},
+        {"3D, its vertices at one height", 8, {2, 2, 2}, false},
+        {"2D, its vertices at several heights", 0, {0, 1, 2}, false},
+    };
+    for (const Case &c : cases) {
+        Drawing d;
+        addLayer(d, "0", 7);
+        Rec(d, "POLYLINE").s(8, "0").i(66, 1).i(70, c.flags).model();
+        for (int k = 0; k < 3; k++) Rec(d, "VERTEX").s(8, "0").p(10, k, k * k, c.z[k]).model();
+        Rec(d, "SEQEND").s(8, "0").model();
+        Drawing back;
+        std::string err;
+        ASSERT_TRUE(readDxf(back, writeOrDie(d, 2000), err)) << err;
+        std::vector<std::string> types;
+        std::vector<double> zs;
+        for (uint32_t rec : back.modelSpace) {
+            types.push_back(back.typeOf(rec));
+            for (const Group &g : back.groupsOf(rec)) {
+                if (g.code == 10 && types.back() == "VERTEX") zs.push_back(g.v[2]);
+                if (g.code == 38 && types.back() == "LWPOLYLINE") zs.assign(3, g.v[0]);
+            }
+        }
+        const std::vector<std::string> lightweight = {"LWPOLYLINE"},
+                                       sequence = {"POLYLINE", "VERTEX", "VERTEX", "VERTEX", "SEQEND"};
+        EXPECT_EQ(types, c.lightweight ? lightweight : sequence) << c.what;
+        EXPECT_EQ(zs, std::vector<double>(c.z, c.z + 3)) << c.what;
     }
 }
 

@@ -72,6 +72,28 @@ TEST_F(PrinterColour, PlanesAndPaletteMakeTheColourOfEachDot) {
     }
 }
 
+TEST_F(PrinterColour, OneBitPaletteKeepsItsOwnColours) {
+    // One plane indexed by plane, one bit an index (ESC*v#W): its default
+    // palette is paper and black, and so are its rows; entries programmed
+    // to other colours print in them.
+    const std::string oneBit = "~*v6W\x00\x00\x01\x08\x08\x08"s;
+    struct Case {
+        const char *name;
+        std::string palette;
+        const char *expected;   // the block's entities for a row of 80
+    } cases[] = {
+        {"paper and black", "", "SOLID 0 0,-0.05 0.1,-0.15"},
+        {"a red dot", "~*v255a0b0c1I", "SOLID 0 0,-0.05 0.1,-0.15 c=1"},
+        {"on blue paper", "~*v0a0b255c0I",
+         "SOLID 0 0,-0.05 0.1,-0.15; SOLID 0 0.1,-0.05 0.8,-0.15 c=5"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(picture(oneBit + c.palette, "~*b1W\x80"),
+                  "INSERT 0 at=0,0 base=0,0 {" + std::string(c.expected) + "}\n")
+            << c.name;
+    }
+}
+
 TEST_F(PrinterColour, DeltaRowsKeepTheirPlanesApart) {
     // Mode 9, CMY: each plane has its own seed row; planes a row leaves out
     // repeat their seed rows, so the second row is the first again.

@@ -1,7 +1,8 @@
 /*
- * decode_test.cpp - raster row decoding (unencoded, run-length,
- * TIFF PackBits, delta row against the seed row) and the cutting of a
- * decoded row into runs of set dots.  Pure functions, no host.
+ * decode_test.cpp - raster row decoding (unencoded, run-length, TIFF
+ * PackBits, delta row and replacement delta row against the seed row),
+ * the table of modes, and the cutting of a decoded row into runs of set
+ * dots.  Pure functions, no host.
  */
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "printer/pcl.h"
+#include "printer/raster_decode.h"
 
 namespace {
 
@@ -48,8 +49,14 @@ TEST(PrinterDecode, CompressionModes) {
     // without its byte ends the row.
     EXPECT_EQ(decode(2, {0x05, 9, 8}), (Bytes{9, 8}));
     EXPECT_EQ(decode(2, {0x00, 7, 0xFD}), (Bytes{7}));
+    // Modes without a plane decoder: 4, adaptive (its blocks hold whole
+    // rows) and numbers outside the table.
     Bytes none;
-    EXPECT_FALSE(decodeRasterRow(4, nullptr, 0, none, none));
+    for (int mode : {4, 5, -1, 1000}) {
+        EXPECT_FALSE(decodeRasterRow(mode, nullptr, 0, none, none)) << mode;
+        EXPECT_EQ(rowDecoder(mode).plane, nullptr) << mode;
+    }
+    EXPECT_NE(rowDecoder(5).block, nullptr);
 }
 
 TEST(PrinterDecode, DeltaRowsChangeTheSeedRow) {

@@ -89,6 +89,24 @@ TEST_F(PrinterRaster, RowCountsThatCannotBeTrusted) {
     EXPECT_EQ(count("LINE"), 2) << t;
 }
 
+TEST_F(PrinterRaster, RowsPastTheLastRowAreNotDrawnInAnyMode) {
+    // At 32000 dpi row 32767, the last a picture counts, is still on the
+    // page: it is drawn, the row after it is not (neither on top of it).
+    std::string adaptive = "\x00\x00\x01\x80\x00\x00\x01\x40"s;
+    struct Case {
+        const char *mode;
+        std::string rows;
+    } cases[] = {
+        {"unencoded", "~*b0M~*b1W\x80~*b1W\x40"},
+        {"adaptive", "~*b5M~*b8W" + adaptive},
+    };
+    for (const Case &c : cases) {
+        std::string t = convert(esc("~*t32000R~*r1A~*b32766Y" + c.rows + "~*rB"));
+        EXPECT_EQ(countInBlocks("LINE"), 1) << c.mode << ": " << t;
+        EXPECT_NE(t.find("LINE 0 0,-1.024 "), std::string::npos) << c.mode << ": " << t;
+    }
+}
+
 TEST_F(PrinterRaster, RasterAsRectangleInRasterMode1) {
     settings.rasterMode = 1;
     std::string t = convert(esc("~*t100R~*r50S~*r30T~*r1A~*b1W\xFF~*rB"));
