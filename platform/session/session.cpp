@@ -770,7 +770,7 @@ int finishSession() {
 }
 
 int finishSessionNow() {
-    progressStop();
+    endProgressLine();
     cancelPendingCommand(false);
     // A generated conversion that made no entity converted nothing: it
     // writes no file.  Other sessions save unless they failed before they
@@ -810,7 +810,10 @@ int finishSessionNow() {
     bool saved = false;
     if (save) {
         std::string error;
-        if (!saveSessionDrawing(opts.drawingOut, opts.dxfRelease, error)) {
+        progressSaving(opts.drawingOut);
+        bool written = saveSessionDrawing(opts.drawingOut, opts.dxfRelease, error);
+        progressStop();
+        if (!written) {
             hostError("\nCannot save " + opts.drawingOut + ": " + error + "\n");
             setExitStatus(1);
         } else {
@@ -828,6 +831,7 @@ int finishSessionNow() {
         hostError("\nThe drawing was not saved; its changes are lost.\n");
         if (!opts.interactive) setExitStatus(1);
     }
+    progressStop();
     // The picture shows what was saved, or the drawing of a session that
     // saves nothing (a drawing opened only to be drawn).
     if (!opts.previewOut.empty() && !aborted && (saved || opts.drawingOut.empty())) {
