@@ -9,6 +9,7 @@
 #include "host/ads.h"
 
 #include "hpgl/state.h"
+#include "hpgl/pages.h"
 
 // Plot frame -> drawing frame (current UCS), in place; z is kept.  0 and
 // the point unchanged while the printer reader is in charge or the scale
@@ -94,8 +95,8 @@ inline short plotToDrawing(ads_point point) {
     // plot-size measure does.
     double minX = s.extMin[X] >= 1e37 ? 0.0 : s.extMin[X];
     double minY = s.extMin[Y] >= 1e37 ? 0.0 : s.extMin[Y];
-    point[X] = (paper[X] - minX) * s.drawingScale + s.insertionPoint[X];
-    point[Y] = (paper[Y] - minY) * s.drawingScale + s.insertionPoint[Y] - s.plotHeight;
+    point[X] = (paper[X] - minX + plotpages::offset[0]) * s.drawingScale + s.insertionPoint[X];
+    point[Y] = (paper[Y] - minY + plotpages::offset[1]) * s.drawingScale + s.insertionPoint[Y] - s.plotHeight;
     return 1;
 }
 

@@ -11,6 +11,7 @@
 #include "host/ads.h"
 
 #include "hpgl/coords.h"
+#include "hpgl/pages.h"
 #include "hpgl/state.h"
 
 short pointLimits(const ads_point userPoint);   // limits-pass pointSink
@@ -64,6 +65,11 @@ short penColor();
 // widenExtents (interp.h), inline for the pen's moves.
 inline void widenExtentsBy(const PlotPoint point) {
     HpglState &s = hpglState;
+    // A plot's pages: each has ink, and only the selected ones are measured.
+    if (s.printerMode == 0 && s.plainTextFile == 0) {
+        plotpages::inked = true;
+        if (!plotpages::measured) return;
+    }
     ads_point p = {point[X], point[Y], point[Z]};
     // A printer file measures its pages in the drawing (printExtMin/Max):
     // the HP-GL/2 sections it holds are measured where they are drawn, a
