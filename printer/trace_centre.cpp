@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <numeric>
 
 #include "printer/trace.h"
@@ -24,38 +25,51 @@ namespace {
 
 const double kPi = 3.14159265358979323846;
 
-// The city-block distance of each dot of ink to the nearest blank dot
-// (1 on the ink's edge, 0 off the ink): two passes over the grid.
-std::vector<uint16_t> inkDepth(const TraceGrid &g) {
-    std::vector<uint16_t> d(g.v.size(), 0);
-    long w = g.width;
-    for (long y = 1; y + 1 < g.height; ++y)
-        for (long x = 1; x + 1 < w; ++x) {
-            size_t i = (size_t)(y * w + x);
-            if (g.v[i]) d[i] = (uint16_t)std::min<int>(65535, std::min(d[i - (size_t)w], d[i - 1]) + 1);
+// Calls f(i) for each index of v that holds a set byte, passing over
+// eight blank bytes at a time.
+template <class F> void forEachSet(const std::vector<uint8_t> &v, F f) {
+    size_t n = v.size(), i = 0;
+    while (i < n) {
+        if (i + 8 <= n) {
+            uint64_t word;
+            std::memcpy(&word, v.data() + i, 8);
+            if (word == 0) {
+                i += 8;
+                continue;
+            }
         }
-    for (long y = g.height - 2; y >= 1; --y)
-        for (long x = w - 2; x >= 1; --x) {
-            size_t i = (size_t)(y * w + x);
-            if (g.v[i]) d[i] = (uint16_t)std::min<int>(d[i], std::min(d[i + (size_t)w], d[i + 1]) + 1);
-        }
-    return d;
+        size_t end = std::min(n, i + 8);
+        for (; i < end; ++i)
+            if (v[i]) f(i);
+    }
 }
 
 struct Skeleton {
     const TraceGrid &thin;   // the thinned ink
     const TraceGrid &ink;    // the ink as it was
-    std::vector<uint16_t> depth;   // inkDepth(ink)
     long w;
     long dx[8], dy[8];
 
-    Skeleton(const TraceGrid &t, const TraceGrid &i) : thin(t), ink(i), depth(inkDepth(i)), w(t.width) {
+    Skeleton(const TraceGrid &t, const TraceGrid &i) : thin(t), ink(i), w(t.width) {
         const long x[8] = {1, 0, -1, 0, 1, -1, -1, 1};
         const long y[8] = {0, -1, 0, 1, -1, -1, 1, 1};
         std::copy(x, x + 8, dx);
         std::copy(y, y + 8, dy);
     }
     bool on(size_t i) const { return thin.v[i] != 0; }
+    // The city-block distance from ink dot (x, y) to the nearest blank
+    // dot (1 on the ink's edge), looked for ring by ring up to most.
+    int depth(long x, long y, int most) const {
+        for (int r = 1; r < most; ++r)
+            for (int k = 0; k < r; ++k) {
+                const long px[4] = {x + r - k, x - k, x - r + k, x + k};
+                const long py[4] = {y + k, y + r - k, y - k, y - r + k};
+                for (int q = 0; q < 4; ++q)
+                    if (px[q] < 0 || py[q] < 0 || px[q] >= ink.width || py[q] >= ink.height || !ink.at(px[q], py[q]))
+                        return r;
+            }
+        return most;
+    }
     // The m-adjacent neighbours of dot i.
     int neighbours(size_t i, size_t out[8]) const {
         int n = 0;
@@ -92,32 +106,34 @@ struct Chain {
 std::vector<Chain> chainsOf(const Skeleton &s, std::vector<size_t> &singles) {
     std::vector<Chain> chains;
     const std::vector<uint8_t> &v = s.thin.v;
+    // Each dot's neighbour count; 0x80 added once a dot of degree 2 is walked.
     std::vector<uint8_t> degree(v.size(), 0);
     std::vector<size_t> onDots;
     size_t nb[8];
-    for (size_t i = 0; i < v.size(); ++i) {
-        if (!v[i]) continue;
+    forEachSet(v, [&](size_t i) {
         degree[i] = (uint8_t)s.neighbours(i, nb);
         onDots.push_back(i);
-    }
-    std::vector<uint8_t> used(v.size(), 0);   // a dot of degree 2 walked
+    });
+    auto used = [&](size_t i) { return (degree[i] & 0x80) != 0; };
+    auto walked = [&](size_t i) { degree[i] |= 0x80; };
+    auto deg = [&](size_t i) { return degree[i] & 0x7F; };
     for (size_t i : onDots) {
-        if (degree[i] == 2) continue;
-        if (degree[i] == 0) {
+        if (deg(i) == 2) continue;
+        if (deg(i) == 0) {
             singles.push_back(i);
             continue;
         }
         int n = s.neighbours(i, nb);
         for (int k = 0; k < n; ++k) {
             size_t prev = i, at = nb[k];
-            if (degree[at] == 2 && used[at]) continue;
+            if (deg(at) == 2 && used(at)) continue;
             // A link straight between two nodes: walked from the lower one.
-            if (degree[at] != 2 && at < i) continue;
+            if (deg(at) != 2 && at < i) continue;
             Chain c;
             c.dots.push_back(i);
-            c.endKind[0] = degree[i];
-            while (degree[at] == 2 && !used[at]) {
-                used[at] = 1;
+            c.endKind[0] = deg(i);
+            while (deg(at) == 2 && !used(at)) {
+                walked(at);
                 c.dots.push_back(at);
                 size_t two[8];
                 s.neighbours(at, two);
@@ -126,26 +142,26 @@ std::vector<Chain> chainsOf(const Skeleton &s, std::vector<size_t> &singles) {
                 at = next;
             }
             c.dots.push_back(at);
-            c.endKind[1] = degree[at];
+            c.endKind[1] = deg(at);
             chains.push_back(std::move(c));
         }
     }
     // Loops: every dot of degree 2 not yet walked.
     for (size_t i : onDots) {
-        if (degree[i] != 2 || used[i]) continue;
+        if (deg(i) != 2 || used(i)) continue;
         Chain c;
         c.closed = true;
         size_t prev = i, at = i;
         do {
-            used[at] = 1;
+            walked(at);
             c.dots.push_back(at);
             size_t two[8];
             s.neighbours(at, two);
             size_t next = two[0] == prev ? two[1] : two[0];
-            if (used[next] && next != i) next = two[0] == next ? two[1] : two[0];
+            if (used(next) && next != i) next = two[0] == next ? two[1] : two[0];
             prev = at;
             at = next;
-        } while (at != i && !used[at]);
+        } while (at != i && !used(at));
         chains.push_back(std::move(c));
     }
     return chains;
@@ -159,10 +175,9 @@ double widthAt(const Skeleton &s, const std::vector<TracePoint> &pts, size_t k) 
     double tx = pts[b].x - pts[a].x, ty = pts[b].y - pts[a].y;
     double len = std::hypot(tx, ty);
     double gx = pts[k].x + 0.5, gy = -pts[k].y + 0.5;   // grid coordinates of the dot's centre
-    size_t at = (size_t)((long)std::floor(gy) * s.w + (long)std::floor(gx));
-    int depth = at < s.depth.size() ? std::max<int>(1, s.depth[at]) : 1;
+    long cx = (long)std::floor(gx), cy = (long)std::floor(gy);
     // A dot alone (a blob thinned to one dot): as wide as it is deep.
-    if (len <= 0) return 2 * depth - 1;
+    if (len <= 0) return 2 * s.depth(cx, cy, 256) - 1;
     // The normal in grid steps (y down there).
     double nx = -ty / len, ny = tx / len;
     int count = 1;
@@ -174,7 +189,7 @@ double widthAt(const Skeleton &s, const std::vector<TracePoint> &pts, size_t k) 
             ++count;
         }
     }
-    return std::min(count, 2 * depth + 1);
+    return std::min(count, 2 * s.depth(cx, cy, count / 2 + 2) + 1);
 }
 
 double chainWidth(const Skeleton &s, const std::vector<TracePoint> &pts) {
@@ -539,6 +554,10 @@ void splitAreas(const TraceBitmap &bm, double strokeWidth, TraceBitmap &areas, T
     std::vector<long> run((size_t)w, 0), tall((size_t)w, 0);
     std::vector<uint8_t> wide(g.v.size(), 0);   // 1: the corner of a square of side dots
     for (long y = 1; y + 1 < h; ++y) {
+        if (blankRow(bm, y - 1)) {
+            std::fill(tall.begin(), tall.end(), 0);
+            continue;
+        }
         long r = 0;
         for (long x = w - 2; x >= 1; --x) {
             r = g.at(x, y) ? r + 1 : 0;

@@ -90,6 +90,7 @@ TEST_F(Batch, EveryMessageNamesItsFileInOneForm) {
         {"$M missing.plt", 1, "missing.plt", "meravi: missing.plt: cannot open it: No such file or directory\n"},
         {"$M a.plt --pages 150", 2, "a.plt", "meravi: a.plt: --pages 150: Value out of range; Minimum: 1, Maximum: 99\n"},
         {"$M a.plt -o nodir/x.dxf", 2, "a.plt", "cannot write nodir/x.dxf: the folder nodir does not exist"},
+        {"$M a.plt -v -o v.dxf", 0, "a.plt", "meravi: a.plt: pens used: 1, 2, 3, 4\n"},
         {"$M zz.plt -o zz.dxf", 0, "zz.plt", "meravi: zz.plt: warning: \"Unsupported Opcode: ZZ...\" and its like: 20 times in all\n"},
         {"$M - -o e.dxf < /dev/null", 1, "standard input", "meravi: standard input: no input\n"},
         {"true | $M -o y.dxf", 1, "", "meravi: no input"},

@@ -78,7 +78,10 @@ inline void paintEntity(const platform::Drawing &d, uint32_t e, double dx, doubl
             x0 = std::min(x0, x); x1 = std::max(x1, x);
             y0 = std::min(y0, y); y1 = std::max(y1, y);
         }
-        // Dots whose centres lie inside.
+        // Dots whose centres lie inside; corners a rounding step off a
+        // dot's edge (a run's half-dot above and below) count as on it.
+        auto snap = [](double v) { return std::round(v * 1e6) / 1e6; };
+        x0 = snap(x0), y0 = snap(y0), x1 = snap(x1), y1 = snap(y1);
         for (int y = (int)std::ceil(y0 - 0.5); y + 0.5 < y1; ++y)
             for (int x = (int)std::ceil(x0 - 0.5); x + 0.5 < x1; ++x) ink.set(x, y, c);
     } else if (type == "LINE") {
