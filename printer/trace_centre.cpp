@@ -603,12 +603,75 @@ TraceBitmap despeckled(const TraceBitmap &bm, long least) {
     return out;
 }
 
+// bm cut to the box of its ink (whole bytes across): left and top say
+// where the box begins, in dots.
+TraceBitmap inkBox(const TraceBitmap &bm, long &left, long &top) {
+    size_t rowBytes = bm.rowBytes();
+    long y0 = 0, y1 = bm.height;
+    while (y0 < y1 && blankRow(bm, y0)) ++y0;
+    while (y1 > y0 && blankRow(bm, y1 - 1)) --y1;
+    std::vector<uint8_t> across(rowBytes, 0);
+    for (long y = y0; y < y1; ++y) {
+        const uint8_t *row = bm.bits.data() + (size_t)y * rowBytes;
+        for (size_t i = 0; i < rowBytes; ++i) across[i] |= row[i];
+    }
+    size_t b0 = 0, b1 = rowBytes;
+    while (b0 < b1 && !across[b0]) ++b0;
+    while (b1 > b0 && !across[b1 - 1]) --b1;
+    TraceBitmap out = emptyLike(bm);
+    left = (long)b0 * 8;
+    top = y0;
+    if (y0 >= y1) {
+        out.resize(0, 0);
+        return out;
+    }
+    out.resize(std::min(bm.width, (long)b1 * 8) - left, y1 - y0);
+    for (long y = y0; y < y1; ++y)
+        std::copy(bm.bits.begin() + (long)((size_t)y * rowBytes + b0),
+                  bm.bits.begin() + (long)((size_t)y * rowBytes + b0 + out.rowBytes()),
+                  out.bits.begin() + (long)((size_t)(y - y0) * out.rowBytes()));
+    // The last byte may hold dots past the width of the whole.
+    long spare = (long)out.rowBytes() * 8 - out.width;
+    if (spare > 0)
+        for (long y = 0; y < out.height; ++y)
+            out.bits[(size_t)y * out.rowBytes() + out.rowBytes() - 1] &= (uint8_t)(0xFF << spare);
+    return out;
+}
+
+void shifted(TracePoint &p, long left, long top) {
+    p.x += (double)left;
+    p.y -= (double)top;
+}
+
+void shiftResult(TraceResult &r, long left, long top) {
+    auto shape = [&](TraceShape &s) {
+        shifted(s.a, left, top);
+        shifted(s.b, left, top);
+        shifted(s.centre, left, top);
+        for (TraceVertex &v : s.vertices) shifted(v.p, left, top);
+    };
+    for (TraceRegion &g : r.regions)
+        for (TraceShape &l : g.loops) shape(l);
+    for (TraceShape &s : r.strokes) shape(s);
+}
+
+TraceResult traceMode(const TraceBitmap &bm, const TraceOptions &options);
+
 } // namespace
 
 TraceResult traceBitmap(const TraceBitmap &given, const TraceOptions &options) {
     TraceBitmap cleaned;
     if (options.despeckle > 1) cleaned = despeckled(given, options.despeckle);
-    const TraceBitmap &bm = options.despeckle > 1 ? cleaned : given;
+    long left = 0, top = 0;
+    TraceBitmap box = inkBox(options.despeckle > 1 ? cleaned : given, left, top);
+    TraceResult r = traceMode(box, options);
+    shiftResult(r, left, top);
+    return r;
+}
+
+namespace {
+
+TraceResult traceMode(const TraceBitmap &bm, const TraceOptions &options) {
     switch (options.mode) {
     case TraceMode::Outline: return traceOutlines(bm, options);
     case TraceMode::Centreline: return traceCentrelines(bm, options);
@@ -625,3 +688,5 @@ TraceResult traceBitmap(const TraceBitmap &given, const TraceOptions &options) {
     }
     return TraceResult();
 }
+
+} // namespace

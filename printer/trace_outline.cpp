@@ -99,8 +99,11 @@ void fitPiece(TracePoint p0, TracePoint p1, TracePoint p2, TracePoint p3, double
 // Dots of the bitmap given to potrace per dot of the picture, each way
 // (see traceOutlines).
 int potraceScale = 1;
+long potraceLeft = 0, potraceTop = 0;   // dots of the picture: where potrace's bitmap begins
 // Potrace's points are in its bitmap's frame, rows top down as loaded.
-TracePoint fromPotrace(const potrace_dpoint_t &p) { return {p.x / potraceScale, -p.y / potraceScale}; }
+TracePoint fromPotrace(const potrace_dpoint_t &p) {
+    return {p.x / potraceScale + potraceLeft, -(p.y / potraceScale + potraceTop)};
+}
 
 // Drops the vertices of straight runs that lie within tol of the line
 // through their neighbours kept (Douglas and Peucker): the staircase that
@@ -230,26 +233,43 @@ namespace {
 // Traces bm with potrace at scale k into result.
 void traceAt(const TraceBitmap &bm, long k, const TraceOptions &options, TraceResult &result) {
     const int wordBits = (int)(8 * sizeof(potrace_word));
+    // Potrace is given the ink's box only: its rows that hold ink, its
+    // bytes across that hold ink in any row.
+    size_t rowBytes = bm.rowBytes();
+    long top = 0, bottom = bm.height;
+    while (top < bottom && blankRow(bm, top)) ++top;
+    while (bottom > top && blankRow(bm, bottom - 1)) --bottom;
+    if (top >= bottom) return;
+    std::vector<uint8_t> across(rowBytes, 0);
+    for (long y = top; y < bottom; ++y) {
+        const uint8_t *row = bm.bits.data() + (size_t)y * rowBytes;
+        for (size_t i = 0; i < rowBytes; ++i) across[i] |= row[i];
+    }
+    size_t first = 0, last = rowBytes;
+    while (first < last && !across[first]) ++first;
+    while (last > first && !across[last - 1]) --last;
     potraceScale = (int)k;
+    potraceLeft = (long)first * 8;
+    potraceTop = top;
+    long boxWidth = std::min(bm.width, (long)last * 8) - potraceLeft;
     potrace_bitmap_t pb;
-    pb.w = (int)(bm.width * k);
-    pb.h = (int)(bm.height * k);
+    pb.w = (int)(boxWidth * k);
+    pb.h = (int)((bottom - top) * k);
     pb.dy = (int)((pb.w + wordBits - 1) / wordBits);
     std::vector<potrace_word> words((size_t)pb.dy * (size_t)pb.h, 0);
     pb.map = words.data();
-    size_t rowBytes = bm.rowBytes();
     bool any = false;
-    for (long y = 0; y < bm.height; ++y) {
+    for (long y = top; y < bottom; ++y) {
         const uint8_t *row = bm.bits.data() + (size_t)y * rowBytes;
-        potrace_word *w = words.data() + (size_t)(y * k) * (size_t)pb.dy;
-        for (size_t i = 0; i < rowBytes; ++i) {
+        potrace_word *w = words.data() + (size_t)((y - top) * k) * (size_t)pb.dy;
+        for (size_t i = first; i < last; ++i) {
             if (!row[i]) continue;
             any = true;
             for (int b = 0; b < 8; ++b) {
                 long x = (long)i * 8 + b;
                 if (x >= bm.width || !((row[i] >> (7 - b)) & 1)) continue;
                 for (long s = 0; s < k; ++s) {
-                    long px = x * k + s;
+                    long px = (x - potraceLeft) * k + s;
                     w[px / wordBits] |= (potrace_word)1 << (wordBits - 1 - (int)(px % wordBits));
                 }
             }
