@@ -57,13 +57,12 @@ struct RasterPicture {
     // The page inches of the left end of raster rows: the cursor at raster
     // start (ESC*r1A) or the left edge of the page (ESC*r0A).
     bool atPageLeft = false;
+    // The anonymous block the picture's entities go into.
+    bool blockOpen = false;             // an anonymous raster block is being made
+    ads_point blockBase = {0, 0, 0};    // its base point, drawing units
 };
 
 RasterPicture raster;
-
-// The anonymous block the picture's entities go into.
-bool blockOpen = false;               // an anonymous raster block is being made
-ads_point blockBase = {0, 0, 0};      // its base point, drawing units
 
 // Dots per inch of the raster.
 double rasterDpi() {
@@ -249,7 +248,7 @@ void resetRaster() {
     startRows();
     raster.kept.rows = 0;
     raster.kept.runs.clear();
-    blockOpen = false;
+    raster.blockOpen = false;
     raster.atPageLeft = false;
     useColours(monochromeColours());
     resetTracedPicture();
@@ -286,12 +285,12 @@ void setColourComponent(int which, double value) {
 
 void assignColourIndex(int index) { assignPaletteIndex(raster.colour, index); }
 
-// Begins the anonymous block of a picture's strips at blockBase.
+// Begins the anonymous block of a picture's strips at raster.blockBase.
 void openRasterBlock() {
     clearProgressLine();
     ads_printf("  Processing Raster Data...");
-    if (emitAnonymousBlock(blockBase) != RTNORM) reportError("creating BLOCK");
-    else blockOpen = true;
+    if (emitAnonymousBlock(raster.blockBase) != RTNORM) reportError("creating BLOCK");
+    else raster.blockOpen = true;
 }
 
 short beginRasterBlock() {
@@ -301,10 +300,10 @@ short beginRasterBlock() {
     startRows();
     if (settings.rasterMode != 2 || !pageSelected() || inLimitsPass()) return 1;
     // A second start before the end goes on with the block already open.
-    if (blockOpen || tracingPicture()) return 1;
-    ads_point_set(printerState.cursor, blockBase);
-    toDrawing(blockBase);
-    if (beginTracedPicture(blockBase)) return 1;
+    if (raster.blockOpen || tracingPicture()) return 1;
+    ads_point_set(printerState.cursor, raster.blockBase);
+    toDrawing(raster.blockBase);
+    if (beginTracedPicture(raster.blockBase)) return 1;
     openRasterBlock();
     return 1;
 }
@@ -320,7 +319,7 @@ short endRasterBlock() {
     printerState.rasterActive = 0;
     if (tracingPicture()) {
         std::vector<TracedStrip> strips;
-        if (endTracedPicture(strips, blockBase)) return 1;
+        if (endTracedPicture(strips, raster.blockBase)) return 1;
         // Too large to trace: its strips, in their block as ever.
         openRasterBlock();
         for (TracedStrip &strip : strips) {
@@ -334,8 +333,8 @@ short endRasterBlock() {
             flushKeptRows();
         }
     }
-    if (blockOpen) {
-        blockOpen = false;
+    if (raster.blockOpen) {
+        raster.blockOpen = false;
         clearProgressLine();
         ads_printf("  Creating Raster Block...");
         if (emitEndblk() != RTKWORD) {
@@ -349,7 +348,8 @@ short endRasterBlock() {
         // The rows were computed where they stand in the drawing, so the
         // block goes in at its own base point even when the cursor moved
         // during the picture (drivers skip blank rows with ESC*p+#Y).
-        if (emitInsert(name, baseLayer.c_str(), blockBase) != RTNORM) reportError("creating INSERT");
+        if (emitInsert(name, baseLayer.c_str(), raster.blockBase) != RTNORM)
+            reportError("creating INSERT");
         clearProgressLine();
         return 1;
     }
