@@ -20,6 +20,7 @@
 #include "hpgl/interp.h"
 #include "hpgl/labels.h"
 #include "hpgl/output.h"
+#include "hpgl/pages.h"
 #include "hpgl/parse.h"
 #include "hpgl/plot_settings.h"
 #include "hpgl/reader.h"
@@ -142,6 +143,7 @@ void installDrawingSinks() {
 }
 
 void beginCommand() {
+    beginPlotPages(true);   // no pages of an earlier plot
     polyClear();   // the buffer's nodes belong to the record being reset
     hpglState = hpglDefaults;
     printerState = printerDefaults;
@@ -317,6 +319,7 @@ short runConversion() {
     unsigned long errorsBefore = errorsReported;
     runPass();
     flushPendingPolygon();   // the end of the file
+    installDrawingSinks();   // a plot page left out drew with the limits sinks
     closePlotFile();
     releaseWriterLists();
 
@@ -386,8 +389,10 @@ void measurePlot(double &height, double &width) {
         width = high[X] - low[X];
         return;
     }
-    height = (high[Y] - low[Y]) * s.drawingScale;
-    width = (high[X] - low[X]) * s.drawingScale;
+    double w = high[X] - low[X], h = high[Y] - low[Y];
+    plotPagesSize(w, h);
+    height = h * s.drawingScale;
+    width = w * s.drawingScale;
 }
 
 short readAcadVersion() {

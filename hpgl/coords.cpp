@@ -23,8 +23,10 @@
 #include "driver/run.h"
 #include "host/constants.h"
 #include "hpgl/clip.h"
+#include "hpgl/coords.h"
 #include "hpgl/interp.h"
 #include "hpgl/output.h"
+#include "hpgl/pages.h"
 #include "hpgl/parse.h"
 #include "hpgl/plot_settings.h"
 #include "hpgl/reader.h"
@@ -177,8 +179,8 @@ short drawingToPlot(ads_point point) {
     } else {
         double minX = s.extMin[X] >= 1e37 ? 0.0 : s.extMin[X];
         double minY = s.extMin[Y] >= 1e37 ? 0.0 : s.extMin[Y];
-        paper[X] = (point[X] - s.insertionPoint[X]) / s.drawingScale + minX;
-        paper[Y] = (point[Y] - s.insertionPoint[Y] + s.plotHeight) / s.drawingScale + minY;
+        paper[X] = (point[X] - s.insertionPoint[X]) / s.drawingScale + minX - plotpages::offset[0];
+        paper[Y] = (point[Y] - s.insertionPoint[Y] + s.plotHeight) / s.drawingScale + minY - plotpages::offset[1];
     }
     paperToPlot(paper, point, s.rotation);
     return 1;
@@ -332,5 +334,7 @@ short instrPS() {
 
 short instrPG() {
     if (*parsePtr >= '0' && *parsePtr <= '9') ++parsePtr;
+    flushPendingPolygon();
+    plotPageBreak();
     return 1;
 }

@@ -387,6 +387,9 @@ std::string labelAtParsePtr() {
     char *end = p;
     while (*end && *end != terminator) ++end;
     std::string text(p, end);
+    // A label that its line end closed (no terminator came) ends there:
+    // the line end's carriage return is not the label's.
+    if (!*end && !text.empty() && text.back() == '\r') text.pop_back();
     if (*end && hpglState.terminatorShown) text.push_back(terminator);
     parsePtr = *end ? end + 1 : end;
     return text;

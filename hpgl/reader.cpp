@@ -34,6 +34,7 @@
 #include "hpgl/input.h"
 #include "hpgl/interp.h"
 #include "hpgl/output.h"
+#include "hpgl/pages.h"
 #include "hpgl/parse.h"
 #include "hpgl/state.h"
 #include "printer/printer.h"
@@ -661,10 +662,12 @@ void runPass() {
     }
     laneSincePoll = 0;
     lastPollAt = 0;
-    void (*readSink)(double, double) = pointSink == pointLimits ? pointLimitsRead
-                                       : pointSink == pointDraw ? pointDrawRead
-                                                                : nullptr;
+    beginPlotPages(inLimitsPass());
     while (userCancelled == 0 && plotFile) {
+        // A plot page left out reads with the limits sinks (pages.cpp).
+        void (*readSink)(double, double) = pointSink == pointLimits ? pointLimitsRead
+                                           : pointSink == pointDraw ? pointDrawRead
+                                                                    : nullptr;
         if (readSink) {
             int taken = takeMotionStatement(readSink);
             if (taken < 0) break;

@@ -71,35 +71,63 @@ const HpglState hpglDefaults = {
 
 HpglState hpglState = hpglDefaults;
 
-// What every reset keeps: the extents measured so far and where and how
-// large the plot is placed in the drawing.
-static void keepExtentsAndPlacement(HpglState &s, const HpglState &keep) {
-    std::memcpy(s.extMin, keep.extMin, sizeof s.extMin);
-    std::memcpy(s.extMax, keep.extMax, sizeof s.extMax);
-    std::memcpy(s.printExtMin, keep.printExtMin, sizeof s.printExtMin);
-    std::memcpy(s.printExtMax, keep.printExtMax, sizeof s.printExtMax);
-    std::memcpy(s.insertionPoint, keep.insertionPoint, sizeof s.insertionPoint);
-    s.drawingScale = keep.drawingScale;
-    s.plotHeight = keep.plotHeight;
-    s.plotWidth = keep.plotWidth;
+namespace {
+
+// What the resets keep of the record: IN (resetToPlotterDefaults) keeps
+// every field below, the start of a pass the ones it is marked for too.
+enum KeptBy : unsigned { BY_IN = 1, BY_PASS = 2, BY_BOTH = BY_IN | BY_PASS };
+
+template <auto Field>
+void keepField(HpglState &s, const HpglState &keep) {
+    std::memcpy(&(s.*Field), &(keep.*Field), sizeof(s.*Field));
 }
 
-void resetToPlotterDefaults() {
+struct KeptField {
+    void (*copy)(HpglState &, const HpglState &);
+    unsigned by;
+};
+
+const KeptField keptFields[] = {
+    // The extents measured so far, and where and how large the plot is
+    // placed in the drawing.
+    {keepField<&HpglState::extMin>, BY_BOTH},
+    {keepField<&HpglState::extMax>, BY_BOTH},
+    {keepField<&HpglState::printExtMin>, BY_BOTH},
+    {keepField<&HpglState::printExtMax>, BY_BOTH},
+    {keepField<&HpglState::insertionPoint>, BY_BOTH},
+    {keepField<&HpglState::drawingScale>, BY_BOTH},
+    {keepField<&HpglState::plotHeight>, BY_BOTH},
+    {keepField<&HpglState::plotWidth>, BY_BOTH},
+    // The kind of the file.
+    {keepField<&HpglState::plainTextFile>, BY_BOTH},
+    // What IN leaves as the plotter had it: the pen, where it stands, the
+    // language, the pens' colours, the hard-clip frame.
+    {keepField<&HpglState::pen>, BY_IN},
+    {keepField<&HpglState::layer>, BY_IN},
+    {keepField<&HpglState::printerMode>, BY_IN},
+    {keepField<&HpglState::drawPos>, BY_IN},
+    {keepField<&HpglState::penPos>, BY_IN},
+    {keepField<&HpglState::havePosition>, BY_IN},
+    {keepField<&HpglState::penColors>, BY_IN},
+    {keepField<&HpglState::frameLow>, BY_IN},
+    {keepField<&HpglState::frameHigh>, BY_IN},
+};
+
+// The record set back to its defaults but for what `by` keeps.
+HpglState &resetKeeping(unsigned by) {
     HpglState &s = hpglState;
     polyClear();
     HpglState keep = s;
     s = hpglDefaults;
-    s.pen = keep.pen;
-    std::memcpy(s.layer, keep.layer, sizeof s.layer);
-    s.printerMode = keep.printerMode;
-    s.plainTextFile = keep.plainTextFile;
-    keepExtentsAndPlacement(s, keep);
-    std::memcpy(s.drawPos, keep.drawPos, sizeof s.drawPos);
-    std::memcpy(s.penPos, keep.penPos, sizeof s.penPos);
-    s.havePosition = keep.havePosition;
-    std::memcpy(s.penColors, keep.penColors, sizeof s.penColors);
-    std::memcpy(s.frameLow, keep.frameLow, sizeof s.frameLow);
-    std::memcpy(s.frameHigh, keep.frameHigh, sizeof s.frameHigh);
+    for (const KeptField &f : keptFields)
+        if (f.by & by) f.copy(s, keep);
+    return s;
+}
+
+} // namespace
+
+void resetToPlotterDefaults() {
+    HpglState &s = resetKeeping(BY_IN);
     s.p1[X] = s.frameLow[0];
     s.p1[Y] = s.frameLow[1];
     s.p2[X] = s.frameHigh[0];
@@ -109,13 +137,8 @@ void resetToPlotterDefaults() {
 }
 
 void resetForPass() {
-    HpglState &s = hpglState;
-    polyClear();
-    HpglState keep = s;
-    s = hpglDefaults;
-    s.plainTextFile = keep.plainTextFile;
-    s.printerMode = keep.plainTextFile;
-    keepExtentsAndPlacement(s, keep);
+    HpglState &s = resetKeeping(BY_PASS);
+    s.printerMode = s.plainTextFile;   // a pass begins in the file's own language
     updateScaling();
     setInkColour(NO_COLOUR, -1);
 }

@@ -57,12 +57,18 @@ struct RasterPicture {
     // The page inches of the left end of raster rows: the cursor at raster
     // start (ESC*r1A) or the left edge of the page (ESC*r0A).
     bool atPageLeft = false;
-    // The anonymous block the picture's entities go into.
-    bool blockOpen = false;             // an anonymous raster block is being made
-    ads_point blockBase = {0, 0, 0};    // its base point, drawing units
 };
 
 RasterPicture raster;
+
+// The anonymous block the picture's entities go into.  A picture is cut
+// into bands of at most kBandEntities entities, each its own block and
+// INSERT, in order: readers stop at a block's first 10,000 entities
+// (GDAL by default) or import nothing of a large one (FreeCAD).
+bool blockOpen = false;               // an anonymous raster block is being made
+ads_point blockBase = {0, 0, 0};      // its base point, drawing units
+long blockEntities = 0;               // entities made in the open block
+constexpr long kBandEntities = 10000;
 
 // Dots per inch of the raster.
 double rasterDpi() {
@@ -88,9 +94,8 @@ bool countRasterRow() {
     return true;
 }
 
-// The kept rows become entities: one per run, as tall as the rows it
-// stands for (one LINE per row while that height is no more than
-// line_width).
+// The kept rows become entities: one SOLID per run, as tall as the rows
+// it stands for, so that the page's grey is its true area at any zoom.
 void flushKeptRows() {
     KeptRows &kept = raster.kept;
     if (kept.rows <= 0 || kept.runs.empty()) {
@@ -109,21 +114,12 @@ void flushKeptRows() {
     double cell = userScale / kept.dpi;   // one dot, drawing units
     ads_point origin = {kept.x, kept.y, 0};
     toDrawing(origin);
-    double thickness = kept.rows * cell;
-    bool solid = settings.lineWidth * userScale < thickness;
-    long rows = solid ? 1 : kept.rows;
-    for (long r = 0; r < rows; ++r) {
-        double top = origin[Y] - r * cell, bottom = top;
-        if (solid) {
-            top += cell / 2;
-            bottom = origin[Y] - (kept.rows - 1) * cell - cell / 2;
-        }
-        for (const Run &run : kept.runs) {
-            ads_point a = {origin[X] + run.start * cell, top, origin[Z]};
-            ads_point b = {origin[X] + (run.start + run.length) * cell, bottom, origin[Z]};
-            writeRun(a, b, solid ? 1 : 0, run.colour);
-            if (!plotFile) break;
-        }
+    double top = origin[Y] + cell / 2;
+    double bottom = origin[Y] - (kept.rows - 1) * cell - cell / 2;
+    for (const Run &run : kept.runs) {
+        ads_point a = {origin[X] + run.start * cell, top, origin[Z]};
+        ads_point b = {origin[X] + (run.start + run.length) * cell, bottom, origin[Z]};
+        writeRun(a, b, 1, run.colour);
         if (!plotFile) break;
     }
     kept.rows = 0;
@@ -248,7 +244,8 @@ void resetRaster() {
     startRows();
     raster.kept.rows = 0;
     raster.kept.runs.clear();
-    raster.blockOpen = false;
+    blockOpen = false;
+    blockEntities = 0;
     raster.atPageLeft = false;
     useColours(monochromeColours());
     resetTracedPicture();
@@ -285,12 +282,43 @@ void setColourComponent(int which, double value) {
 
 void assignColourIndex(int index) { assignPaletteIndex(raster.colour, index); }
 
-// Begins the anonymous block of a picture's strips at raster.blockBase.
+// Begins an anonymous block of a picture's strips at blockBase.
+bool beginBand() {
+    blockEntities = 0;
+    if (emitAnonymousBlock(blockBase) != RTNORM) {
+        reportError("creating BLOCK");
+        return false;
+    }
+    blockOpen = true;
+    return true;
+}
+
+// Ends the open block and places it with its INSERT; false when the host
+// refused it (it has said why).
+bool endBand() {
+    blockOpen = false;
+    if (emitEndblk() != RTKWORD) {
+        // A block is refused its end only when the host refused one of
+        // its entities first (a spent budget), and has said why.
+        countError();
+        return false;
+    }
+    char name[134] = "";
+    ads_getinput(name);
+    // The rows were computed where they stand in the drawing, so the
+    // block goes in at its own base point even when the cursor moved
+    // during the picture (drivers skip blank rows with ESC*p+#Y).
+    if (emitInsert(name, baseLayer.c_str(), blockBase) != RTNORM) {
+        reportError("creating INSERT");
+        return false;
+    }
+    return true;
+}
+
 void openRasterBlock() {
     clearProgressLine();
     ads_printf("  Processing Raster Data...");
-    if (emitAnonymousBlock(raster.blockBase) != RTNORM) reportError("creating BLOCK");
-    else raster.blockOpen = true;
+    beginBand();
 }
 
 short beginRasterBlock() {
@@ -300,10 +328,10 @@ short beginRasterBlock() {
     startRows();
     if (settings.rasterMode != 2 || !pageSelected() || inLimitsPass()) return 1;
     // A second start before the end goes on with the block already open.
-    if (raster.blockOpen || tracingPicture()) return 1;
-    ads_point_set(printerState.cursor, raster.blockBase);
-    toDrawing(raster.blockBase);
-    if (beginTracedPicture(raster.blockBase)) return 1;
+    if (blockOpen || tracingPicture()) return 1;
+    ads_point_set(printerState.cursor, blockBase);
+    toDrawing(blockBase);
+    if (beginTracedPicture(blockBase)) return 1;
     openRasterBlock();
     return 1;
 }
@@ -319,7 +347,7 @@ short endRasterBlock() {
     printerState.rasterActive = 0;
     if (tracingPicture()) {
         std::vector<TracedStrip> strips;
-        if (endTracedPicture(strips, raster.blockBase)) return 1;
+        if (endTracedPicture(strips, blockBase)) return 1;
         // Too large to trace: its strips, in their block as ever.
         openRasterBlock();
         for (TracedStrip &strip : strips) {
@@ -333,24 +361,10 @@ short endRasterBlock() {
             flushKeptRows();
         }
     }
-    if (raster.blockOpen) {
-        raster.blockOpen = false;
+    if (blockOpen) {
         clearProgressLine();
         ads_printf("  Creating Raster Block...");
-        if (emitEndblk() != RTKWORD) {
-            // A block is refused its end only when the host refused one of
-            // its entities first (a spent budget), and has said why.
-            countError();
-            return 1;
-        }
-        char name[134] = "";
-        ads_getinput(name);
-        // The rows were computed where they stand in the drawing, so the
-        // block goes in at its own base point even when the cursor moved
-        // during the picture (drivers skip blank rows with ESC*p+#Y).
-        if (emitInsert(name, baseLayer.c_str(), raster.blockBase) != RTNORM)
-            reportError("creating INSERT");
-        clearProgressLine();
+        if (endBand()) clearProgressLine();
         return 1;
     }
     if (!pageSelected()) return 1;
@@ -426,6 +440,9 @@ short transferRasterRow(long count) {
 
 void writeRun(ads_point a, ads_point b, short solid, short colourNumber) {
     const char *layer = baseLayer.c_str();
+    // A full band ends, and the picture goes on in the next one.
+    if (blockOpen && blockEntities >= kBandEntities && (!endBand() || !beginBand())) return;
+    if (blockOpen) ++blockEntities;
     if (!solid && colourNumber == 256) {
         writeLine(a, b, layer);
         return;

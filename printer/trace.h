@@ -49,6 +49,9 @@ struct TraceBitmap {
     void setRun(long y, long x0, long n);
 };
 
+// Whether row y of bm holds no ink (trace_thin.cpp).
+bool blankRow(const TraceBitmap &bm, long y);
+
 enum class TraceMode { Off, Outline, Centreline, Auto };
 
 struct TraceOptions {

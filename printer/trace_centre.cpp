@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <numeric>
 
 #include "printer/trace.h"
@@ -23,6 +24,25 @@
 namespace {
 
 const double kPi = 3.14159265358979323846;
+
+// Calls f(i) for each index of v that holds a set byte, passing over
+// eight blank bytes at a time.
+template <class F> void forEachSet(const std::vector<uint8_t> &v, F f) {
+    size_t n = v.size(), i = 0;
+    while (i < n) {
+        if (i + 8 <= n) {
+            uint64_t word;
+            std::memcpy(&word, v.data() + i, 8);
+            if (word == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        size_t end = std::min(n, i + 8);
+        for (; i < end; ++i)
+            if (v[i]) f(i);
+    }
+}
 
 struct Skeleton {
     const TraceGrid &thin;   // the thinned ink
@@ -37,6 +57,19 @@ struct Skeleton {
         std::copy(y, y + 8, dy);
     }
     bool on(size_t i) const { return thin.v[i] != 0; }
+    // The city-block distance from ink dot (x, y) to the nearest blank
+    // dot (1 on the ink's edge), looked for ring by ring up to most.
+    int depth(long x, long y, int most) const {
+        for (int r = 1; r < most; ++r)
+            for (int k = 0; k < r; ++k) {
+                const long px[4] = {x + r - k, x - k, x - r + k, x + k};
+                const long py[4] = {y + k, y + r - k, y - k, y - r + k};
+                for (int q = 0; q < 4; ++q)
+                    if (px[q] < 0 || py[q] < 0 || px[q] >= ink.width || py[q] >= ink.height || !ink.at(px[q], py[q]))
+                        return r;
+            }
+        return most;
+    }
     // The m-adjacent neighbours of dot i.
     int neighbours(size_t i, size_t out[8]) const {
         int n = 0;
@@ -73,32 +106,34 @@ struct Chain {
 std::vector<Chain> chainsOf(const Skeleton &s, std::vector<size_t> &singles) {
     std::vector<Chain> chains;
     const std::vector<uint8_t> &v = s.thin.v;
+    // Each dot's neighbour count; 0x80 added once a dot of degree 2 is walked.
     std::vector<uint8_t> degree(v.size(), 0);
     std::vector<size_t> onDots;
     size_t nb[8];
-    for (size_t i = 0; i < v.size(); ++i) {
-        if (!v[i]) continue;
+    forEachSet(v, [&](size_t i) {
         degree[i] = (uint8_t)s.neighbours(i, nb);
         onDots.push_back(i);
-    }
-    std::vector<uint8_t> used(v.size(), 0);   // a dot of degree 2 walked
+    });
+    auto used = [&](size_t i) { return (degree[i] & 0x80) != 0; };
+    auto walked = [&](size_t i) { degree[i] |= 0x80; };
+    auto deg = [&](size_t i) { return degree[i] & 0x7F; };
     for (size_t i : onDots) {
-        if (degree[i] == 2) continue;
-        if (degree[i] == 0) {
+        if (deg(i) == 2) continue;
+        if (deg(i) == 0) {
             singles.push_back(i);
             continue;
         }
         int n = s.neighbours(i, nb);
         for (int k = 0; k < n; ++k) {
             size_t prev = i, at = nb[k];
-            if (degree[at] == 2 && used[at]) continue;
+            if (deg(at) == 2 && used(at)) continue;
             // A link straight between two nodes: walked from the lower one.
-            if (degree[at] != 2 && at < i) continue;
+            if (deg(at) != 2 && at < i) continue;
             Chain c;
             c.dots.push_back(i);
-            c.endKind[0] = degree[i];
-            while (degree[at] == 2 && !used[at]) {
-                used[at] = 1;
+            c.endKind[0] = deg(i);
+            while (deg(at) == 2 && !used(at)) {
+                walked(at);
                 c.dots.push_back(at);
                 size_t two[8];
                 s.neighbours(at, two);
@@ -107,40 +142,44 @@ std::vector<Chain> chainsOf(const Skeleton &s, std::vector<size_t> &singles) {
                 at = next;
             }
             c.dots.push_back(at);
-            c.endKind[1] = degree[at];
+            c.endKind[1] = deg(at);
             chains.push_back(std::move(c));
         }
     }
     // Loops: every dot of degree 2 not yet walked.
     for (size_t i : onDots) {
-        if (degree[i] != 2 || used[i]) continue;
+        if (deg(i) != 2 || used(i)) continue;
         Chain c;
         c.closed = true;
         size_t prev = i, at = i;
         do {
-            used[at] = 1;
+            walked(at);
             c.dots.push_back(at);
             size_t two[8];
             s.neighbours(at, two);
             size_t next = two[0] == prev ? two[1] : two[0];
-            if (used[next] && next != i) next = two[0] == next ? two[1] : two[0];
+            if (used(next) && next != i) next = two[0] == next ? two[1] : two[0];
             prev = at;
             at = next;
-        } while (at != i && !used[at]);
+        } while (at != i && !used(at));
         chains.push_back(std::move(c));
     }
     return chains;
 }
 
-// The ink's width across the chain at its k-th dot, in dots.
+// The ink's width across the chain at its k-th dot, in dots: the run of
+// ink along the chain's normal, but no more than twice the dot's depth in
+// the ink and one (a halftone's dots touch along the diagonals without end).
 double widthAt(const Skeleton &s, const std::vector<TracePoint> &pts, size_t k) {
     size_t a = k >= 3 ? k - 3 : 0, b = std::min(pts.size() - 1, k + 3);
     double tx = pts[b].x - pts[a].x, ty = pts[b].y - pts[a].y;
     double len = std::hypot(tx, ty);
-    if (len <= 0) return 1;
+    double gx = pts[k].x + 0.5, gy = -pts[k].y + 0.5;   // grid coordinates of the dot's centre
+    long cx = (long)std::floor(gx), cy = (long)std::floor(gy);
+    // A dot alone (a blob thinned to one dot): as wide as it is deep.
+    if (len <= 0) return 2 * s.depth(cx, cy, 256) - 1;
     // The normal in grid steps (y down there).
     double nx = -ty / len, ny = tx / len;
-    double gx = pts[k].x + 0.5, gy = -pts[k].y + 0.5;   // grid coordinates of the dot's centre
     int count = 1;
     for (int sense = -1; sense <= 1; sense += 2) {
         for (int step = 1; step < 256; ++step) {
@@ -150,7 +189,7 @@ double widthAt(const Skeleton &s, const std::vector<TracePoint> &pts, size_t k) 
             ++count;
         }
     }
-    return count;
+    return std::min(count, 2 * s.depth(cx, cy, count / 2 + 2) + 1);
 }
 
 double chainWidth(const Skeleton &s, const std::vector<TracePoint> &pts) {
@@ -515,6 +554,10 @@ void splitAreas(const TraceBitmap &bm, double strokeWidth, TraceBitmap &areas, T
     std::vector<long> run((size_t)w, 0), tall((size_t)w, 0);
     std::vector<uint8_t> wide(g.v.size(), 0);   // 1: the corner of a square of side dots
     for (long y = 1; y + 1 < h; ++y) {
+        if (blankRow(bm, y - 1)) {
+            std::fill(tall.begin(), tall.end(), 0);
+            continue;
+        }
         long r = 0;
         for (long x = w - 2; x >= 1; --x) {
             r = g.at(x, y) ? r + 1 : 0;
@@ -560,12 +603,75 @@ TraceBitmap despeckled(const TraceBitmap &bm, long least) {
     return out;
 }
 
+// bm cut to the box of its ink (whole bytes across): left and top say
+// where the box begins, in dots.
+TraceBitmap inkBox(const TraceBitmap &bm, long &left, long &top) {
+    size_t rowBytes = bm.rowBytes();
+    long y0 = 0, y1 = bm.height;
+    while (y0 < y1 && blankRow(bm, y0)) ++y0;
+    while (y1 > y0 && blankRow(bm, y1 - 1)) --y1;
+    std::vector<uint8_t> across(rowBytes, 0);
+    for (long y = y0; y < y1; ++y) {
+        const uint8_t *row = bm.bits.data() + (size_t)y * rowBytes;
+        for (size_t i = 0; i < rowBytes; ++i) across[i] |= row[i];
+    }
+    size_t b0 = 0, b1 = rowBytes;
+    while (b0 < b1 && !across[b0]) ++b0;
+    while (b1 > b0 && !across[b1 - 1]) --b1;
+    TraceBitmap out = emptyLike(bm);
+    left = (long)b0 * 8;
+    top = y0;
+    if (y0 >= y1) {
+        out.resize(0, 0);
+        return out;
+    }
+    out.resize(std::min(bm.width, (long)b1 * 8) - left, y1 - y0);
+    for (long y = y0; y < y1; ++y)
+        std::copy(bm.bits.begin() + (long)((size_t)y * rowBytes + b0),
+                  bm.bits.begin() + (long)((size_t)y * rowBytes + b0 + out.rowBytes()),
+                  out.bits.begin() + (long)((size_t)(y - y0) * out.rowBytes()));
+    // The last byte may hold dots past the width of the whole.
+    long spare = (long)out.rowBytes() * 8 - out.width;
+    if (spare > 0)
+        for (long y = 0; y < out.height; ++y)
+            out.bits[(size_t)y * out.rowBytes() + out.rowBytes() - 1] &= (uint8_t)(0xFF << spare);
+    return out;
+}
+
+void shifted(TracePoint &p, long left, long top) {
+    p.x += (double)left;
+    p.y -= (double)top;
+}
+
+void shiftResult(TraceResult &r, long left, long top) {
+    auto shape = [&](TraceShape &s) {
+        shifted(s.a, left, top);
+        shifted(s.b, left, top);
+        shifted(s.centre, left, top);
+        for (TraceVertex &v : s.vertices) shifted(v.p, left, top);
+    };
+    for (TraceRegion &g : r.regions)
+        for (TraceShape &l : g.loops) shape(l);
+    for (TraceShape &s : r.strokes) shape(s);
+}
+
+TraceResult traceMode(const TraceBitmap &bm, const TraceOptions &options);
+
 } // namespace
 
 TraceResult traceBitmap(const TraceBitmap &given, const TraceOptions &options) {
     TraceBitmap cleaned;
     if (options.despeckle > 1) cleaned = despeckled(given, options.despeckle);
-    const TraceBitmap &bm = options.despeckle > 1 ? cleaned : given;
+    long left = 0, top = 0;
+    TraceBitmap box = inkBox(options.despeckle > 1 ? cleaned : given, left, top);
+    TraceResult r = traceMode(box, options);
+    shiftResult(r, left, top);
+    return r;
+}
+
+namespace {
+
+TraceResult traceMode(const TraceBitmap &bm, const TraceOptions &options) {
     switch (options.mode) {
     case TraceMode::Outline: return traceOutlines(bm, options);
     case TraceMode::Centreline: return traceCentrelines(bm, options);
@@ -582,3 +688,5 @@ TraceResult traceBitmap(const TraceBitmap &given, const TraceOptions &options) {
     }
     return TraceResult();
 }
+
+} // namespace

@@ -8,6 +8,7 @@
  */
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include <potracelib.h>
@@ -98,8 +99,55 @@ void fitPiece(TracePoint p0, TracePoint p1, TracePoint p2, TracePoint p3, double
 // Dots of the bitmap given to potrace per dot of the picture, each way
 // (see traceOutlines).
 int potraceScale = 1;
+long potraceLeft = 0, potraceTop = 0;   // dots of the picture: where potrace's bitmap begins
 // Potrace's points are in its bitmap's frame, rows top down as loaded.
-TracePoint fromPotrace(const potrace_dpoint_t &p) { return {p.x / potraceScale, -p.y / potraceScale}; }
+TracePoint fromPotrace(const potrace_dpoint_t &p) {
+    return {p.x / potraceScale + potraceLeft, -(p.y / potraceScale + potraceTop)};
+}
+
+// Drops the vertices of straight runs that lie within tol of the line
+// through their neighbours kept (Douglas and Peucker): the staircase that
+// potrace follows on a fine bitmap goes, the corners stay.
+void simplifyStraightRuns(std::vector<TraceVertex> &v, double tol) {
+    size_t n = v.size();
+    if (n < 4) return;
+    std::vector<uint8_t> keep(n, 0);
+    bool any = false;
+    for (size_t i = 0; i < n; ++i)
+        if (v[i].bulge != 0) keep[i] = keep[(i + 1) % n] = 1, any = true;
+    if (!any) {
+        size_t far = 0;
+        for (size_t i = 1; i < n; ++i)
+            if (distance(v[i].p, v[0].p) > distance(v[far].p, v[0].p)) far = i;
+        keep[0] = keep[far] = 1;
+    }
+    std::vector<std::pair<size_t, size_t>> todo;   // steps from an anchor, along the loop
+    for (size_t a = 0; a < n; ++a) {
+        if (!keep[a] || v[a].bulge != 0) continue;
+        size_t b = 1;
+        while (!keep[(a + b) % n]) ++b;
+        todo.push_back({0, b});
+        while (!todo.empty()) {
+            auto [i, j] = todo.back();
+            todo.pop_back();
+            double worst = -1;
+            size_t at = i;
+            for (size_t k = i + 1; k < j; ++k) {
+                double d = segmentDistance(v[(a + k) % n].p, v[(a + i) % n].p, v[(a + j) % n].p);
+                if (d > worst) worst = d, at = k;
+            }
+            if (worst > tol) {
+                keep[(a + at) % n] = 2;
+                todo.push_back({i, at});
+                todo.push_back({at, j});
+            }
+        }
+    }
+    std::vector<TraceVertex> out;
+    for (size_t i = 0; i < n; ++i)
+        if (keep[i]) out.push_back(v[i]);
+    if (out.size() >= 3) v.swap(out);   // a speck stays a shape
+}
 
 TraceShape loopOf(const potrace_curve_t &curve, double tol) {
     TraceShape loop;
@@ -143,6 +191,9 @@ TraceShape loopOf(const potrace_curve_t &curve, double tol) {
         v.push_back(at);
     }
     if (v.empty()) v.swap(kept);
+    // The steps of the fine bitmap are half a dot: the runs are simplified
+    // within less than that, so no run of dots is lost.
+    simplifyStraightRuns(v, 0.2 * tol / 0.5);
     return loop;
 }
 
@@ -182,26 +233,43 @@ namespace {
 // Traces bm with potrace at scale k into result.
 void traceAt(const TraceBitmap &bm, long k, const TraceOptions &options, TraceResult &result) {
     const int wordBits = (int)(8 * sizeof(potrace_word));
+    // Potrace is given the ink's box only: its rows that hold ink, its
+    // bytes across that hold ink in any row.
+    size_t rowBytes = bm.rowBytes();
+    long top = 0, bottom = bm.height;
+    while (top < bottom && blankRow(bm, top)) ++top;
+    while (bottom > top && blankRow(bm, bottom - 1)) --bottom;
+    if (top >= bottom) return;
+    std::vector<uint8_t> across(rowBytes, 0);
+    for (long y = top; y < bottom; ++y) {
+        const uint8_t *row = bm.bits.data() + (size_t)y * rowBytes;
+        for (size_t i = 0; i < rowBytes; ++i) across[i] |= row[i];
+    }
+    size_t first = 0, last = rowBytes;
+    while (first < last && !across[first]) ++first;
+    while (last > first && !across[last - 1]) --last;
     potraceScale = (int)k;
+    potraceLeft = (long)first * 8;
+    potraceTop = top;
+    long boxWidth = std::min(bm.width, (long)last * 8) - potraceLeft;
     potrace_bitmap_t pb;
-    pb.w = (int)(bm.width * k);
-    pb.h = (int)(bm.height * k);
+    pb.w = (int)(boxWidth * k);
+    pb.h = (int)((bottom - top) * k);
     pb.dy = (int)((pb.w + wordBits - 1) / wordBits);
     std::vector<potrace_word> words((size_t)pb.dy * (size_t)pb.h, 0);
     pb.map = words.data();
-    size_t rowBytes = bm.rowBytes();
     bool any = false;
-    for (long y = 0; y < bm.height; ++y) {
+    for (long y = top; y < bottom; ++y) {
         const uint8_t *row = bm.bits.data() + (size_t)y * rowBytes;
-        potrace_word *w = words.data() + (size_t)(y * k) * (size_t)pb.dy;
-        for (size_t i = 0; i < rowBytes; ++i) {
+        potrace_word *w = words.data() + (size_t)((y - top) * k) * (size_t)pb.dy;
+        for (size_t i = first; i < last; ++i) {
             if (!row[i]) continue;
             any = true;
             for (int b = 0; b < 8; ++b) {
                 long x = (long)i * 8 + b;
                 if (x >= bm.width || !((row[i] >> (7 - b)) & 1)) continue;
                 for (long s = 0; s < k; ++s) {
-                    long px = x * k + s;
+                    long px = (x - potraceLeft) * k + s;
                     w[px / wordBits] |= (potrace_word)1 << (wordBits - 1 - (int)(px % wordBits));
                 }
             }
@@ -228,40 +296,91 @@ void traceAt(const TraceBitmap &bm, long k, const TraceOptions &options, TraceRe
     for (const potrace_path_t *p = state->plist; p; p = p->sibling) addRegion(p, options.tolerance, result);
 }
 
-// The regions of bm that hold a thin dot (one in no 2 x 2 block of ink):
-// a line one dot wide, a diagonal chain of dots.
+// A row of bm as 64-bit words, the leftmost dot in the top bit of the first.
+void rowWords(const TraceBitmap &bm, long y, std::vector<uint64_t> &out) {
+    size_t n = bm.rowBytes();
+    out.assign((n + 7) / 8, 0);
+    if (y < 0 || y >= bm.height) return;
+    const uint8_t *row = bm.bits.data() + (size_t)y * n;
+    for (size_t i = 0; i < n; ++i) out[i / 8] |= (uint64_t)row[i] << (56 - 8 * (i % 8));
+}
+
+// Each dot set when it and its left and right neighbours are (the centres
+// of runs of three).
+void centresOfThree(const std::vector<uint64_t> &r, std::vector<uint64_t> &out) {
+    size_t n = r.size();
+    out.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        uint64_t right = (r[i] << 1) | (i + 1 < n ? r[i + 1] >> 63 : 0);
+        uint64_t left = (r[i] >> 1) | (i > 0 ? r[i - 1] << 63 : 0);
+        out[i] = r[i] & left & right;
+    }
+}
+
+// The regions of bm that hold a thin dot: one in no 3 x 3 square of ink
+// (a line one or two dots wide, a diagonal chain of dots, a short dash).
+// The squares are found a row of 64 dots at a time: the centres of full
+// squares are the centres of runs of three in three rows running, and a
+// dot in no square is one with no such centre beside it.
 TraceBitmap thinRegions(const TraceBitmap &bm, bool &any) {
-    TraceGrid g = gridOf(bm);
-    long w = g.width;
     TraceBitmap out;
     out.resize(bm.width, bm.height);
     any = false;
-    const long around[8] = {-w - 1, -w, -w + 1, -1, 1, w - 1, w, w + 1};
-    std::vector<size_t> stack;
-    for (long y = 1; y + 1 < g.height; ++y) {
-        for (long x = 1; x + 1 < w; ++x) {
-            size_t i = (size_t)(y * w + x);
-            if (g.v[i] != 1) continue;
-            const uint8_t *c = &g.v[i];
-            auto set = [](uint8_t v) { return v != 0; };
-            bool block = (set(c[-w - 1]) && set(c[-w]) && set(c[-1])) || (set(c[-w]) && set(c[-w + 1]) && set(c[1])) ||
-                         (set(c[-1]) && set(c[w - 1]) && set(c[w])) || (set(c[1]) && set(c[w]) && set(c[w + 1]));
-            if (block) continue;
-            any = true;
-            g.v[i] = 2;
-            stack.push_back(i);
-            while (!stack.empty()) {
-                size_t j = stack.back();
-                stack.pop_back();
-                out.set((long)(j % (size_t)w) - 1, (long)(j / (size_t)w) - 1);
-                for (long d : around) {
-                    size_t n = (size_t)((long)j + d);
-                    if (g.v[n] == 1) {
-                        g.v[n] = 2;
-                        stack.push_back(n);
-                    }
+    long h = bm.height;
+    std::vector<uint64_t> rows[3], threes[3], centres[3], row, covered;
+    // centres[k] of row y - 1 + k, k = 0..2, kept rolling.
+    auto centresOf = [&](long y, std::vector<uint64_t> &c) {
+        c.assign((bm.rowBytes() + 7) / 8, 0);
+        if (y < 0 || y >= h || blankRow(bm, y)) return;
+        for (int k = 0; k < 3; ++k) {
+            rowWords(bm, y - 1 + k, rows[k]);
+            centresOfThree(rows[k], threes[k]);
+        }
+        for (size_t i = 0; i < c.size(); ++i) c[i] = threes[0][i] & threes[1][i] & threes[2][i];
+    };
+    std::vector<std::pair<long, long>> seeds;
+    centresOf(-1, centres[0]);
+    centresOf(0, centres[1]);
+    for (long y = 0; y < h; ++y) {
+        centresOf(y + 1, centres[2]);
+        if (!blankRow(bm, y)) {
+            rowWords(bm, y, row);
+            size_t n = row.size();
+            for (size_t i = 0; i < n; ++i) {
+                if (!row[i]) continue;
+                uint64_t c = 0;
+                for (int k = 0; k < 3; ++k) {
+                    const std::vector<uint64_t> &z = centres[k];
+                    c |= z[i] | (z[i] << 1) | (i + 1 < n ? z[i + 1] >> 63 : 0) | (z[i] >> 1) |
+                         (i > 0 ? z[i - 1] << 63 : 0);
+                }
+                uint64_t thin = row[i] & ~c;
+                while (thin) {
+                    int bit = 63 - __builtin_ctzll(thin);
+                    thin &= thin - 1;
+                    seeds.push_back({(long)(i * 64) + bit, y});
                 }
             }
+        }
+        std::swap(centres[0], centres[1]);
+        std::swap(centres[1], centres[2]);
+    }
+    // Each seed's whole region (8-connected), with out as the dots seen.
+    std::vector<std::pair<long, long>> stack;
+    for (const auto &seed : seeds) {
+        if (out.at(seed.first, seed.second)) continue;
+        any = true;
+        out.set(seed.first, seed.second);
+        stack.push_back(seed);
+        while (!stack.empty()) {
+            auto [x, y] = stack.back();
+            stack.pop_back();
+            for (long dy = -1; dy <= 1; ++dy)
+                for (long dx = -1; dx <= 1; ++dx)
+                    if (bm.at(x + dx, y + dy) && !out.at(x + dx, y + dy)) {
+                        out.set(x + dx, y + dy);
+                        stack.push_back({x + dx, y + dy});
+                    }
         }
     }
     return out;
@@ -289,6 +408,6 @@ TraceResult traceOutlines(const TraceBitmap &bm, const TraceOptions &options) {
     for (size_t i = 0; i < rest.bits.size(); ++i) rest.bits[i] &= (uint8_t)~thin.bits[i];
     traceAt(rest, 1, options, result);
     long dots = bm.width * bm.height;
-    traceAt(thin, dots <= 60000000L ? 3 : dots <= 200000000L ? 2 : 1, options, result);
+    traceAt(thin, dots <= 60000000L ? 2 : 1, options, result);
     return result;
 }

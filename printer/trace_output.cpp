@@ -31,6 +31,7 @@
 #include "printer/trace.h"
 #include "printer/trace_output.h"
 
+TraceWatcher traceWatcher = nullptr;
 long long maxTracedDots = 250000000LL;
 long long maxTracedRuns = 8000000LL;
 
@@ -296,6 +297,7 @@ bool endTracedPicture(std::vector<TracedStrip> &strips, ads_point base) {
     options.strokeWidth = settings.traceWidth > 0 ? settings.traceWidth : std::max(1.0, std::round(0.02 * dpi));
     for (auto &entry : colours) {
         TraceResult r = traceBitmap(entry.second, options);
+        if (traceWatcher) traceWatcher(entry.second, r);
         entry.second = TraceBitmap();
         if (!r.ok) {
             reportError("tracing the raster picture");

@@ -43,6 +43,14 @@ bool endTracedPicture(std::vector<TracedStrip> &strips, ads_point base);
 // Forgets a picture (a new pass).
 void resetTracedPicture();
 
+// Called with each colour's bitmap and what was traced of it, before its
+// entities are made (the tests measure the one against the other); null
+// by default.
+struct TraceBitmap;
+struct TraceResult;
+typedef void (*TraceWatcher)(const TraceBitmap &bitmap, const TraceResult &traced);
+extern TraceWatcher traceWatcher;
+
 // Pictures larger than this many dots (its width by its height) are not
 // traced; nor are those of more than kMaxTracedRuns runs kept.
 extern long long maxTracedDots;

@@ -12,8 +12,15 @@
  * border times the strokes' half width, not its area times that.
  */
 #include <algorithm>
+#include <cstring>
 
 #include "printer/trace.h"
+
+bool blankRow(const TraceBitmap &bm, long y) {
+    size_t n = bm.rowBytes();
+    const uint8_t *row = bm.bits.data() + (size_t)y * n;
+    return n == 0 || (row[0] == 0 && std::memcmp(row, row + 1, n - 1) == 0);
+}
 
 TraceGrid gridOf(const TraceBitmap &bm) {
     TraceGrid g;
@@ -64,9 +71,18 @@ void thinGrid(TraceGrid &g) {
     // for a dot already in the next list.
     std::vector<size_t> look, next, gone;
     std::vector<uint8_t> mark(g.v.size(), 0);
-    for (long y = 1; y + 1 < g.height; ++y) {
-        for (long x = 1; x + 1 < g.width; ++x) {
-            size_t i = (size_t)y * (size_t)w + (size_t)x;
+    // (The border is blank, so every set dot has all eight neighbours.)
+    size_t n = g.v.size();
+    for (size_t i = 0; i < n;) {
+        if (i + 8 <= n) {
+            uint64_t word;
+            std::memcpy(&word, g.v.data() + i, 8);
+            if (word == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        for (size_t end = std::min(n, i + 8); i < end; ++i) {
             if (!g.v[i]) continue;
             for (long d : around)
                 if (!g.v[(size_t)((long)i + d)]) {

@@ -58,6 +58,19 @@ bool saveTo(const std::string &path) {
     return true;
 }
 
+// A question whose answer is Y or N, N by default, asked until it is one
+// of them.  False when the answer is still to come.
+bool askNo(ArgSource &args, const char *prompt, bool &yes) {
+    for (;;) {
+        Arg a;
+        if (!args.next(prompt, a)) return false;
+        bool ok;
+        yes = yesNo(argText(a), false, ok);
+        if (ok) return true;
+        commandOut("\nPlease answer Y or N.");
+    }
+}
+
 // Whether a file stands at path already that is not the drawing's own
 // (the file it was opened from, is to be saved to, or was last saved as):
 // SAVE asks before it replaces that.
@@ -81,37 +94,18 @@ CmdResult saveCommand(ArgSource &args) {
     if (name.empty()) name = dflt;
     name = asDxfName(name);
     if (someOtherFile(name)) {
-        for (;;) {
-            Arg answer;
-            if (!args.next("\nA drawing with this name already exists. Replace it? <N> ", answer))
-                return CmdResult::NeedMore;
-            bool ok;
-            bool yes = yesNo(argText(answer), false, ok);
-            if (!ok) {
-                commandOut("\nPlease answer Y or N.");
-                continue;
-            }
-            if (!yes) return CmdResult::Done;
-            break;
-        }
+        bool yes;
+        if (!askNo(args, "\nA drawing with this name already exists. Replace it? <N> ", yes)) return CmdResult::NeedMore;
+        if (!yes) return CmdResult::Done;
     }
     return saveTo(name) ? CmdResult::Done : CmdResult::Failed;
 }
 
 CmdResult quitCommand(ArgSource &args) {
-    Arg a;
     if (drawingModified()) {
-        for (;;) {
-            if (!args.next("\nReally want to discard all changes to drawing? <N> ", a)) return CmdResult::NeedMore;
-            bool ok;
-            bool yes = yesNo(argText(a), false, ok);
-            if (!ok) {
-                commandOut("\nPlease answer Y or N.");
-                continue;
-            }
-            if (!yes) return CmdResult::Done;
-            break;
-        }
+        bool yes;
+        if (!askNo(args, "\nReally want to discard all changes to drawing? <N> ", yes)) return CmdResult::NeedMore;
+        if (!yes) return CmdResult::Done;
     }
     quitSession();
     return CmdResult::Done;

@@ -279,7 +279,8 @@ void Writer::writeLwpolylineAsPolyline(uint32_t rec, const std::vector<Group> &g
             i++;
             continue;
         }
-        double x = gs[i].kind == GKind::Point ? gs[i].v[0] : gs[i].v[0];
+        // A point, or an x alone whose y follows as its own 20.
+        double x = gs[i].v[0];
         double y = gs[i].kind == GKind::Point ? gs[i].v[1] : 0;
         bool hasW = false;
         double sw = width, ew = width, bulge = 0;
@@ -576,8 +577,6 @@ size_t Writer::writePolylineAsLwpolyline(size_t i, uint64_t owner) {
     if (j >= ms.size() || vs.empty()) return i;
     for (const V &v : vs)
         if (v.z != vs[0].z) return i;
-    const GroupStyle &st = *lastEntityStyle_;
-    (void)st;
     o_.lit(0, "LWPOLYLINE");
     o_.hex(5, d_.handleOf(rec));
     o_.hex(330, owner);

@@ -82,40 +82,54 @@ struct Writer::SurveyPart {
     }
 };
 
+// The first pass, job by job: which hatches become HATCH entities, the
+// walk of model space (on threads when it is large), what the walk's
+// ranges found put together in order, whether ENTITIES is formatted in
+// chunks, the extents kept for the database, and what blocks name.
 void Writer::survey() {
-    skipBlock_.assign(d_.blocks.size(), 0);
-
-    if (r2000_) {
-        for (const HatchInfo &h : d_.hatches) {
-            if (h.insert >= d_.records.size() || d_.records[h.insert].erased) continue;
-            if (h.loops.empty() || h.block < 0 || h.block >= (int32_t)d_.blocks.size()) continue;
-            if (!hatchAsEntity(h)) continue;
-            hatchByInsert_[h.insert] = &h;
-            skipBlock_[(size_t)h.block] = 1;
-        }
-    }
-
-    // A hatch block another INSERT also uses stays a block.
-    if (!hatchByInsert_.empty()) {
-        auto check = [&](uint32_t rec) {
-            if (d_.records[rec].erased || hatchByInsert_.count(rec)) return;
-            if (kindOf(rec) != EKind::Insert) return;
-            auto it = d_.blockByName.find(upperName(d_.stringOf(rec, 2)));
-            if (it != d_.blockByName.end() && it->second < skipBlock_.size())
-                skipBlock_[it->second] = 0;
-        };
-        for (uint32_t rec : d_.modelSpace) check(rec);
-        for (const BlockDef &b : d_.blocks)
-            for (uint32_t rec : b.entities) check(rec);
-    }
-
-    // Model space, in ranges walked at once on threads of their own when
-    // it is large; what each found is put together in order.
+    chooseHatchEntities();
     size_t n = d_.modelSpace.size();
     unsigned threads = threadsFor(n);
     // A large drawing has its ENTITIES formatted at once, in chunks; the
     // walk notes what each chunk begins with.
     if (threads > 1) chunkRecords_ = std::max<size_t>(writerThreads.chunkRecords, 1);
+    std::vector<SurveyPart> parts = walkModelSpace(threads);
+    bool hatchesAsHatch = joinParts(parts);
+    planChunks(parts, threads);
+    if (!hatchesAsHatch) rememberModelSpaceExtents(d_, extents_);
+    surveyBlocks();
+}
+
+// Release 2000: the hatches written as HATCH entities, whose blocks of
+// lines are then left out - but a hatch block another INSERT also uses
+// stays a block.
+void Writer::chooseHatchEntities() {
+    skipBlock_.assign(d_.blocks.size(), 0);
+    if (!r2000_) return;
+    for (const HatchInfo &h : d_.hatches) {
+        if (h.insert >= d_.records.size() || d_.records[h.insert].erased) continue;
+        if (h.loops.empty() || h.block < 0 || h.block >= (int32_t)d_.blocks.size()) continue;
+        if (!hatchAsEntity(h)) continue;
+        hatchByInsert_[h.insert] = &h;
+        skipBlock_[(size_t)h.block] = 1;
+    }
+    if (hatchByInsert_.empty()) return;
+    auto check = [&](uint32_t rec) {
+        if (d_.records[rec].erased || hatchByInsert_.count(rec)) return;
+        if (kindOf(rec) != EKind::Insert) return;
+        auto it = d_.blockByName.find(upperName(d_.stringOf(rec, 2)));
+        if (it != d_.blockByName.end() && it->second < skipBlock_.size()) skipBlock_[it->second] = 0;
+    };
+    for (uint32_t rec : d_.modelSpace) check(rec);
+    for (const BlockDef &b : d_.blocks)
+        for (uint32_t rec : b.entities) check(rec);
+}
+
+// Model space in `threads` ranges, walked at once on threads of their own
+// when there are several.  A range no thread could walk is marked so
+// (joinParts walks it in turn).
+std::vector<Writer::SurveyPart> Writer::walkModelSpace(unsigned threads) {
+    size_t n = d_.modelSpace.size();
     std::vector<SurveyPart> parts(threads);
     for (unsigned t = 0; t < threads; t++) {
         parts[t].from = n * t / threads;
@@ -123,33 +137,41 @@ void Writer::survey() {
     }
     if (threads == 1) {
         surveyPart(parts[0], nullptr, nullptr);
-    } else {
-        std::vector<std::thread> helpers;
-        try {
-            for (unsigned t = 1; t < threads; t++)
-                helpers.emplace_back([this, &parts, t] {
-                    try {
-                        Arena::ReadBuffer own;
-                        surveyPart(parts[t], &own, nullptr);
-                    } catch (...) {
-                        parts[t].walked = false;   // walked again in turn, where a failure is reported
-                    }
-                });
-        } catch (const std::system_error &) {
-            // No thread to be had: the ranges left are walked here.
-            for (unsigned t = (unsigned)helpers.size() + 1; t < threads; t++) parts[t].walked = false;
-        }
-        {
-            Arena::ReadBuffer own;
-            surveyPart(parts[0], &own, nullptr);
-        }
-        for (std::thread &h : helpers) h.join();
+        return parts;
     }
-    // The polyline a range begins inside of: its walk is done again, in
-    // turn, where the vertices before the range change what it covers.
+    std::vector<std::thread> helpers;
+    try {
+        for (unsigned t = 1; t < threads; t++)
+            helpers.emplace_back([this, &parts, t] {
+                try {
+                    Arena::ReadBuffer own;
+                    surveyPart(parts[t], &own, nullptr);
+                } catch (...) {
+                    parts[t].walked = false;   // walked again in turn, where a failure is reported
+                }
+            });
+    } catch (const std::system_error &) {
+        // No thread to be had: the ranges left are walked here.
+        for (unsigned t = (unsigned)helpers.size() + 1; t < threads; t++) parts[t].walked = false;
+    }
+    {
+        Arena::ReadBuffer own;
+        surveyPart(parts[0], &own, nullptr);
+    }
+    for (std::thread &h : helpers) h.join();
+    return parts;
+}
+
+// What the ranges found, in order, as one walk would have found it: the
+// extents, the layers and applications named, the handles of release 12's
+// LWPOLYLINE vertices.  A range that begins inside a polyline is walked
+// again, in turn, where the vertices before it change what it covers (and
+// so is one that was not walked).  True when hatches written as HATCH
+// entities made the extents other than the database's own.
+bool Writer::joinParts(std::vector<SurveyPart> &parts) {
     ExtentsWalker::PolylineWalk state;
-    bool hatchesAsHatch = false;   // extents other than the database's own
-    for (unsigned t = 0; t < threads; t++) {
+    bool hatchesAsHatch = false;
+    for (size_t t = 0; t < parts.size(); t++) {
         SurveyPart &p = parts[t];
         const ExtentsWalker::RangeStart &st = p.start;
         bool again = !p.walked;
@@ -188,28 +210,35 @@ void Writer::survey() {
             if (p.layers[id]) usedLayers_[id] = 1;
         usedApps_.insert(p.apps.begin(), p.apps.end());
     }
-    // Release 2000 gives VERTEX, ATTRIB and SEQEND records their owner and
-    // makes LWPOLYLINEs of POLYLINEs, with a look at every vertex first:
-    // its ENTITIES are formatted in chunks only when model space holds no
-    // POLYLINE and no INSERT (no sequences, no hatches).
+    return hatchesAsHatch;
+}
+
+// Whether ENTITIES is formatted in chunks, and what each chunk begins
+// with.  Release 2000 gives VERTEX, ATTRIB and SEQEND records their owner
+// and makes LWPOLYLINEs of POLYLINEs, with a look at every vertex first:
+// its ENTITIES are formatted in chunks only when model space holds no
+// POLYLINE and no INSERT (no sequences, no hatches).
+void Writer::planChunks(const std::vector<SurveyPart> &parts, unsigned threads) {
     if (r2000_ && (!hatchByInsert_.empty() ||
                    std::any_of(parts.begin(), parts.end(), [](const SurveyPart &p) { return p.parentSeen; })))
         chunkRecords_ = 0;
-    if (chunkRecords_) {
-        // What each chunk begins with: the ranges' notes, carried on from
-        // the range before where a range had seen nothing yet.
-        uint32_t parentLayer = UINT32_MAX;
-        uint64_t lw = 0;
-        for (const SurveyPart &p : parts) {
-            for (const SurveyPart::Seen &s : p.chunkStarts)
-                chunkStarts_.push_back({s.parentSeen ? s.parentLayer : parentLayer, lw + s.lw});
-            if (p.parentSeen) parentLayer = p.parentLayer;
-            lw += p.lw;
-        }
-        formatThreads_ = threads;
+    if (!chunkRecords_) return;
+    // The ranges' notes, carried on from the range before where a range
+    // had seen nothing yet.
+    uint32_t parentLayer = UINT32_MAX;
+    uint64_t lw = 0;
+    for (const SurveyPart &p : parts) {
+        for (const SurveyPart::Seen &s : p.chunkStarts)
+            chunkStarts_.push_back({s.parentSeen ? s.parentLayer : parentLayer, lw + s.lw});
+        if (p.parentSeen) parentLayer = p.parentLayer;
+        lw += p.lw;
     }
-    if (!hatchesAsHatch) rememberModelSpaceExtents(d_, extents_);
-    // Blocks, in turn.
+    formatThreads_ = threads;
+}
+
+// What the blocks' entities name (layers, applications) and the handles
+// release 12 gives their LWPOLYLINEs' vertices, in turn.
+void Writer::surveyBlocks() {
     SurveyPart blocks;
     std::vector<Group> &gs = entityGroups_;
     for (size_t b = 0; b < d_.blocks.size(); b++) {

@@ -118,10 +118,15 @@ private:
 
     uint64_t newHandle() { return next_++; }
 
-    // Pass 1.
+    // Pass 1 (write_plan.cpp), and its jobs.
     void survey();
-    // What the walk of a range of model space found (write_plan.cpp).
+    // What the walk of a range of model space found.
     struct SurveyPart;
+    void chooseHatchEntities();
+    std::vector<SurveyPart> walkModelSpace(unsigned threads);
+    bool joinParts(std::vector<SurveyPart> &parts);
+    void planChunks(const std::vector<SurveyPart> &parts, unsigned threads);
+    void surveyBlocks();
     void surveyPart(SurveyPart &part, Arena::ReadBuffer *own,
                     const ExtentsWalker::PolylineWalk *from) const;
     unsigned threadsFor(size_t records) const;

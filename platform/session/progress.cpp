@@ -83,6 +83,17 @@ void progressStop() {
 
 bool progressShown() { return p.shown; }
 
+void progressSaving(const std::string &output) {
+    if (!p.active) return;
+    double since = std::chrono::duration<double>(Clock::now() - p.start).count();
+    if (since < 1.0) return;   // a quick conversion saves quickly too
+    std::fflush(stdout);
+    std::fprintf(stderr, "\r\033[Kmeravi: %s: writing %s", visibleText(p.label).c_str(),
+                 visibleText(output == "-" ? std::string("standard output") : output).c_str());
+    std::fflush(stderr);
+    p.shown = true;
+}
+
 void progressInputTaken() {
     if (!p.active || p.meter.pass == 2) return;
     int fd = findProgramFd();

@@ -43,6 +43,9 @@ struct ProgressMeter {
 // terminal.
 void progressStart(const std::string &label, const std::string &programName);
 void progressStop();
+// The drawing is being written (a large drawing takes as long as a pass):
+// the line says so until the next output erases it.
+void progressSaving(const std::string &output);
 // The user's input was taken: once the file is open, that is the answer
 // to the insertion point, which the drawing pass follows.
 void progressInputTaken();

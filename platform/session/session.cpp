@@ -403,6 +403,8 @@ void reportConversion(size_t made) {
     if (opts.drawingOut != "-" && ::stat(opts.drawingOut.c_str(), &sb) == 0 && S_ISREG(sb.st_mode))
         line += ", " + sizeText((uint64_t)sb.st_size);
     std::string text = line + "\n";
+    // Each detail is a line of its own, naming its file as every line does.
+    const std::string detail = "meravi: " + visibleText(input) + ": ";
     if (opts.verbose) {
         const Drawing &d = drawing();
         std::map<std::string, long> perLayer;
@@ -411,7 +413,7 @@ void reportConversion(size_t made) {
         std::string layers;
         for (const auto &kv : perLayer)
             layers += (layers.empty() ? "" : ", ") + visibleText(kv.first) + " " + std::to_string(kv.second);
-        text += "  layers: " + layers + "\n";
+        text += detail + "layers: " + layers + "\n";
         // The program draws each pen on its own layer, PEN_1, PEN_2, ...
         std::set<long> pens;
         for (const auto &kv : perLayer) {
@@ -422,15 +424,15 @@ void reportConversion(size_t made) {
         }
         std::string penList;
         for (long pen : pens) penList += (penList.empty() ? "" : ", ") + std::to_string(pen);
-        text += "  pens used: " + (penList.empty() ? std::string("none") : penList) + "\n";
+        text += detail + "pens used: " + (penList.empty() ? std::string("none") : penList) + "\n";
         if (ext) {
             double perUnit = opts.plotScale > 0 ? PLOTTER_UNITS_PER_INCH / opts.plotScale : PLOTTER_UNITS_PER_INCH;
-            text += "  extents: " + shortNumber(mn[0]) + "," + shortNumber(mn[1]) + " to " + shortNumber(mx[0]) +
+            text += detail + "extents: " + shortNumber(mn[0]) + "," + shortNumber(mn[1]) + " to " + shortNumber(mx[0]) +
                     "," + shortNumber(mx[1]) + " " + unitsName() + " (" + shortNumber((mx[0] - mn[0]) * perUnit) +
                     " x " + shortNumber((mx[1] - mn[1]) * perUnit) + " plotter units)\n";
         }
         double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt).count();
-        text += "  time: " + shortNumber(secs) + " s\n";
+        text += detail + "time: " + shortNumber(secs) + " s\n";
     }
     // The command line's last line ends first, so the two do not run together.
     if (!lineFresh) {
@@ -770,7 +772,7 @@ int finishSession() {
 }
 
 int finishSessionNow() {
-    progressStop();
+    endProgressLine();
     cancelPendingCommand(false);
     // A generated conversion that made no entity converted nothing: it
     // writes no file.  Other sessions save unless they failed before they
@@ -810,7 +812,10 @@ int finishSessionNow() {
     bool saved = false;
     if (save) {
         std::string error;
-        if (!saveSessionDrawing(opts.drawingOut, opts.dxfRelease, error)) {
+        progressSaving(opts.drawingOut);
+        bool written = saveSessionDrawing(opts.drawingOut, opts.dxfRelease, error);
+        progressStop();
+        if (!written) {
             hostError("\nCannot save " + opts.drawingOut + ": " + error + "\n");
             setExitStatus(1);
         } else {
@@ -828,6 +833,7 @@ int finishSessionNow() {
         hostError("\nThe drawing was not saved; its changes are lost.\n");
         if (!opts.interactive) setExitStatus(1);
     }
+    progressStop();
     // The picture shows what was saved, or the drawing of a session that
     // saves nothing (a drawing opened only to be drawn).
     if (!opts.previewOut.empty() && !aborted && (saved || opts.drawingOut.empty())) {

@@ -90,6 +90,7 @@ TEST_F(Batch, EveryMessageNamesItsFileInOneForm) {
         {"$M missing.plt", 1, "missing.plt", "meravi: missing.plt: cannot open it: No such file or directory\n"},
         {"$M a.plt --pages 150", 2, "a.plt", "meravi: a.plt: --pages 150: Value out of range; Minimum: 1, Maximum: 99\n"},
         {"$M a.plt -o nodir/x.dxf", 2, "a.plt", "cannot write nodir/x.dxf: the folder nodir does not exist"},
+        {"$M a.plt -v -o v.dxf", 0, "a.plt", "meravi: a.plt: pens used: 1, 2, 3, 4\n"},
         {"$M zz.plt -o zz.dxf", 0, "zz.plt", "meravi: zz.plt: warning: \"Unsupported Opcode: ZZ...\" and its like: 20 times in all\n"},
         {"$M - -o e.dxf < /dev/null", 1, "standard input", "meravi: standard input: no input\n"},
         {"true | $M -o y.dxf", 1, "", "meravi: no input"},
@@ -360,4 +361,73 @@ TEST_F(Batch, EnvironmentDefaultsARenamedCopyAndAWhitePicture) {
            "convert w.png -format '%[pixel:p{0,0}]' info:");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(r.out == "white" || r.out == "srgb(255,255,255)") << r.out;
+}
+
+// The README's recipe across hosts, run through an sshd of the test's own
+// on 127.0.0.1: each file goes to the "host", is converted in a scratch
+// folder there, and its drawing comes back beside it.
+TEST_F(Batch, TheParallelRecipeAcrossHostsThroughSsh) {
+    if (!fs::exists("/usr/sbin/sshd")) GTEST_FAIL() << "openssh-server is not installed";
+    std::error_code ec;
+    fs::create_directories("/run/sshd", ec);   // sshd's own empty folder
+    if (!fs::is_directory("/run/sshd")) GTEST_SKIP() << "sshd cannot run here: no /run/sshd";
+    std::string readme = readBytes(std::string(MERAVI_SOURCE_DIR) + "/README.md");
+    size_t at = readme.find("```\nparallel --sshloginfile nodes");
+    ASSERT_NE(at, std::string::npos);
+    std::string recipe = readme.substr(at + 4, readme.find("```", at + 4) - at - 4);
+    for (size_t c; (c = recipe.find("\\\n")) != std::string::npos;) recipe.replace(c, 2, " ");
+    // Meravi by its path on the host, and the host's scratch folder in the test's.
+    auto replace = [&](const std::string &from, const std::string &to) {
+        size_t p = recipe.find(from);
+        ASSERT_NE(p, std::string::npos) << from;
+        recipe.replace(p, from.size(), to);
+    };
+    replace(" meravi ", std::string(" ") + MERAVI_BINARY + " ");
+    replace("--wd ...", "--wd '" + (dir / "host").string() + "'");
+
+    const fs::path ssh = dir / "ssh";
+    fs::create_directories(ssh);
+    Outcome keys = sh("ssh-keygen -q -t ed25519 -N '' -f ssh/host && ssh-keygen -q -t ed25519 -N '' -f ssh/user && "
+                      "cp ssh/user.pub ssh/authorized && python3 -c \"import socket; s = socket.socket(); "
+                      "s.bind(('127.0.0.1', 0)); print(s.getsockname()[1])\"");
+    ASSERT_EQ(keys.status, 0) << keys.err;
+    std::string port = lines(keys.out).at(0);
+    writeBytes(ssh / "config", "Port " + port + "\nListenAddress 127.0.0.1\nHostKey " + (ssh / "host").string() +
+                                   "\nAuthorizedKeysFile " + (ssh / "authorized").string() + "\nPidFile " +
+                                   (ssh / "pid").string() +
+                                   "\nStrictModes no\nUsePAM no\nPasswordAuthentication no\n"
+                                   "KbdInteractiveAuthentication no\nPermitRootLogin prohibit-password\n");
+    // Absolute paths: sshd runs each connection from /.
+    Outcome daemon = sh("/usr/sbin/sshd -f '" + (ssh / "config").string() + "' -E '" + (ssh / "log").string() + "'");
+    ASSERT_EQ(daemon.status, 0) << daemon.err << readBytes(ssh / "log");
+    struct StopDaemon {
+        fs::path pid;
+        ~StopDaemon() {
+            for (int i = 0; i < 50 && !fs::exists(pid); i++) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            long p = std::atol(readBytes(pid.string()).c_str());
+            if (p > 0) kill((pid_t)p, SIGTERM);
+            // Gone once it has removed its pid file.
+            for (int i = 0; i < 100 && fs::exists(pid); i++) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    } stop{ssh / "pid"};
+    writeBytes(dir / "nodes", "2/ssh -p " + port + " -i " + (ssh / "user").string() +
+                                  " -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -o BatchMode=yes"
+                                  " -o LogLevel=ERROR 127.0.0.1\n");
+
+    for (const char *d : {"archive/p1", "archive/p2"}) fs::create_directories(dir / d);
+    for (const char *f : {"archive/p1/sheet1.plt", "archive/p2/sheet1.plt"}) fs::copy_file(kSample, dir / f);
+    writeBytes(dir / "list", "archive/p1/sheet1.plt\narchive/p2/sheet1.plt\n");
+    const std::string env = "export HOME=\"$PWD\"; mkdir -p .parallel; touch .parallel/will-cite; ";
+    Outcome r = sh(env + recipe);
+    EXPECT_EQ(r.status, 0) << recipe << "\n" << r.err << readBytes(ssh / "log");
+    std::vector<json> rs = records(readBytes(dir / "hosts.jsonl"));
+    EXPECT_EQ(rs.size(), 2u);
+    for (const json &j : rs) EXPECT_EQ(j["status"], "converted") << j;
+    ASSERT_EQ(sh("$M archive/p1/sheet1.plt -q -o here.dxf").status, 0);
+    for (const char *f : {"archive/p1/sheet1.dxf", "archive/p2/sheet1.dxf"})
+        EXPECT_EQ(readBytes(dir / f), readBytes(dir / "here.dxf")) << f << " did not come back as converted here";
+    // The host's copies are gone, and a rerun finds every job done.
+    EXPECT_FALSE(fs::exists(dir / "host/archive/p1/sheet1.plt"));
+    EXPECT_EQ(sh(env + recipe).status, 0);
+    EXPECT_EQ(readBytes(dir / "hosts.jsonl"), "");
 }

@@ -29,6 +29,23 @@ std::string corpusFile(const std::string &name) {
 
 typedef std::tuple<long, long, long> DotRun;   // row, first dot, end dot
 
+// The rows of dots a raster SOLID stands for (one run of dots, as tall as
+// the rows it covers): the centre height of each and its two ends across.
+struct RunRows {
+    std::vector<double> centres;
+    double x0 = 0, x1 = 0;
+};
+RunRows runRows(const platform::Drawing &d, uint32_t e, double dpi) {
+    RunRows r;
+    if (d.typeOf(e) != "SOLID") return r;
+    const platform::Group a = *d.find(e, 10), z = *d.find(e, 13);
+    r.x0 = a.v[0];
+    r.x1 = z.v[0];
+    long rows = std::lround((a.v[1] - z.v[1]) * dpi);
+    for (long k = 0; k < rows; k++) r.centres.push_back(a.v[1] - (k + 0.5) / dpi);
+    return r;
+}
+
 // The runs of set dots of every raster block, in dots at the given
 // resolution, counted from the picture's own top-left set dot (drivers
 // place the page differently within the printer's margins).
@@ -38,13 +55,13 @@ std::set<DotRun> rasterRuns(double dpi, long *dots = nullptr) {
     long total = 0;
     for (const platform::BlockDef &b : d.blocks) {
         for (uint32_t e : b.entities) {
-            if (d.typeOf(e) != "LINE") continue;
-            const platform::Group ga = *d.find(e, 10), gz = *d.find(e, 11);
-            const double *a = ga.v, *z = gz.v;
-            long row = std::lround(-a[1] * dpi);
-            long x0 = std::lround(a[0] * dpi), x1 = std::lround(z[0] * dpi);
-            runs.insert(DotRun(row, x0, x1));
-            total += x1 - x0;
+            RunRows r = runRows(d, e, dpi);
+            for (double y : r.centres) {
+                long row = std::lround(-y * dpi);
+                long x0 = std::lround(r.x0 * dpi), x1 = std::lround(r.x1 * dpi);
+                runs.insert(DotRun(row, x0, x1));
+                total += x1 - x0;
+            }
         }
     }
     long top = LONG_MAX, left = LONG_MAX;
@@ -77,12 +94,14 @@ TEST(PrinterCorpus, HandwrittenRasterModes) {
         const platform::Group baseGroup = *d.find(b.header, 10);
         const double *base = baseGroup.v;
         for (uint32_t e : b.entities) {
-            const platform::Group ga = *d.find(e, 10), gz = *d.find(e, 11);
-            const double *a = ga.v, *z = gz.v;
-            long row = std::lround((base[1] - a[1]) * 75) - 1;   // the first row is one dot down
-            long x0 = std::lround((a[0] - base[0]) * 75), x1 = std::lround((z[0] - base[0]) * 75);
-            runs.insert(DotRun(row, x0, x1));
-            n += x1 - x0;
+            RunRows r = runRows(d, e, 75);
+            EXPECT_FALSE(r.centres.empty()) << "a raster run that is no SOLID: " << d.typeOf(e);
+            for (double y : r.centres) {
+                long row = std::lround((base[1] - y) * 75) - 1;   // the first row is one dot down
+                long x0 = std::lround((r.x0 - base[0]) * 75), x1 = std::lround((r.x1 - base[0]) * 75);
+                runs.insert(DotRun(row, x0, x1));
+                n += x1 - x0;
+            }
         }
         pictures.push_back(runs);
         dots.push_back(n);

@@ -13,6 +13,7 @@
  */
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -50,6 +51,7 @@ struct Page {
     // The paper the driver prints on, as ghostscript's settings; empty:
     // letter at the page's resolution.  The picture is drawn on the same.
     const char *paper = "";
+    double leastTolerant = 0.97;   // the IoU where a dot off still matches
 };
 
 void PrintTo(const Page &p, std::ostream *os) { *os << p.device << " at " << p.dpi << " dpi"; }
@@ -88,14 +90,15 @@ pagecompare::Comparison comparePrinted(const Page &p, const std::string &pcl) {
     int grow = std::max(1, (int)std::lround(p.dpi / (p.dithered ? 75.0 : 150.0)));
     pagecompare::Comparison c = pagecompare::comparePages(picture, drawn, p.dpi, grow);
     if (p.dithered) expectTheColourBar(p, drawn, c, picture.height);
-    std::printf("  %-9s %4d dpi  IoU %.3f  shift %+.3f,%+.3f in  mirrored %.3f  ink %ld of %ld\n",
-                p.device, p.dpi, c.match.iou, c.match.dx / (double)p.dpi,
+    std::printf("  %-9s %4d dpi  IoU %.3f  tolerant %.3f  shift %+.3f,%+.3f in  mirrored %.3f  ink %ld of %ld\n",
+                p.device, p.dpi, c.match.iou, c.tolerantIou, c.match.dx / (double)p.dpi,
                 c.match.dy / (double)p.dpi, c.mirroredIou, c.drawnInk, c.truthInk);
     return c;
 }
 
 void expectLikeThePicture(const Page &p, const pagecompare::Comparison &c) {
     EXPECT_GE(c.match.iou, p.leastIou) << p.device;
+    EXPECT_GE(c.tolerantIou, p.leastTolerant) << p.device;
     EXPECT_LE(std::hypot(c.match.dx, c.match.dy) / p.dpi, p.farthest) << p.device;
     EXPECT_GT(c.match.iou, c.mirroredIou) << p.device;
 }
@@ -130,7 +133,7 @@ const Page colour[] = {
     {"pjxl300", 150, true, 0.8, 0.35}, {"paintjet", 180, true, 0.8, 0.35},
     {"dnj650c", 150, true, 0.8, 0.35}, {"cljet5c", 150, true, 0.8, 0.5},
     // Letter paper across at 300 dpi, the only paper the driver takes.
-    {"cljet5", 300, true, 0.8, 0.55, "-dDEVICEWIDTHPOINTS=792 -dDEVICEHEIGHTPOINTS=612 -dFIXEDMEDIA"},
+    {"cljet5", 300, true, 0.8, 0.55, "-dDEVICEWIDTHPOINTS=792 -dDEVICEHEIGHTPOINTS=612 -dFIXEDMEDIA", 0.9},
 };
 
 std::string deviceName(const ::testing::TestParamInfo<Page> &info) { return info.param.device; }
@@ -138,7 +141,65 @@ std::string deviceName(const ::testing::TestParamInfo<Page> &info) { return info
 INSTANTIATE_TEST_SUITE_P(Monochrome, PrinterPages, ::testing::ValuesIn(monochrome), deviceName);
 INSTANTIATE_TEST_SUITE_P(Colour, PrinterPages, ::testing::ValuesIn(colour), deviceName);
 
+// Pages the drivers outside ghostscript printed from the same test page
+// (tests/fixtures/printer/drivers/README.md says how): CUPS's rastertohp,
+// cups-filters' rastertopclx (HP RTL) and HPLIP's hpcups (PCL3GUI).  The
+// page field names the fixture; the picture is ghostscript's at the same
+// resolution on letter paper.
+struct PrintedPages : ::testing::TestWithParam<Page> {};
+
+TEST_P(PrintedPages, DriverPrintsThePageAsThePicture) {
+    if (!haveGhostscript()) GTEST_SKIP() << "no ghostscript";
+    const Page &p = GetParam();
+    std::string pcl = tempPath(std::string(p.device) + ".pcl");
+    std::string unpack = "gzip -dc '" + fixture(std::string("drivers/") + p.device + ".pcl.gz") + "' > '" + pcl + "'";
+    ASSERT_EQ(std::system(unpack.c_str()), 0) << p.device;
+    expectLikeThePicture(p, comparePrinted(p, pcl));
+    std::remove(pcl.c_str());
+}
+
+const Page printed[] = {
+    {"cups-rastertohp-laserjet-150dpi", 150, false, 0.9, 0.35},
+    {"cups-rastertohp-deskjet-150dpi", 150, false, 0.9, 0.35},
+    {"cupsfilters-rastertopclx-designjet750c-150dpi", 150, true, 0.8, 0.35},
+};
+
+std::string fixtureName(const ::testing::TestParamInfo<Page> &info) {
+    std::string name = info.param.device;
+    for (char &c : name)
+        if (!std::isalnum((unsigned char)c)) c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, PrintedPages, ::testing::ValuesIn(printed), fixtureName);
+
 } // namespace
+
+// The one-dot-tolerant IoU: a thin stroke a dot off matches, two dots off
+// it does not, and a stroke not drawn matches nothing.
+TEST(PageCompare, ToleratedIouForgivesOneDotOnly) {
+    struct Case {
+        const char *what;
+        int dx;          // the drawn stroke's offset, dots
+        bool drawn;      // whether it is drawn at all
+        double exact, tolerant;
+    } cases[] = {
+        {"in place", 0, true, 1.0, 1.0},
+        {"a dot off", 1, true, 0.0, 1.0},
+        {"two dots off", 2, true, 0.0, 0.0},
+        {"missing", 0, false, 0.0, 0.0},
+    };
+    for (const Case &c : cases) {
+        pagecompare::Ink truth = pagecompare::blank(20, 20), drawn = pagecompare::blank(20, 20);
+        for (int y = 2; y < 18; ++y) {
+            truth.set(10, y);
+            if (c.drawn) drawn.set(10 + c.dx, y);
+        }
+        long t = truth.count(), d = drawn.count();
+        EXPECT_NEAR(pagecompare::iouAt(truth, drawn, 0, 0, t, d), c.exact, 1e-9) << c.what;
+        EXPECT_NEAR(pagecompare::tolerantIouAt(truth, drawn, 0, 0), c.tolerant, 1e-9) << c.what;
+    }
+}
 
 // netpbm and ImageMagick print a picture as it is: 24-bit direct colour
 // (ppmtolj; ImageMagick in delta rows) and a programmed palette of 4-bit

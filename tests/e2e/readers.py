@@ -47,9 +47,18 @@ class Written:
         self.units = self.doc.header.get("$INSUNITS", 0)
         self.texts = []   # (x, y) where each TEXT stands
         self.exploded = 0  # entities once every INSERT is replaced by its block
+        # What FreeCAD imports: a shape for each LINE, ARC, CIRCLE and
+        # polyline of model space, one for each INSERT of a block with any
+        # (from release 2000 on: of a release 12 file it takes no INSERT
+        # of an anonymous block).
+        self.curves = 0
         self.biggest_block = 0
         for e in msp:
+            before = self.curves
             self.count(e, 0)
+            if e.dxftype() == "INSERT" and self.curves > before:
+                anonymous_r12 = self.doc.dxfversion == "AC1009" and e.dxf.name.startswith("*")
+                self.curves = before + (0 if anonymous_r12 else 1)
         for b in self.doc.blocks:
             if not b.name.lower().startswith("*model") and not b.name.lower().startswith("*paper"):
                 self.biggest_block = max(self.biggest_block, len(b))
@@ -61,6 +70,8 @@ class Written:
                 self.count(sub, depth + 1)
             return
         self.exploded += 1
+        if t in ("LINE", "ARC", "CIRCLE", "POLYLINE", "LWPOLYLINE"):
+            self.curves += 1
         if t == "TEXT" and depth == 0:
             # Its first point: where meravi puts an aligned text's start too.
             p = e.dxf.insert
@@ -201,8 +212,11 @@ def check_freecad(path, w):
                 texts.append((float(part[1]), float(part[2])))
         fact("shapes", shapes)
         fact("texts", len(texts))
-        if w.exploded > len(w.texts) and shapes == 0:
-            fail("FreeCAD imported no shape")
+        # At least a shape for each curve (a polyline may become several);
+        # FreeCAD imports no SOLID, so a raster picture shows nothing there.
+        fact("curves", w.curves)
+        if shapes < w.curves:
+            fail("FreeCAD imported %d shapes of %d curves" % (shapes, w.curves))
         # FreeCAD imports in millimetres: a drawing in inches is scaled.
         same_points("FreeCAD", texts, w.texts, 25.4 if w.units == 1 else 1.0)
     finally:

@@ -24,7 +24,8 @@ namespace {
 const char *const kInputs[] = {
     "hpgl/gnuplot-pcl5-functions.pcl",   "printer/groff-grolj4-ms-table-doc.pcl",
     "hpgl/plotutils-graph-hpgl2-datasets.hpgl", "hpgl/fig2dev-ibmgl-flowchart.hpgl",
-    "printer/rects.pcl",
+    "printer/rects.pcl",                  "printer/raster.pcl",
+    "printer/gnuplot-hpljii-150-functions.pcl",   // a raster page past 10,000 runs
 };
 
 class Readers : public ::testing::Test {
@@ -73,12 +74,13 @@ std::vector<std::string> Readers::drawings;
 TEST_F(Readers, EzdxfAuditsAndDrawsEveryDrawing) { check("ezdxf"); }
 
 // ogrinfo reads one feature for every entity (blocks taken apart, none
-// past its limit of entities per block), and every text where it stands.
+// past its limit of 10,000 entities per block), and every text where it
+// stands.
 TEST_F(Readers, GdalReadsEveryEntityAndText) { check("gdal"); }
 
 // LibreCAD prints every drawing onto a page that is not blank.
 TEST_F(Readers, LibreCadPrintsEveryDrawing) { check("librecad"); }
 
-// FreeCAD imports shapes, and every text where it stands, in millimetres
-// for a drawing in inches.
+// FreeCAD imports a shape for every curve (the entity after a HATCH too),
+// and every text where it stands, in millimetres for a drawing in inches.
 TEST_F(Readers, FreeCadImportsShapesAndPlacesEveryText) { check("freecad"); }

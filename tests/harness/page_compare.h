@@ -8,7 +8,10 @@
 // comparePages() finds the shift within a limit that overlays them best
 // and gives the intersection over union of their ink there, and the same
 // for the drawing mirrored top to bottom and left to right (a page that
-// matches its mirror better than itself is upside down).
+// matches its mirror better than itself is upside down).  At that shift it
+// also gives a one-dot-tolerant IoU: a dot of either page counts as
+// matched when the other has ink within one dot of it, so that a thin
+// stroke registered a dot off is no fault.
 #ifndef MERAVI_TESTS_PAGE_COMPARE_H
 #define MERAVI_TESTS_PAGE_COMPARE_H
 
@@ -75,7 +78,10 @@ inline void paintEntity(const platform::Drawing &d, uint32_t e, double dx, doubl
             x0 = std::min(x0, x); x1 = std::max(x1, x);
             y0 = std::min(y0, y); y1 = std::max(y1, y);
         }
-        // Dots whose centres lie inside.
+        // Dots whose centres lie inside; corners a rounding step off a
+        // dot's edge (a run's half-dot above and below) count as on it.
+        auto snap = [](double v) { return std::round(v * 1e6) / 1e6; };
+        x0 = snap(x0), y0 = snap(y0), x1 = snap(x1), y1 = snap(y1);
         for (int y = (int)std::ceil(y0 - 0.5); y + 0.5 < y1; ++y)
             for (int x = (int)std::ceil(x0 - 0.5); x + 0.5 < x1; ++x) ink.set(x, y, c);
     } else if (type == "LINE") {
@@ -224,6 +230,29 @@ inline double iouAt(const Ink &truth, const Ink &drawn, int dx, int dy, long tru
     return either > 0 ? (double)both / either : 0.0;
 }
 
+// Dots of a that meet ink of b moved by (dx, dy) dots.
+inline long overlapAt(const Ink &a, const Ink &b, int dx, int dy) {
+    long both = 0;
+    int y0 = std::max(0, dy), y1 = std::min(a.height, b.height + dy);
+    int x0 = std::max(0, dx), x1 = std::min(a.width, b.width + dx);
+    for (int y = y0; y < y1; ++y) {
+        const uint8_t *t = &a.dot[(size_t)y * a.width];
+        const uint8_t *d = &b.dot[(size_t)(y - dy) * b.width];
+        for (int x = x0; x < x1; ++x) both += t[x] & d[x - dx];
+    }
+    return both;
+}
+
+// The IoU where a dot of truth is matched when drawn (moved by dx, dy)
+// has ink within one dot of it, and a drawn dot likewise: the matched
+// dots of both, halved, over the union they leave.
+inline double tolerantIouAt(const Ink &truth, const Ink &drawn, int dx, int dy) {
+    long t = truth.count(), d = drawn.count();
+    double matched = (overlapAt(truth, grown(drawn, 1), dx, dy) + overlapAt(grown(truth, 1), drawn, dx, dy)) / 2.0;
+    double either = (double)t + (double)d - matched;
+    return either > 0 ? matched / either : 0.0;
+}
+
 struct Match {
     double iou = 0;
     int dx = 0, dy = 0;   // dots the drawing is moved by to match
@@ -265,6 +294,7 @@ inline Match bestShift(const Ink &truth, const Ink &drawn, int maxShift) {
 struct Comparison {
     Match match;              // the drawing as it is
     double mirroredIou = 0;   // the best of its two mirror images
+    double tolerantIou = 0;   // at the shift of match, a dot off still matching
     long truthInk = 0, drawnInk = 0;
 };
 
@@ -276,6 +306,7 @@ inline Comparison comparePages(const Ink &truth, const Ink &drawn, double dpi, i
     c.drawnInk = drawn.count();
     int maxShift = (int)std::lround(dpi * maxShiftInches);
     c.match = bestShift(t, d, maxShift);
+    c.tolerantIou = tolerantIouAt(t, d, c.match.dx, c.match.dy);
     for (bool topToBottom : {true, false})
         c.mirroredIou = std::max(c.mirroredIou, bestShift(t, mirrored(d, topToBottom), maxShift).iou);
     return c;

@@ -404,6 +404,46 @@ TEST(DxfRoundTrip, WriteReadWriteGivesTheSameFile) {
     }
 }
 
+// Release 2000 writes a plain POLYLINE as the LWPOLYLINE it stands for,
+// which has one elevation for all its vertices: a 3D polyline (flag 8,
+// even with its vertices at one height) and a polyline whose vertices lie
+// at different heights stay POLYLINEs, each vertex at its own z.
+TEST(DxfWrite, OnlyFlatPolylinesBecomeLwpolylines) {
+    struct Case {
+        const char *what;
+        int flags;
+        double z[3];
+        bool lightweight;
+    } cases[] = {
+        {"flat", 0, {2, 2, 2}, true},
+        {"3D, its vertices at one height", 8, {2, 2, 2}, false},
+        {"2D, its vertices at several heights", 0, {0, 1, 2}, false},
+    };
+    for (const Case &c : cases) {
+        Drawing d;
+        addLayer(d, "0", 7);
+        Rec(d, "POLYLINE").s(8, "0").i(66, 1).i(70, c.flags).model();
+        for (int k = 0; k < 3; k++) Rec(d, "VERTEX").s(8, "0").p(10, k, k * k, c.z[k]).model();
+        Rec(d, "SEQEND").s(8, "0").model();
+        Drawing back;
+        std::string err;
+        ASSERT_TRUE(readDxf(back, writeOrDie(d, 2000), err)) << err;
+        std::vector<std::string> types;
+        std::vector<double> zs;
+        for (uint32_t rec : back.modelSpace) {
+            types.push_back(back.typeOf(rec));
+            for (const Group &g : back.groupsOf(rec)) {
+                if (g.code == 10 && types.back() == "VERTEX") zs.push_back(g.v[2]);
+                if (g.code == 38 && types.back() == "LWPOLYLINE") zs.assign(3, g.v[0]);
+            }
+        }
+        const std::vector<std::string> lightweight = {"LWPOLYLINE"},
+                                       sequence = {"POLYLINE", "VERTEX", "VERTEX", "VERTEX", "SEQEND"};
+        EXPECT_EQ(types, c.lightweight ? lightweight : sequence) << c.what;
+        EXPECT_EQ(zs, std::vector<double>(c.z, c.z + 3)) << c.what;
+    }
+}
+
 // Every double comes back bit for bit, angles included.
 TEST(DxfRoundTrip, NumbersAreExact) {
     const double values[] = {0.1, 1.0 / 3, 1e-300, -0.0, 5e-324, 1.7976931348623157e308,

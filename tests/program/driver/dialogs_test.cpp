@@ -397,7 +397,7 @@ TEST(MainDialog, ExecutableSettingsThroughTheDialogs) {
         int status;
         const char *stderrHas;
     } cases[] = {
-        {"--slop 0.05 --jiggle 0.2 --user-units --pages 2-3 --pages-stacked --line-width 0.5", 0, ""},
+        {"--slop 0.05 --jiggle 0.2 --user-units --pages 1-3 --pages-stacked --line-width 0.5", 0, ""},
         {"--pages 0-3", 2, "square.plt: --pages 0: Value out of range; Minimum: 1, Maximum: 99\n"},
         {"--line-width 2", 2, "square.plt: --line-width 2: Value out of range; Minimum: 0.0001, Maximum: 1\n"},
         {"--trans-color 257", 2, "Minimum: 1, Maximum: 256"},

@@ -212,6 +212,32 @@ TEST(HpglCoords, HpglInAPrinterFileStartsAtThePrinterCursor) {
               "LINE PEN_1 1,-2 2,-2\n");
 }
 
+TEST(HpglCoords, IsotropicScalingIsCentredUnlessPlacedOtherwise) {
+    // The default P1-P2 is 10000 x 7200 plotter units.  A square range
+    // gets 72 a unit and 2800 units to spare across, a wide one 100 and
+    // 2200 to spare upwards: SC type 1 puts the plot in the middle of them
+    // when it names no left and bottom percentages.
+    struct Case {
+        const char *sc;
+        double perUser, zeroX, zeroY;
+    } cases[] = {
+        {"SC0,100,0,100,1", 72, 250 + 1400, 596},
+        {"SC0,100,0,100,1,0,0", 72, 250, 596},
+        {"SC0,100,0,100,1,100,100", 72, 250 + 2800, 596},
+        {"SC0,100,0,50,1", 100, 250, 596 + 1100},
+        {"SC0,100,0,50,1,25,0", 100, 250, 596},
+    };
+    for (const Case &c : cases) {
+        freshState();
+        executeText(c.sc);
+        EXPECT_EQ(hpglState.scaleType, 1) << c.sc;
+        EXPECT_NEAR(hpglState.plotPerUser[0], c.perUser, 1e-9) << c.sc;
+        EXPECT_NEAR(hpglState.plotPerUser[1], c.perUser, 1e-9) << c.sc;
+        EXPECT_NEAR(hpglState.plotAtUserZero[0], c.zeroX, 1e-9) << c.sc;
+        EXPECT_NEAR(hpglState.plotAtUserZero[1], c.zeroY, 1e-9) << c.sc;
+    }
+}
+
 TEST(HpglCoords, InRestoresThePlottersDefaults) {
     freshState();
     executeText("RO90PG1");
@@ -232,5 +258,40 @@ TEST(HpglCoords, InRestoresThePlottersDefaults) {
     hpgltest::Options o;
     o.scale = "1016";
     o.insertion = "0,5";
-    EXPECT_EQ(hpgltest::convert("IN;PA0,0;PG1PD5,5;PGPD5,0;", o), "LINE PEN_1 0,0 5,5\nLINE PEN_1 5,5 5,0\n");
+    // PG takes its one digit; after ink it begins a page, with the pen up.
+    EXPECT_EQ(hpgltest::convert("IN;PA0,0;PG1PD5,5;PGPD5,0;", o), "LINE PEN_1 0,0 5,5\n");
+}
+
+// A plot's pages (PG after ink) lie side by side an inch apart, or
+// stacked, as printer pages do; the page range picks them.  A PG on a
+// page without ink starts no page, nor does IN (programs begin each part
+// of one sheet with it).
+TEST(HpglCoords, PagesOfAPlotLieApartAndThePageRangePicksThem) {
+    const std::string twoPages = "IN;SP1;PU0,0;PD1016,0,1016,508;PU;PG;IN;SP1;PU0,0;PD1016,508;PU;PG;";
+    struct Case {
+        const char *what, *input;
+        short first, last, stacked;
+        const char *want;
+    } cases[] = {
+        {"side by side", twoPages.c_str(), 1, 99, 0,
+         "LINE PEN_1 0,-508 1016,-508\nLINE PEN_1 1016,-508 1016,0\nLINE PEN_1 2032,-508 3048,0\n"},
+        {"stacked", twoPages.c_str(), 1, 99, 1,
+         "LINE PEN_1 0,-508 1016,-508\nLINE PEN_1 1016,-508 1016,0\nLINE PEN_1 0,-2032 1016,-1524\n"},
+        {"the second page only", twoPages.c_str(), 2, 99, 0, "LINE PEN_1 0,-508 1016,0\n"},
+        {"the first page only", twoPages.c_str(), 1, 1, 0,
+         "LINE PEN_1 0,-508 1016,-508\nLINE PEN_1 1016,-508 1016,0\n"},
+        {"IN after ink begins none", "IN;PA0,0;PD1016,0;IN;PA0,0;PD0,508;", 1, 99, 0,
+         "LINE PEN_1 0,-508 1016,-508\nLINE PEN_1 0,-508 0,0\n"},
+        {"PG on a blank page begins none", "PG;IN;PG;PA0,0;PD1016,0;PG;", 1, 99, 0, "LINE PEN_1 0,0 1016,0\n"},
+    };
+    for (const Case &c : cases) {
+        hpgltest::Options o = hpgltest::plotterUnits();
+        o.resetSettings = false;
+        settings = settingsAtLoad;
+        settings.startingPage = c.first;
+        settings.endingPage = c.last;
+        settings.pageVert = c.stacked;
+        EXPECT_EQ(hpgltest::convert(c.input, o), c.want) << c.what;
+    }
+    settings = settingsAtLoad;
 }

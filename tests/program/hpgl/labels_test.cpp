@@ -199,6 +199,8 @@ TEST(Labels, ALabelRunsToItsTerminatorAndThePenStopsAtItsEnd) {
          "TEXT PEN_1 COURIER 1,0 h=0.1 'Y'\n"},
         {"LBA;PA1016,0;LBB\x03", "TEXT PEN_1 COURIER 0,0 h=0.1 'A'\nTEXT PEN_1 COURIER 1,0 h=0.1 'B'\n"},
         {"LBA;PA1016,0;LBB", "TEXT PEN_1 COURIER 0,0 h=0.1 'A'\nTEXT PEN_1 COURIER 1,0 h=0.1 'B'\n"},
+        // A label its line end closes keeps the pen after it.
+        {"LBAB\r\nLBC\r\n", "TEXT PEN_1 COURIER 0,0 h=0.1 'AB'\nTEXT PEN_1 COURIER 0.3,0 h=0.1 'C'\n"},
         {"DT@;LBA;B@PA1016,0;LBC@", "TEXT PEN_1 COURIER 0,0 h=0.1 'A;B'\nTEXT PEN_1 COURIER 1,0 h=0.1 'C'\n"},
         // DT mode 0 prints the terminator; mode 1 does not.
         {"DT#,0;LBA#DT#,1;LBB#", "TEXT PEN_1 COURIER 0,0 h=0.1 'A#'\nTEXT PEN_1 COURIER 0.3,0 h=0.1 'B'\n"},

@@ -50,17 +50,51 @@ TEST_F(PrinterRaster, FillIdsOutOfRange) {
 }
 
 TEST_F(PrinterRaster, RowsInEachCompressionModeMakeOneEntityPerRun) {
-    // 75 dpi: a dot is 1/75 inch, thinner than line_width, so runs are lines.
+    // 75 dpi: each run a SOLID one dot high (its true area, not a line of
+    // no width), from half a dot above its row to half a dot below.
     std::string t = convertFile(fixture("raster.pcl"));
     EXPECT_EQ(t,
               "INSERT 0 at=0.5,-0.5 base=0.5,-0.5 {"
-              "LINE 0 0.5,-0.5133 0.5533,-0.5133; LINE 0 0.66,-0.5133 0.7133,-0.5133; "   // F0 0F
-              "LINE 0 0.5,-0.5267 0.7133,-0.5267; "                                        // run-length FF FF
-              "LINE 0 0.5,-0.54 0.5133,-0.54; LINE 0 0.5267,-0.54 0.54,-0.54; "            // PackBits AA AA
-              "LINE 0 0.5533,-0.54 0.5667,-0.54; LINE 0 0.58,-0.54 0.5933,-0.54; "
-              "LINE 0 0.6067,-0.54 0.62,-0.54; LINE 0 0.6333,-0.54 0.6467,-0.54; "
-              "LINE 0 0.66,-0.54 0.6733,-0.54; LINE 0 0.6867,-0.54 0.7,-0.54; "
-              "LINE 0 0.5,-0.5933 0.5133,-0.5933}\n");   // delta row after 2 skipped rows and a blank one
+              "SOLID 0 0.5,-0.5067 0.5533,-0.52; SOLID 0 0.66,-0.5067 0.7133,-0.52; "    // F0 0F
+              "SOLID 0 0.5,-0.52 0.7133,-0.5333; "                                        // run-length FF FF
+              "SOLID 0 0.5,-0.5333 0.5133,-0.5467; SOLID 0 0.5267,-0.5333 0.54,-0.5467; "  // PackBits AA AA
+              "SOLID 0 0.5533,-0.5333 0.5667,-0.5467; SOLID 0 0.58,-0.5333 0.5933,-0.5467; "
+              "SOLID 0 0.6067,-0.5333 0.62,-0.5467; SOLID 0 0.6333,-0.5333 0.6467,-0.5467; "
+              "SOLID 0 0.66,-0.5333 0.6733,-0.5467; SOLID 0 0.6867,-0.5333 0.7,-0.5467; "
+              "SOLID 0 0.5,-0.5867 0.5133,-0.6}\n");   // delta row after 2 skipped rows and a blank one
+}
+
+// A picture is cut into bands of at most 10,000 entities, each its own
+// block and INSERT, in order (readers stop at a block's first 10,000), and
+// no run is a LINE.
+TEST_F(PrinterRaster, LargePicturesAreCutIntoBandsOfBlocks) {
+    struct Case {
+        int rows;       // rows that differ from the row before, 8 runs each
+        int blocks;
+    } cases[] = {{1250, 1}, {1251, 2}, {2600, 3}};
+    for (const Case &c : cases) {
+        std::string input = "~*t300R~*r1A";
+        for (int i = 0; i < c.rows; ++i) input += i % 2 ? "~*b2W\xAA\xAA" : "~*b2W\x55\x55";
+        input += "~*rB";
+        convert(esc(input));
+        const platform::Drawing &d = platform::drawing();
+        EXPECT_EQ(count("INSERT"), c.blocks) << c.rows;
+        EXPECT_EQ(countInBlocks("SOLID"), c.rows * 8) << c.rows;
+        EXPECT_EQ(countInBlocks("LINE"), 0) << c.rows;
+        // The bands in order, from the picture's top down, each full but the last.
+        double lastTop = 1e300;
+        size_t band = 0;
+        for (uint32_t rec : d.modelSpace) {
+            if (d.typeOf(rec) != "INSERT") continue;
+            const platform::BlockDef &b = d.blocks[d.blockByName.at(platform::upperName(d.stringOf(rec, 2)))];
+            size_t n = b.entities.size();
+            EXPECT_LE(n, 10000u);
+            if (++band < (size_t)c.blocks) EXPECT_EQ(n, 10000u);
+            double top = d.find(b.entities.front(), 10)->v[1];
+            EXPECT_LE(top, lastTop);
+            lastTop = top;
+        }
+    }
 }
 
 TEST_F(PrinterRaster, LargeDotsAreSolids) {
@@ -73,8 +107,8 @@ TEST_F(PrinterRaster, BlockStaysWhereItsRowsWereWhenTheCursorMoves) {
     // Drivers skip blank rows with relative moves inside the picture.
     std::string t = convert(esc("~*t300R~*p300x300Y~*r1A~*b1W\x80~*p+300Y~*b1W\x80~*rB"));
     EXPECT_EQ(t,
-              "INSERT 0 at=1,-1 base=1,-1 {LINE 0 1,-1.003 1.003,-1.003; "
-              "LINE 0 1,-2.007 1.003,-2.007}\n");
+              "INSERT 0 at=1,-1 base=1,-1 {SOLID 0 1,-1.002 1.003,-1.005; "
+              "SOLID 0 1,-2.005 1.003,-2.008}\n");
 }
 
 TEST_F(PrinterRaster, RowCountsThatCannotBeTrusted) {
@@ -82,11 +116,11 @@ TEST_F(PrinterRaster, RowCountsThatCannotBeTrusted) {
     // is reported and not drawn; the block is still closed.
     std::string t = convert(esc("~*r1A~*b1W\x80~*b-5W~*b40000W\x80\x80"));
     EXPECT_TRUE(said("ERROR: Unexpected End of File encountered")) << platform::transcript();
-    EXPECT_EQ(t, "INSERT 0 at=0,0 base=0,0 {LINE 0 0,-0.003333 0.003333,-0.003333}\n");
+    EXPECT_EQ(t, "INSERT 0 at=0,0 base=0,0 {SOLID 0 0,-0.001667 0.003333,-0.005}\n");
     // A count of 2 takes exactly two bytes: what follows is text again.
     t = convert(esc("~*b0M~*b2W\x80\x80Text"));
     EXPECT_EQ(count("TEXT"), 1) << t;
-    EXPECT_EQ(count("LINE"), 2) << t;
+    EXPECT_EQ(count("SOLID"), 2) << t;
 }
 
 TEST_F(PrinterRaster, RowsPastTheLastRowAreNotDrawnInAnyMode) {
@@ -102,8 +136,8 @@ TEST_F(PrinterRaster, RowsPastTheLastRowAreNotDrawnInAnyMode) {
     };
     for (const Case &c : cases) {
         std::string t = convert(esc("~*t32000R~*r1A~*b32766Y" + c.rows + "~*rB"));
-        EXPECT_EQ(countInBlocks("LINE"), 1) << c.mode << ": " << t;
-        EXPECT_NE(t.find("LINE 0 0,-1.024 "), std::string::npos) << c.mode << ": " << t;
+        EXPECT_EQ(countInBlocks("SOLID"), 1) << c.mode << ": " << t;
+        EXPECT_NE(t.find("SOLID 0 0,-1.024 "), std::string::npos) << c.mode << ": " << t;
     }
 }
 
@@ -135,5 +169,5 @@ TEST_F(PrinterRaster, BreakInsideAPictureKeepsWhatWasDrawn) {
     convert(esc(input), o);
     EXPECT_TRUE(said("Cancelled"));
     EXPECT_EQ(count("INSERT"), 1);
-    EXPECT_EQ(countInBlocks("LINE"), 10);
+    EXPECT_EQ(countInBlocks("SOLID"), 10);
 }

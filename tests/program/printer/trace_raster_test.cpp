@@ -19,6 +19,7 @@
 #include "printer/trace_output.h"
 #include "tests/harness/files.h"
 #include "tests/harness/printer_harness.h"
+#include "tests/harness/trace_render.h"
 
 using namespace printertest;
 
@@ -204,4 +205,58 @@ TEST_F(TraceRaster, CommandLineRefusesWhatItCannotTrace) {
     EXPECT_NE(r.err.find("Nothing was converted"), std::string::npos) << r.err;
     r = harness::runIn(dir, "$M ring.pcl -o out.dxf --trace outline --trace-despeckle 500");
     EXPECT_EQ(r.status, 0) << r.err;
+}
+
+namespace {
+
+struct Coverage {
+    double worst = 1;
+    long dots = 0;
+    int bitmaps = 0;
+};
+Coverage coverage;
+
+void measure(const TraceBitmap &bm, const TraceResult &traced) {
+    double iou = tracetest::traceIou(bm, traced);
+    coverage.worst = std::min(coverage.worst, iou);
+    coverage.dots += bm.width * bm.height;
+    ++coverage.bitmaps;
+}
+
+} // namespace
+
+// Every raster page of the tests, traced, drawn again at its own dots:
+// the outlines (and auto's outlines with centre lines) cover the decoded
+// dots with a one-dot tolerant IoU of 0.98 at least, the centre lines at
+// their widths 0.95 on pages of strokes.  The colour pages' halftoned
+// areas have no centre lines to speak of: their figures are today's.
+TEST_F(TraceRaster, TracedPagesCoverTheirDots) {
+    struct Page {
+        std::string path;
+        double centreline;   // the least IoU of its centre lines
+    } pages[] = {
+        {harness::fixture("trace", "fig2dev-ibmgl-flowchart.pcl"), 0.95},
+        {harness::fixture("trace", "plotutils-pic2plot-hpgl1-shapes.pcl"), 0.95},
+        {harness::fixture("trace", "gnuplot-hpgl-functions.pcl"), 0.95},
+        {harness::fixture("printer", "raster.pcl"), 0.95},
+        {harness::fixture("printer", "gnuplot-hpljii-150-functions.pcl"), 0.95},
+        {harness::fixture("corpus", "pcl/ghostscript-ljet4-300dpi-page.pcl"), 0.95},
+        {harness::fixture("corpus", "pcl/ghostscript-cljet5c-150dpi-page.pcl"), 0.45},
+        {harness::fixture("corpus", "pcl/ghostscript-cdj550-150dpi-page.pcl"), 0.85},
+    };
+    traceWatcher = measure;
+    for (const Page &p : pages) {
+        for (short mode : {1, 2, 3}) {
+            const char *name = mode == 1 ? "outline" : mode == 2 ? "centreline" : "auto";
+            SCOPED_TRACE(p.path + " " + name);
+            coverage = Coverage();
+            settings.traceMode = mode;
+            convertFile(p.path);
+            EXPECT_GT(coverage.bitmaps, 0);
+            EXPECT_GE(coverage.worst, mode == 2 ? p.centreline : 0.98);
+            std::printf("%s %s: %d bitmaps, %ld dots, worst IoU %.4f\n", p.path.c_str(), name, coverage.bitmaps,
+                        coverage.dots, coverage.worst);
+        }
+    }
+    traceWatcher = nullptr;
 }
