@@ -249,9 +249,12 @@ TEST(DxfWrite, GroupsInTheOrderAutoCADWritesThem) {
             }
         }
         for (const auto &o : order)
-            if (o.first != "POLYLINE" && o.first != "VERTEX" && o.first != "SEQEND")
+            if (o.first != "POLYLINE" && o.first != "VERTEX" && o.first != "SEQEND") {
                 EXPECT_GT(seen[o.first], 0) << o.first << " release " << release;
-        if (release == 12) EXPECT_EQ(seen["VERTEX"], 3);
+            }
+        if (release == 12) {
+            EXPECT_EQ(seen["VERTEX"], 3);
+        }
         // Release 2000: the grid's HATCH has one seed point, inside its
         // boundary (20..30 x 0..10).
         if (release == 2000) {

@@ -321,8 +321,11 @@ TEST(HpglFills, ShadesGrowDarkerWithTheirPercentage) {
             // The SOLIDs themselves, or the INSERT of the solid hatch.
             uint32_t rec = d.modelSpace.back();
             int got = d.find(rec, 62) ? (int)d.intOf(rec, 62) : 256;
-            if (c.colour == 256) EXPECT_TRUE(got == 256 || got == 7) << c.ft << " " << got;
-            else EXPECT_EQ(got, c.colour) << c.ft << (solidFills ? " solid fills" : " solid hatch");
+            if (c.colour == 256) {
+                EXPECT_TRUE(got == 256 || got == 7) << c.ft << " " << got;
+            } else {
+                EXPECT_EQ(got, c.colour) << c.ft << (solidFills ? " solid fills" : " solid hatch");
+            }
         }
     }
     convert(std::string("IN;SP1;FT10,50;") + shape, [] {

@@ -89,7 +89,9 @@ TEST_F(PrinterRaster, LargePicturesAreCutIntoBandsOfBlocks) {
             const platform::BlockDef &b = d.blocks[d.blockByName.at(platform::upperName(d.stringOf(rec, 2)))];
             size_t n = b.entities.size();
             EXPECT_LE(n, 10000u);
-            if (++band < (size_t)c.blocks) EXPECT_EQ(n, 10000u);
+            if (++band < (size_t)c.blocks) {
+                EXPECT_EQ(n, 10000u);
+            }
             double top = d.find(b.entities.front(), 10)->v[1];
             EXPECT_LE(top, lastTop);
             lastTop = top;
