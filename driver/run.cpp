@@ -320,6 +320,7 @@ short runConversion() {
     runPass();
     flushPendingPolygon();   // the end of the file
     installDrawingSinks();   // a plot page left out drew with the limits sinks
+    finishRasterPass();
     closePlotFile();
     releaseWriterLists();
 

@@ -155,6 +155,18 @@ short dotColour(const RasterColour &colour, const PlaneView &planes, long x) {
         for (int k = 0; k < 3; ++k) v[k] = planeBit((size_t)k + 1) ? 0 : 255;
         return pixelColour(v[0], v[1], v[2]);
     }
+    case PIXELS_BLACK_RGB: {
+        // The black dot first; else the RGB pixel, three bytes, under it.
+        const ColourComponent &k = colour.components[0], &c = colour.components[1];
+        long kx = colour.levelsDpi > 0 ? x * k.dpi / colour.levelsDpi : x;
+        const RowBytes &black = planes.rows[0];
+        if (planes.read > 0 && (size_t)(kx >> 3) < black.size() && ((black[(size_t)(kx >> 3)] >> (7 - (kx & 7))) & 1))
+            return 256;
+        const RowBytes &rgb = planes.rows[1];
+        size_t at = (size_t)(colour.levelsDpi > 0 ? x * c.dpi / colour.levelsDpi : x) * 3;
+        if (planes.read < 2 || at + 3 > rgb.size()) return 0;
+        return pixelColour(rgb[at], rgb[at + 1], rgb[at + 2]);
+    }
     case PIXELS_LEVELS: {
         // Ink amounts of black and the three primaries, 0..1.
         double ink[4] = {0, 0, 0, 0};
@@ -247,7 +259,40 @@ ColourConfig imageDataColours(const unsigned char *d, long count, RasterColour &
     return COLOURS_TAKEN;
 }
 
+namespace {
+
+// Format 6 (PCL3GUI's hpcups drivers): a byte of its own, the number of
+// components in two bytes, then eight bytes for each: its resolution
+// across and down (two bytes each), its compression mode, a byte, its bits
+// per pixel (1: black dots; 24 or 32: RGB pixels of three bytes in the
+// row) and a byte.  One black and one RGB component are drawn; the black
+// plane comes first in each row (ESC*b#V), the RGB one with ESC*b#W.
+ColourConfig blackAndRgbColours(const unsigned char *d, long count, RasterColour &model) {
+    if (count < 4) return COLOURS_IGNORED;
+    int n = (d[2] << 8) | d[3];
+    if (n < 1 || count < 4 + 8 * (long)n) return COLOURS_IGNORED;
+    if (n != 2) return COLOURS_REFUSED;
+    RasterColour c;
+    c.kind = PIXELS_BLACK_RGB;
+    c.planes = 2;
+    for (int k = 0; k < 2; ++k) {
+        const unsigned char *e = d + 4 + 8 * k;
+        int bits = e[6];
+        if ((k == 0 && bits != 1) || (k == 1 && bits != 24 && bits != 32)) return COLOURS_REFUSED;
+        ColourComponent &cc = c.components[k];
+        cc.dpi = (e[0] << 8) | e[1];
+        if (cc.dpi <= 0 || cc.dpi > 4800) cc.dpi = 300;
+        c.levelsDpi = std::max(c.levelsDpi, cc.dpi);
+        c.planeMode[k] = (signed char)std::min<int>(e[4], 127);
+    }
+    model = c;
+    return COLOURS_TAKEN;
+}
+
+} // namespace
+
 ColourConfig rasterDataColours(const unsigned char *d, long count, RasterColour &model) {
+    if (count >= 1 && d[0] == 6) return blackAndRgbColours(d, count, model);
     // Format 2: the number of components, then for each its resolution
     // across and down and its intensity levels, two bytes each.
     if (count < 2 || d[0] != 2) return COLOURS_IGNORED;
@@ -289,7 +334,8 @@ void assignPaletteIndex(RasterColour &model, int index) {
 }
 
 double rowDpi(const RasterColour &model, double rasterDpi) {
-    if (model.kind == PIXELS_LEVELS && model.levelsDpi > 0) return model.levelsDpi;
+    if ((model.kind == PIXELS_LEVELS || model.kind == PIXELS_BLACK_RGB) && model.levelsDpi > 0)
+        return model.levelsDpi;
     return rasterDpi;
 }
 
@@ -299,6 +345,12 @@ long rowDots(const RasterColour &colour, const RowPlanes &planes) {
     switch (colour.kind) {
     case PIXELS_PIXEL_INDEX: return (long)(most * 8 / (size_t)colour.bitsPerIndex);
     case PIXELS_DIRECT_PIXEL: return (long)(planes.read ? planes.rows[0].size() / 3 : 0);
+    case PIXELS_BLACK_RGB: {
+        auto across = [&](long n, int dpi) { return dpi > 0 && colour.levelsDpi > 0 ? n * colour.levelsDpi / dpi : n; };
+        long black = planes.read > 0 ? across((long)planes.rows[0].size() * 8, colour.components[0].dpi) : 0;
+        long rgb = planes.read > 1 ? across((long)planes.rows[1].size() / 3, colour.components[1].dpi) : 0;
+        return std::max(black, rgb);
+    }
     case PIXELS_LEVELS: {
         long dots = 0;
         size_t plane = 0;

@@ -26,6 +26,7 @@ enum PixelKind {
     PIXELS_DIRECT_PIXEL,  // one plane, three bytes per pixel
     PIXELS_KCMY,          // four planes, black, cyan, magenta, yellow (ESC*r-4U)
     PIXELS_LEVELS,        // components with intensity levels (ESC*g#W)
+    PIXELS_BLACK_RGB,     // a plane of black dots, then one of RGB pixels (ESC*g#W format 6)
 };
 
 struct ColourComponent {
@@ -43,7 +44,10 @@ struct RasterColour {
     double component[3] = {0, 0, 0};      // ESC*v#A, #B, #C
     int componentCount = 0;      // PIXELS_LEVELS: K, CMY or KCMY
     ColourComponent components[8];
-    int levelsDpi = 0;           // PIXELS_LEVELS: the finest resolution across
+    int levelsDpi = 0;           // PIXELS_LEVELS, PIXELS_BLACK_RGB: the finest resolution across
+    // The compression mode of each plane when the configuration names one
+    // (ESC*g#W format 6), else -1: the mode of ESC*b#M.
+    signed char planeMode[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
 };
 
 // The planes of the row being sent (ESC*b#V ... ESC*b#W), and the seed row
@@ -78,7 +82,9 @@ void simpleColours(int value, RasterColour &model);
 // ESC*v#W's data: colour space, pixel encoding, bits per index (and per
 // primary); model is set when COLOURS_TAKEN.
 ColourConfig imageDataColours(const unsigned char *data, long count, RasterColour &model);
-// ESC*g#W's data (format 2): the components, their resolutions and levels.
+// ESC*g#W's data: format 2, the components, their resolutions and levels;
+// format 6, a black plane and an RGB plane with their resolutions and
+// compression modes.
 ColourConfig rasterDataColours(const unsigned char *data, long count, RasterColour &model);
 // ESC*v#A/#B/#C (which 0, 1, 2) and ESC*v#I: palette entries.
 void setPaletteComponent(RasterColour &model, int which, double value);

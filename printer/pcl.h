@@ -66,8 +66,11 @@ short beginRasterBlock();
 short endRasterBlock();
 // ESC*b#W: count bytes of row data follow the sequence in plotFile.
 short transferRasterRow(long count);
-// ESC*b#Y: skip rows (they stay blank) and clear the seed row.
+// ESC*b#Y: skip rows (they stay blank) and clear the seed rows, also
+// for 0 rows.
 void skipRasterRows(long rows);
+// The end of the drawing pass: rows that could not be decoded are said.
+void finishRasterPass();
 // ESC*b#V: one plane of a row; the row's last plane comes with ESC*b#W.
 short transferRasterPlane(long count);
 // ESC*r#U: simple colour, 1 black and white, 3 RGB, -3 CMY, -4 KCMY planes.

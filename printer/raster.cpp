@@ -31,6 +31,8 @@
 #include "printer/state.h"
 #include "printer/trace_output.h"
 
+void openRasterBlock();
+
 namespace {
 
 // The last row a picture counts (PrinterState::rasterRow is a short): rows
@@ -64,11 +66,45 @@ RasterPicture raster;
 // The anonymous block the picture's entities go into.  A picture is cut
 // into bands of at most kBandEntities entities, each its own block and
 // INSERT, in order: readers stop at a block's first 10,000 entities
-// (GDAL by default) or import nothing of a large one (FreeCAD).
+// (GDAL by default) or import nothing of a large one (FreeCAD).  The first
+// block is begun with the picture's first entity: a picture of which
+// nothing is drawn leaves no block (and no INSERT) behind.
 bool blockOpen = false;               // an anonymous raster block is being made
+bool blockPending = false;            // a picture has begun, its block not yet
 ads_point blockBase = {0, 0, 0};      // its base point, drawing units
 long blockEntities = 0;               // entities made in the open block
 constexpr long kBandEntities = 10000;
+
+// Rows the drawing pass could not decode, said once a picture ends: the
+// sequence that brought them and how many were lost.
+struct LostRows {
+    int mode = -1;          // the compression mode without a decoder
+    bool configured = false; // the mode came from the raster configuration (ESC*g#W)
+    long rows = 0;
+};
+LostRows lost;
+bool configurationRefused = false;   // an ESC*g#W / ESC*v#W this pass was not read
+
+void reportLostRows() {
+    if (lost.rows > 0) {
+        if (lost.configured)
+            ads_printf("\nUnsupported raster compression mode %d of the raster configuration (ESC*g#W): "
+                       "%ld rows lost\n", lost.mode, lost.rows);
+        else
+            ads_printf("\nUnsupported raster compression mode %d (ESC*b%dM): %ld rows lost\n", lost.mode,
+                       lost.mode, lost.rows);
+    }
+    lost = LostRows();
+}
+
+// Counts a row the drawing pass cannot decode.
+void loseRow(int mode, bool configured) {
+    if (inLimitsPass()) return;
+    if (lost.rows > 0 && (lost.mode != mode || lost.configured != configured)) reportLostRows();
+    lost.mode = mode;
+    lost.configured = configured;
+    ++lost.rows;
+}
 
 // Dots per inch of the raster.
 double rasterDpi() {
@@ -102,6 +138,10 @@ void flushKeptRows() {
         kept.rows = 0;
         kept.runs.clear();
         return;
+    }
+    if (blockPending && !tracingPicture()) {
+        blockPending = false;
+        openRasterBlock();
     }
     if (tracingPicture()) {   // traced at the picture's end (trace_output.cpp)
         TracedStrip strip{{}, kept.rows, kept.x, kept.y, kept.dpi};
@@ -189,13 +229,23 @@ bool readRowData(long count) {
 
 bool decodingRows() { return settings.rasterMode == 2 && pageSelected(); }
 
+// The compression mode of plane k: the raster configuration's when it
+// names one (PCL3GUI), else the one of ESC*b#M.
+int planeMode(size_t k) {
+    int configured = k < 8 ? raster.colour.planeMode[k] : -1;
+    return configured >= 0 ? configured : printerState.compression;
+}
+
+// A plane of the row being read had no decoder.
+int undecodedPlaneMode = -1;
+
 // Decodes a plane's data into the next plane with that plane's seed (a
 // mode without a decoder leaves the plane blank).
 void decodePlane(long count) {
     RowPlanes &planes = raster.planes;
     size_t k = std::min(planes.read, planes.rows.size() - 1);
-    decodeRasterRow(printerState.compression, raster.data.data(), (size_t)count, planes.seeds[k],
-                    planes.rows[k]);
+    if (!decodeRasterRow(planeMode(k), raster.data.data(), (size_t)count, planes.seeds[k], planes.rows[k]))
+        undecodedPlaneMode = planeMode(k);
     planes.read = k + 1;
 }
 
@@ -245,7 +295,11 @@ void resetRaster() {
     raster.kept.rows = 0;
     raster.kept.runs.clear();
     blockOpen = false;
+    blockPending = false;
     blockEntities = 0;
+    lost = LostRows();
+    configurationRefused = false;
+    undecodedPlaneMode = -1;
     raster.atPageLeft = false;
     useColours(monochromeColours());
     resetTracedPicture();
@@ -271,6 +325,11 @@ void configureRasterData(long count) {
     if (!readRowData(count)) return;
     RasterColour model;
     ColourConfig config = rasterDataColours(raster.data.data(), count, model);
+    if (config != COLOURS_TAKEN && !inLimitsPass() && !configurationRefused) {
+        configurationRefused = true;
+        ads_printf("\nUnsupported raster configuration (ESC*g%ldW, format %d): rows keep the colours in "
+                   "force\n", count, count > 0 ? (int)raster.data[0] : -1);
+    }
     if (config == COLOURS_IGNORED) return;
     flushKeptRows();
     if (config == COLOURS_TAKEN) useColours(model);
@@ -327,12 +386,12 @@ short beginRasterBlock() {
     printerState.rasterRow = 0;
     startRows();
     if (settings.rasterMode != 2 || !pageSelected() || inLimitsPass()) return 1;
-    // A second start before the end goes on with the block already open.
-    if (blockOpen || tracingPicture()) return 1;
+    // A second start before the end goes on with the block already begun.
+    if (blockOpen || blockPending || tracingPicture()) return 1;
     ads_point_set(printerState.cursor, blockBase);
     toDrawing(blockBase);
     if (beginTracedPicture(blockBase)) return 1;
-    openRasterBlock();
+    blockPending = true;
     return 1;
 }
 
@@ -343,13 +402,14 @@ void setRasterLeft(int startMode) {
 
 short endRasterBlock() {
     flushKeptRows();
+    reportLostRows();
     if (!printerState.rasterActive) return 1;
     printerState.rasterActive = 0;
     if (tracingPicture()) {
         std::vector<TracedStrip> strips;
         if (endTracedPicture(strips, blockBase)) return 1;
         // Too large to trace: its strips, in their block as ever.
-        openRasterBlock();
+        blockPending = true;
         for (TracedStrip &strip : strips) {
             if (!plotFile) break;
             KeptRows &kept = raster.kept;
@@ -361,6 +421,7 @@ short endRasterBlock() {
             flushKeptRows();
         }
     }
+    blockPending = false;   // nothing of the picture was drawn: no block
     if (blockOpen) {
         clearProgressLine();
         ads_printf("  Creating Raster Block...");
@@ -378,12 +439,17 @@ short endRasterBlock() {
 }
 
 void skipRasterRows(long rows) {
-    if (rows <= 0) return;
-    flushKeptRows();
-    long row = printerState.rasterRow + rows;
-    printerState.rasterRow = (short)std::min<long>(row, kLastRasterRow);
+    // Any offset, 0 too, starts the seed rows again in every delta mode.
+    if (rows < 0) return;
+    if (rows > 0) {
+        flushKeptRows();
+        long row = printerState.rasterRow + rows;
+        printerState.rasterRow = (short)std::min<long>(row, kLastRasterRow);
+    }
     startRows();
 }
+
+void finishRasterPass() { reportLostRows(); }
 
 short transferRasterPlane(long count) {
     if (count < 0) count = 0;
@@ -392,7 +458,7 @@ short transferRasterPlane(long count) {
         return 1;
     }
     if (!readRowData(count)) return 0;
-    if (rowDecoder(printerState.compression).block) return 1;   // blocks hold whole rows
+    if (rowDecoder(planeMode(raster.planes.read)).block) return 1;   // blocks hold whole rows
     decodePlane(count);
     return 1;
 }
@@ -411,7 +477,7 @@ short transferRasterRow(long count) {
         planes.read = 0;
         return 0;
     }
-    const RowDecoder &decoder = rowDecoder(printerState.compression);
+    const RowDecoder &decoder = rowDecoder(planeMode(planes.read));
     if (decoder.block) {
         planes.read = 0;
         decoder.block(raster.data.data(), (size_t)count, planes.seeds[0], planes.rows[0],
@@ -421,15 +487,24 @@ short transferRasterRow(long count) {
     }
     bool counted = countRasterRow();
     if (!decoder.plane) {
-        planes.read = 0;   // a mode without a decoder draws nothing
+        // A mode without a decoder draws nothing of the row.
+        loseRow(planeMode(planes.read), raster.colour.planeMode[std::min<size_t>(planes.read, 7)] >= 0);
+        planes.read = 0;
+        undecodedPlaneMode = -1;
         return 1;
     }
     decodePlane(count);
+    if (undecodedPlaneMode >= 0) {   // a plane of it had none: the row is not drawn
+        loseRow(undecodedPlaneMode, false);
+        planes.read = 0;
+        undecodedPlaneMode = -1;
+        return 1;
+    }
     // Planes a row leaves out are blank, or in the delta modes the same as
     // their seed rows (drivers send only the planes that change).
     size_t planeCount = std::min((size_t)raster.colour.planes, planes.rows.size());
     for (size_t k = planes.read; k < planeCount; ++k) {
-        if (decoder.fromSeed) planes.rows[k] = planes.seeds[k];
+        if (rowDecoder(planeMode(k)).fromSeed) planes.rows[k] = planes.seeds[k];
         else planes.rows[k].clear();
     }
     planes.read = std::max(planes.read, planeCount);

@@ -154,6 +154,84 @@ void decodeReplacementDeltaRow(const unsigned char *data, size_t count, RowBytes
     }
 }
 
+// Mode 10, PCL3GUI's replacement delta row of RGB pixels (three bytes
+// each, the row holding the seed row's pixels; pixels past its end are
+// white).  Each command byte says: bit 7, a run of one pixel (else literal
+// pixels); bits 6-5, where the first pixel comes from (0 a new pixel in
+// the data, 1 the pixel to its left, 2 the seed row's pixel above and to
+// the right, 3 the last new pixel); bits 4-3, pixels left as the seed row
+// has them (3: more in further bytes, 255 meaning more follow); bits 2-0,
+// the run's length - 2 or the literal count - 1 (7: more in further bytes
+// after the first pixel).  A new pixel is three bytes, the 24-bit colour
+// shifted right by one, or with bit 7 set two bytes of signed 5-bit
+// changes of red, green and blue from the pixel above.
+void decodeRgbDeltaRow(const unsigned char *data, size_t count, RowBytes &row) {
+    const size_t kMaxPixels = kMaxRowBytes / 3;
+    size_t at = 0;   // pixel
+    size_t i = 0;
+    unsigned char cached[3] = {255, 255, 255};
+    auto pixelAt = [&](size_t x, unsigned char out[3]) {
+        for (int k = 0; k < 3; ++k) out[k] = x * 3 + 3 <= row.size() ? row[x * 3 + (size_t)k] : 255;
+    };
+    auto put = [&](size_t x, const unsigned char px[3]) {
+        if (x >= kMaxPixels) return;
+        if (row.size() < x * 3 + 3) row.resize(x * 3 + 3, 255);
+        for (int k = 0; k < 3; ++k) row[x * 3 + (size_t)k] = px[k];
+    };
+    // A new pixel at x from the data; false when the data ends first.
+    auto newPixel = [&](size_t x, unsigned char out[3]) {
+        if (i >= count) return false;
+        if (data[i] & 0x80) {
+            if (i + 2 > count) return false;
+            unsigned v = ((unsigned)data[i] << 8) | data[i + 1];
+            i += 2;
+            unsigned char above[3];
+            pixelAt(x, above);
+            for (int k = 0; k < 3; ++k) {
+                int d = (int)((v >> (10 - 5 * k)) & 31);
+                if (d >= 16) d -= 32;
+                out[k] = (unsigned char)((above[k] + d) & 255);
+            }
+        } else {
+            if (i + 3 > count) return false;
+            unsigned long v = (((unsigned long)data[i] << 16) | ((unsigned long)data[i + 1] << 8) | data[i + 2]) << 1;
+            i += 3;
+            out[0] = (unsigned char)(v >> 16);
+            out[1] = (unsigned char)(v >> 8);
+            out[2] = (unsigned char)(v | ((v >> 7) & 1));   // blue's lowest bit is not sent
+        }
+        std::copy(out, out + 3, cached);
+        return true;
+    };
+    while (i < count) {
+        unsigned char command = data[i++];
+        bool run = (command & 0x80) != 0;
+        int source = (command >> 5) & 3;
+        at += extendedCount((command >> 3) & 3, 3, data, count, i);
+        if (at >= kMaxPixels) break;
+        unsigned char first[3];
+        if (source == 0) {
+            if (!newPixel(at, first)) break;
+        } else if (source == 1) {
+            if (at > 0) pixelAt(at - 1, first);
+            else first[0] = first[1] = first[2] = 255;
+        } else if (source == 2) {
+            pixelAt(at + 1, first);
+        } else {
+            std::copy(cached, cached + 3, first);
+        }
+        size_t n = extendedCount(command & 7, 7, data, count, i) + (run ? 2 : 1);
+        n = std::min(n, kMaxPixels - at);
+        put(at++, first);
+        for (size_t k = 1; k < n; ++k, ++at) {
+            unsigned char px[3];
+            if (run) std::copy(first, first + 3, px);
+            else if (!newPixel(at, px)) return;
+            put(at, px);
+        }
+    }
+}
+
 // The compression modes, indexed by mode number: the only list of them.
 const RowDecoder kRowDecoders[] = {
     /* 0 */ {"unencoded", decodeUnencoded, nullptr, false},
@@ -166,6 +244,7 @@ const RowDecoder kRowDecoders[] = {
     /* 7 */ {},
     /* 8 */ {},
     /* 9 */ {"replacement delta row", decodeReplacementDeltaRow, nullptr, true},
+    /* 10 */ {"RGB replacement delta row", decodeRgbDeltaRow, nullptr, true},
 };
 
 const RowDecoder kNoDecoder = {};

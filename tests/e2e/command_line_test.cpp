@@ -260,6 +260,35 @@ TEST_F(CommandLine, WarningsGoToStandardErrorCountedAndEscaped) {
     EXPECT_NE(r.err.find("meravi: nothing.plt: Nothing was converted;"), std::string::npos) << r.err;
 }
 
+// A printer page of which nothing can be drawn converts nothing, with the
+// rows it lost named by their sequence: no drawing of one empty raster
+// block with status 0.  What can be drawn still is, with the warning.
+TEST_F(CommandLine, PagesThatDecodeToNothingConvertNothing) {
+    struct Case {
+        const char *what;
+        std::string bytes;
+        int status;
+        const char *said;
+    } cases[] = {
+        {"rows skipped past the last", "\x1b" "E\x1b*r1A\x1b*b999999999Y\x1b*b2W\xff\xff\x1b*rB",
+         1, "Nothing was converted"},
+        {"a mode without a decoder", "\x1b" "E\x1b*r1A\x1b*b4M\x1b*b2W\xff\xff\x1b*b2W\xff\xff\x1b*rB", 1,
+         "warning: Unsupported raster compression mode 4 (ESC*b4M): 2 rows lost"},
+        {"lost rows beside text", "\x1b" "E\x1b*r1A\x1b*b4M\x1b*b1W\xff\x1b*rBText\x0c", 0,
+         "warning: Unsupported raster compression mode 4 (ESC*b4M): 1 rows lost"},
+        {"a configuration of another format", std::string("\x1b" "E\x1b*g4W\x07\x01\x00\x00\x1b*r1A\x1b*b0W\x1b*rB", 25), 1,
+         "warning: Unsupported raster configuration (ESC*g4W, format 7)"},
+    };
+    for (const Case &c : cases) {
+        writeBytes(dir / "page.pcl", c.bytes);
+        Outcome r = sh("$M -q page.pcl");
+        EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
+        EXPECT_EQ(has("page.dxf"), c.status == 0) << c.what;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << c.what << ": " << r.err;
+        fs::remove(dir / "page.dxf");
+    }
+}
+
 // Files of another kind say what they are when they are refused.
 TEST_F(CommandLine, RefusedFormatsAreNamed) {
     struct Case {
@@ -269,6 +298,8 @@ TEST_F(CommandLine, RefusedFormatsAreNamed) {
         {std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0", 18), "PNG pictures are not supported"},
         {std::string("\x1f\x8b\x08\0\0\0\0\0\0\x03\xff\xfe\0\x01", 14), "gzip-compressed files"},
         {std::string("\x01\x02\x03\xfe\xff\0\0\x10", 8), "Not HPGL or ASCII format"},
+        // hpcups' DeskJet 3600 job speaks LIDIL, not PCL: its first packet.
+        {std::string("$\x01\0\0\x07\0\0\0\x08", 9) + std::string(200, '\0'), "Not HPGL or ASCII format"},
         // Kinds that read as text, which would become a page of their source.
         {"%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\n", "PDF is not supported"},
         {"%!PS-Adobe-3.0\n%%Pages: 1\n/Times-Roman findfont 12 scalefont setfont\nshowpage\n",

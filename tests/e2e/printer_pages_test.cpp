@@ -52,6 +52,9 @@ struct Page {
     // letter at the page's resolution.  The picture is drawn on the same.
     const char *paper = "";
     double leastTolerant = 0.97;   // the IoU where a dot off still matches
+    // The colour bar's squares are checked dot by dot: false for a driver
+    // whose own separation prints them in other inks.
+    bool colourBar = true;
 };
 
 void PrintTo(const Page &p, std::ostream *os) { *os << p.device << " at " << p.dpi << " dpi"; }
@@ -89,7 +92,7 @@ pagecompare::Comparison comparePrinted(const Page &p, const std::string &pcl) {
     // so that two screens of one grey are the same ink.
     int grow = std::max(1, (int)std::lround(p.dpi / (p.dithered ? 75.0 : 150.0)));
     pagecompare::Comparison c = pagecompare::comparePages(picture, drawn, p.dpi, grow);
-    if (p.dithered) expectTheColourBar(p, drawn, c, picture.height);
+    if (p.dithered && p.colourBar) expectTheColourBar(p, drawn, c, picture.height);
     std::printf("  %-9s %4d dpi  IoU %.3f  tolerant %.3f  shift %+.3f,%+.3f in  mirrored %.3f  ink %ld of %ld\n",
                 p.device, p.dpi, c.match.iou, c.tolerantIou, c.match.dx / (double)p.dpi,
                 c.match.dy / (double)p.dpi, c.mirroredIou, c.drawnInk, c.truthInk);
@@ -162,6 +165,12 @@ const Page printed[] = {
     {"cups-rastertohp-laserjet-150dpi", 150, false, 0.9, 0.35},
     {"cups-rastertohp-deskjet-150dpi", 150, false, 0.9, 0.35},
     {"cupsfilters-rastertopclx-designjet750c-150dpi", 150, true, 0.8, 0.35},
+    {"hpcups-deskjet-5550-draft-300dpi", 300, true, 0.8, 0.35},
+    // Its separation prints green as yellow with half as much cyan and
+    // blue as cyan with a third of magenta (the dots of the squares, read
+    // from the file), so most dots of those squares are yellow and cyan.
+    {"hpcups-deskjet-930c-draft-300dpi", 300, true, 0.8, 0.35, "", 0.97, false},
+    {"hpcups-officejet-6100-draft-300dpi", 300, true, 0.8, 0.35},
 };
 
 std::string fixtureName(const ::testing::TestParamInfo<Page> &info) {

@@ -41,6 +41,7 @@ TEST_F(PrinterColour, PlanesAndPaletteMakeTheColourOfEachDot) {
         // blue alone blue (5); all three set is white, paper.
         {"RGB planes", "~*r3U", "~*b1V\x80~*b1V\x80~*b1W\x7F",
          "SOLID 0 0,-0.05 0.1,-0.15 c=2; SOLID 0 0.1,-0.05 0.8,-0.15 c=5"},
+        // Nothing drawn: no block either.
         {"RGB planes, white is paper", "~*r3U", "~*b1V\xFF~*b1V\xFF~*b1W\xFF", ""},
         // CMY: nothing set is paper, cyan + magenta is blue.
         {"CMY planes", "~*r-3U", "~*b1V\xC0~*b1V\x40~*b1W\x00"s,
@@ -67,8 +68,8 @@ TEST_F(PrinterColour, PlanesAndPaletteMakeTheColourOfEachDot) {
         {"back to black and white", "~*r3U~*r1U", "~*b1W\x80", "SOLID 0 0,-0.05 0.1,-0.15"},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(picture(c.setup, c.rows), "INSERT 0 at=0,0 base=0,0 {" + std::string(c.expected) + "}\n")
-            << c.name;
+        std::string block = *c.expected ? "INSERT 0 at=0,0 base=0,0 {" + std::string(c.expected) + "}\n" : "";
+        EXPECT_EQ(picture(c.setup, c.rows), block) << c.name;
     }
 }
 

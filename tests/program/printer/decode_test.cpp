@@ -132,3 +132,57 @@ TEST(PrinterDecode, ReplacementDeltaRows) {
     EXPECT_EQ(decode(9, {}, seed), nine);
     EXPECT_EQ(decode(9, {0x02, 0xAA}, seed)[0], 0xAA);
 }
+
+// Mode 10: RGB pixels of three bytes against the seed row's pixels.  A
+// new pixel is the colour shifted right by one (blue's lowest bit comes
+// back as its highest), or two bytes of 5-bit changes from the pixel above.
+TEST(PrinterDecode, RgbDeltaRowsOfPixels) {
+    const Bytes red = {0x7F, 0x80, 0x00};         // 255, 0, 0
+    const Bytes grey = {0x3F, 0xBF, 0xBF};        // 127, 127, 127
+    auto pixels = [](std::initializer_list<std::initializer_list<int>> ps) {
+        Bytes out;
+        for (auto p : ps)
+            for (int v : p) out.push_back((unsigned char)v);
+        return out;
+    };
+    auto cat = [](std::initializer_list<Bytes> parts) {
+        Bytes out;
+        for (const Bytes &b : parts) out.insert(out.end(), b.begin(), b.end());
+        return out;
+    };
+    const Bytes greySeed = pixels({{127, 127, 127}, {127, 127, 127}, {127, 127, 127}});
+    struct Case {
+        const char *what;
+        Bytes seed, data, want;
+    } cases[] = {
+        // Run (bit 7) of a new pixel, offset 1, 2 + 1 long.
+        {"a run after an offset", {}, cat({{0x89}, red}),
+         pixels({{255, 255, 255}, {255, 0, 0}, {255, 0, 0}, {255, 0, 0}})},
+        // Literal (bit 7 clear) of two new pixels.
+        {"literal pixels", {}, cat({{0x01}, red, grey}), pixels({{255, 0, 0}, {127, 127, 126}})},
+        // The first pixel from the left (source 1), from above and to the
+        // right (2), from the last new one (3); offsets keep the seed.
+        {"a pixel from the left", greySeed, cat({{0x00}, red, {0xA0}}),
+         pixels({{255, 0, 0}, {255, 0, 0}, {255, 0, 0}})},
+        {"a pixel from the seed row's right", pixels({{1, 2, 3}, {4, 5, 6}}), {0x40},
+         pixels({{4, 5, 6}, {4, 5, 6}})},
+        {"the last new pixel", greySeed, cat({{0x00}, red, {0x68}}),
+         pixels({{255, 0, 0}, {127, 127, 127}, {255, 0, 0}})},
+        // Two bytes with bit 7 set: red +1, green -1, blue +15 from above.
+        {"a change of the pixel above", greySeed, {0x00, 0x87, 0xEF},
+         pixels({{128, 126, 142}, {127, 127, 127}, {127, 127, 127}})},
+        // Offset 3 and count 7 go on in further bytes: offset 3 + 2, count 7 + 1 + 2.
+        {"counts in further bytes", {}, cat({{0x9F, 2}, red, {1}}),
+         cat({Bytes(15, 255), Bytes(), pixels({{255, 0, 0}, {255, 0, 0}, {255, 0, 0}, {255, 0, 0}, {255, 0, 0},
+                                              {255, 0, 0}, {255, 0, 0}, {255, 0, 0}, {255, 0, 0}, {255, 0, 0}})})},
+        // Data cut short ends the row where it stops; an empty row is the seed.
+        {"a pixel cut short", {}, {0x01, 0x7F, 0x80}, {}},
+        {"no data", greySeed, {}, greySeed},
+    };
+    for (const Case &c : cases) {
+        Bytes seed = c.seed;
+        EXPECT_EQ(decode(10, c.data, seed), c.want) << c.what;
+        EXPECT_EQ(seed, c.want) << c.what;
+    }
+    EXPECT_TRUE(rowDecoder(10).fromSeed);
+}

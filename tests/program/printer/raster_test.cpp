@@ -173,3 +173,27 @@ TEST_F(PrinterRaster, BreakInsideAPictureKeepsWhatWasDrawn) {
     EXPECT_EQ(count("INSERT"), 1);
     EXPECT_EQ(countInBlocks("SOLID"), 10);
 }
+
+// A Y offset, 0 included, starts every plane's seed row again: the rows
+// after it repeat nothing in any delta mode (one row of ink, then blanks).
+TEST_F(PrinterRaster, AnyRowOffsetClearsTheSeedRowInEveryDeltaMode) {
+    struct Case {
+        const char *what;
+        std::string rows;
+    } cases[] = {
+        {"delta row", "~*b3M~*b2W\0\377~*b0Y~*b0W~*b0W"s},
+        {"replacement delta row", "~*b9M~*b2W\x08\377~*b0Y~*b0W~*b0W"s},
+        {"RGB replacement delta row", "~*b10M~*v6W\0\3\x08\x08\x08\x08~*b4W\x80\x7F\x80\x00~*b0Y~*b0W~*b0W"s},
+        {"after rows skipped", "~*b3M~*b2W\0\377~*b2Y~*b0W"s},
+    };
+    for (const Case &c : cases) {
+        std::string t = convert(esc("~E~*t75R~*r1A" + c.rows + "~*rB~E"));
+        size_t runs = 0;
+        for (const char *kind : {"SOLID 0", "LINE 0"})
+            for (size_t at = t.find(kind); at != std::string::npos; at = t.find(kind, at + 1)) ++runs;
+        EXPECT_EQ(runs, 1u) << c.what << "\n" << t;
+        // One row tall, 1/75 inch from the first row's top.
+        EXPECT_NE(t.find("-0.006667 "), std::string::npos) << c.what << "\n" << t;
+        EXPECT_NE(t.find(",-0.02"), std::string::npos) << c.what << "\n" << t;
+    }
+}
