@@ -159,12 +159,12 @@ short dotColour(const RasterColour &colour, const PlaneView &planes, long x) {
         // The black dot first; else the RGB pixel, three bytes, under it.
         const ColourComponent &k = colour.components[0], &c = colour.components[1];
         long kx = colour.levelsDpi > 0 ? x * k.dpi / colour.levelsDpi : x;
-        const RowBytes &black = planes.rows[0];
-        if (planes.read > 0 && (size_t)(kx >> 3) < black.size() && ((black[(size_t)(kx >> 3)] >> (7 - (kx & 7))) & 1))
+        const unsigned char *black = planes.data[0];
+        if (planes.read > 0 && (size_t)(kx >> 3) < planes.size[0] && ((black[(size_t)(kx >> 3)] >> (7 - (kx & 7))) & 1))
             return 256;
-        const RowBytes &rgb = planes.rows[1];
+        const unsigned char *rgb = planes.data[1];
         size_t at = (size_t)(colour.levelsDpi > 0 ? x * c.dpi / colour.levelsDpi : x) * 3;
-        if (planes.read < 2 || at + 3 > rgb.size()) return 0;
+        if (planes.read < 2 || at + 3 > planes.size[1]) return 0;
         return pixelColour(rgb[at], rgb[at + 1], rgb[at + 2]);
     }
     case PIXELS_LEVELS: {
