@@ -10,7 +10,9 @@
  *
  * Understands what a plain pen plot holds: IN, SC (no parameters), SP n,
  * PU and PD with absolute pairs (at most one pair after PU).  --cache
- * remembers the texts of recent numbers, as meravi does.
+ * keeps the text of every coordinate it has made, in two tables indexed
+ * by the integer plotter unit (its distance from the lowest one on that
+ * axis): a plot's coordinates repeat, and each is formatted once.
  */
 #include <charconv>
 #include <cmath>
@@ -32,13 +34,12 @@ struct Out {
     int fd;
     std::vector<char> buf = std::vector<char>(1 << 20);
     size_t len = 0;
-    bool cache = false;
-    struct Slot {
-        uint64_t bits = 0;
-        uint8_t n = 0;
+    struct Text {
+        uint8_t n = 0;   // 0: not made yet
         char text[23];
     };
-    std::vector<Slot> slots = std::vector<Slot>(1 << 16);
+    // By plotter unit from the lowest on the axis; empty: no cache.
+    std::vector<Text> xs, ys;
 
     void flush() {
         size_t done = 0;
@@ -79,24 +80,31 @@ struct Out {
         lit(code, std::strlen(code));
         room(40);
         char *p = buf.data() + len;
+        int n = plain(v, p);
+        p[n++] = '\n';
+        len += (size_t)n;
+    }
+    // A coordinate unit plotter units from the lowest on its axis, whose
+    // value is v: its text made once.
+    void coord(const char *code, std::vector<Text> &table, long unit, double v) {
+        if (unit < 0 || (size_t)unit >= table.size()) {
+            real(code, v);
+            return;
+        }
+        lit(code, std::strlen(code));
+        room(40);
+        char *p = buf.data() + len;
+        Text &t = table[(size_t)unit];
         int n;
-        if (cache) {
-            uint64_t bits;
-            std::memcpy(&bits, &v, 8);
-            Slot &s = slots[(bits * 0x9E3779B97F4A7C15ull) >> 48];
-            if (s.n && s.bits == bits) {
-                std::memcpy(p, s.text, sizeof s.text);
-                n = s.n;
-            } else {
-                n = plain(v, p);
-                if (n <= 23) {
-                    s.bits = bits;
-                    s.n = (uint8_t)n;
-                    std::memcpy(s.text, p, (size_t)n);
-                }
-            }
+        if (t.n) {
+            std::memcpy(p, t.text, sizeof t.text);
+            n = t.n;
         } else {
             n = plain(v, p);
+            if (n <= (int)sizeof t.text) {
+                t.n = (uint8_t)n;
+                std::memcpy(t.text, p, (size_t)n);
+            }
         }
         p[n++] = '\n';
         len += (size_t)n;
@@ -171,7 +179,7 @@ int main(int argc, char **argv) {
     const char *end = text + size;
 
     // The extents: both ends of every pen-down line.
-    double minX = 1e300, minY = 1e300, maxY = -1e300;
+    double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
     long lastX = 0, lastY = 0;
     bool have = false;
     walk(text, end, [&](bool down, long x, long y, long pen) {
@@ -181,6 +189,7 @@ int main(int argc, char **argv) {
                 double px = k ? (double)x : (double)lastX, py = k ? (double)y : (double)lastY;
                 if (k == 0 && !have) continue;
                 minX = std::min(minX, px);
+                maxX = std::max(maxX, px);
                 minY = std::min(minY, py);
                 maxY = std::max(maxY, py);
             }
@@ -198,11 +207,15 @@ int main(int argc, char **argv) {
         std::perror("dxf_floor: output");
         return 1;
     }
-    o.cache = cache;
+    if (cache && maxX >= minX && maxX - minX < 1e8 && maxY - minY < 1e8) {
+        o.xs.resize((size_t)(maxX - minX) + 1);
+        o.ys.resize((size_t)(maxY - minY) + 1);
+    }
     const char head[] = "  0\nSECTION\n  2\nENTITIES\n";
     o.lit(head, sizeof head - 1);
     std::string layer = "PEN_1";
     double fx = 0, fy = 0;
+    long ux = 0, uy = 0;   // fx, fy in plotter units from the lowest
     have = false;
     walk(text, end, [&](bool down, long x, long y, long pen) {
         if (pen >= 0) {
@@ -217,15 +230,17 @@ int main(int argc, char **argv) {
             o.lit("  8\n", 4);
             o.lit(layer.data(), layer.size());
             o.lit("\n", 1);
-            o.real(" 10\n", fx);
-            o.real(" 20\n", fy);
+            o.coord(" 10\n", o.xs, ux, fx);
+            o.coord(" 20\n", o.ys, uy, fy);
             o.real(" 30\n", 0.0);
-            o.real(" 11\n", dx);
-            o.real(" 21\n", dy);
+            o.coord(" 11\n", o.xs, x - (long)minX, dx);
+            o.coord(" 21\n", o.ys, y - (long)minY, dy);
             o.real(" 31\n", 0.0);
         }
         fx = dx;
         fy = dy;
+        ux = x - (long)minX;
+        uy = y - (long)minY;
         have = true;
     });
     const char tail[] = "  0\nENDSEC\n";

@@ -65,38 +65,58 @@ void whiteAndBlack(RasterColour &model) {
     }
 }
 
+// The nearest colours found, by 15-bit colour: the number + 1, 0 while
+// not yet looked up.
+short nearestByColour[1 << 15];
+
 // Nearest colour of the host's palette; 0 for paper (white, not drawn),
 // 256 (BYLAYER) for black.
 short pixelColour(unsigned r, unsigned g, unsigned b) {
-    static std::vector<short> cache;   // by 15-bit colour
-    if (cache.empty()) cache.assign(1 << 15, -1);
     unsigned key = ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
-    short &c = cache[key];
-    if (c < 0) c = nearestAci((unsigned char)r, (unsigned char)g, (unsigned char)b);
-    return c;
+    short &c = nearestByColour[key];
+    if (c == 0) c = (short)(nearestAci((unsigned char)r, (unsigned char)g, (unsigned char)b) + 1);
+    return (short)(c - 1);
+}
+
+// The planes of a row as bytes and lengths, taken once a row so that the
+// loop over its dots reads them from its own frame.
+struct PlaneView {
+    const unsigned char *data[8];
+    size_t size[8];
+    size_t read;   // planes read of the row
+};
+
+PlaneView viewOf(const RowPlanes &planes) {
+    PlaneView view;
+    for (size_t k = 0; k < 8; ++k) {
+        bool there = k < planes.rows.size();
+        view.data[k] = there ? planes.rows[k].data() : nullptr;
+        view.size[k] = there ? planes.rows[k].size() : 0;
+    }
+    view.read = planes.read;
+    return view;
 }
 
 // The level of component c at dot x (0 .. levels - 1).
-int componentLevel(const RasterColour &model, const RowPlanes &planes, size_t firstPlane,
+int componentLevel(const RasterColour &model, const PlaneView &planes, size_t firstPlane,
                    const ColourComponent &c, long x) {
     long cx = model.levelsDpi > 0 ? x * c.dpi / model.levelsDpi : x;
     size_t byte = (size_t)(cx >> 3);
     int bit = 7 - (int)(cx & 7);
     int level = 0;
     for (int k = 0; k < c.planes; ++k) {
-        const RowBytes &plane = planes.rows[firstPlane + (size_t)k];
-        if (byte < plane.size() && ((plane[byte] >> bit) & 1)) level |= 1 << k;
+        size_t p = firstPlane + (size_t)k;
+        if (byte < planes.size[p] && ((planes.data[p][byte] >> bit) & 1)) level |= 1 << k;
     }
     return std::min(level, c.levels - 1);
 }
 
 // The colour of dot x of the row read: 0 paper, 256 black, else ACI.
-short dotColour(const RasterColour &colour, const RowPlanes &planes, long x) {
+short dotColour(const RasterColour &colour, const PlaneView &planes, long x) {
     size_t byte = (size_t)(x >> 3);
     int bit = 7 - (int)(x & 7);
     auto planeBit = [&](size_t k) -> unsigned {
-        const RowBytes &plane = planes.rows[k];
-        return k < planes.read && byte < plane.size() ? (plane[byte] >> bit) & 1u : 0u;
+        return k < planes.read && byte < planes.size[k] ? (planes.data[k][byte] >> bit) & 1u : 0u;
     };
     switch (colour.kind) {
     case PIXELS_MONO:
@@ -108,10 +128,10 @@ short dotColour(const RasterColour &colour, const RowPlanes &planes, long x) {
         return pixelColour(rgb[0], rgb[1], rgb[2]);
     }
     case PIXELS_PIXEL_INDEX: {
-        const RowBytes &plane = planes.rows[0];
+        const unsigned char *plane = planes.data[0];
         int bits = colour.bitsPerIndex;
         size_t at = (size_t)x * (size_t)bits;
-        if (at / 8 >= plane.size()) return 0;
+        if (at / 8 >= planes.size[0]) return 0;
         unsigned index = (plane[at / 8] >> (8 - bits - (int)(at % 8))) & ((1u << bits) - 1);
         const unsigned char *rgb = colour.palette[index & 255];
         return pixelColour(rgb[0], rgb[1], rgb[2]);
@@ -122,9 +142,9 @@ short dotColour(const RasterColour &colour, const RowPlanes &planes, long x) {
         return pixelColour(v[0], v[1], v[2]);
     }
     case PIXELS_DIRECT_PIXEL: {
-        const RowBytes &plane = planes.rows[0];
+        const unsigned char *plane = planes.data[0];
         size_t at = (size_t)x * 3;
-        if (at + 3 > plane.size()) return 0;
+        if (at + 3 > planes.size[0]) return 0;
         unsigned v[3];
         for (int k = 0; k < 3; ++k) v[k] = colour.cmy ? 255u - plane[at + k] : plane[at + k];
         return pixelColour(v[0], v[1], v[2]);
@@ -139,12 +159,12 @@ short dotColour(const RasterColour &colour, const RowPlanes &planes, long x) {
         // The black dot first; else the RGB pixel, three bytes, under it.
         const ColourComponent &k = colour.components[0], &c = colour.components[1];
         long kx = colour.levelsDpi > 0 ? x * k.dpi / colour.levelsDpi : x;
-        const RowBytes &black = planes.rows[0];
-        if (planes.read > 0 && (size_t)(kx >> 3) < black.size() && ((black[(size_t)(kx >> 3)] >> (7 - (kx & 7))) & 1))
+        const unsigned char *black = planes.data[0];
+        if (planes.read > 0 && (size_t)(kx >> 3) < planes.size[0] && ((black[(size_t)(kx >> 3)] >> (7 - (kx & 7))) & 1))
             return 256;
-        const RowBytes &rgb = planes.rows[1];
+        const unsigned char *rgb = planes.data[1];
         size_t at = (size_t)(colour.levelsDpi > 0 ? x * c.dpi / colour.levelsDpi : x) * 3;
-        if (planes.read < 2 || at + 3 > rgb.size()) return 0;
+        if (planes.read < 2 || at + 3 > planes.size[1]) return 0;
         return pixelColour(rgb[at], rgb[at + 1], rgb[at + 2]);
     }
     case PIXELS_LEVELS: {
@@ -370,10 +390,11 @@ void composeRow(const RasterColour &colour, const RowPlanes &planes, long dots,
         });
         return;
     }
+    const PlaneView view = viewOf(planes);
     long runStart = 0;
     short runColour = 0;
     for (long x = 0; x < dots; ++x) {
-        short c = dotColour(colour, planes, x);
+        short c = dotColour(colour, view, x);
         if (c == runColour) continue;
         if (runColour != 0) runs.push_back({runStart, x - runStart, runColour});
         runStart = x;

@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 // One colour of a picture: width x height dots, rows top to bottom, each
@@ -51,6 +52,12 @@ struct TraceBitmap {
 
 // Whether row y of bm holds no ink (trace_thin.cpp).
 bool blankRow(const TraceBitmap &bm, long y);
+// Row y of bm as 64-bit words, the leftmost dot in the top bit of the
+// first (all blank outside the bitmap).
+void rowWords(const TraceBitmap &bm, long y, std::vector<uint64_t> &out);
+// Sets in out (of bm's size) every dot of the 8-connected regions of bm
+// that hold a seed (x, y).
+void fillRegions(const TraceBitmap &bm, const std::vector<std::pair<long, long>> &seeds, TraceBitmap &out);
 
 enum class TraceMode { Off, Outline, Centreline, Auto };
 

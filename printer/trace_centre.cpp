@@ -544,51 +544,46 @@ void setDots(TraceBitmap &to, const std::vector<size_t> &region, long gridWidth)
 }
 
 // Splits bm into its regions that hold a square wider than strokeWidth
-// (areas) and the rest (strokes).
+// (areas) and the rest (strokes).  Squares are found 64 dots at a time:
+// a row's starts of runs of side dots, kept for side rows running.
 void splitAreas(const TraceBitmap &bm, double strokeWidth, TraceBitmap &areas, TraceBitmap &strokes) {
     long side = (long)std::floor(strokeWidth) + 1;
-    TraceGrid g = gridOf(bm);
-    long w = g.width, h = g.height;
-    // run[x]: set dots from x to the right in this row; tall[x]: rows in a
-    // row whose run at x reaches side.
-    std::vector<long> run((size_t)w, 0), tall((size_t)w, 0);
-    std::vector<uint8_t> wide(g.v.size(), 0);   // 1: the corner of a square of side dots
-    for (long y = 1; y + 1 < h; ++y) {
-        if (blankRow(bm, y - 1)) {
-            std::fill(tall.begin(), tall.end(), 0);
+    areas = emptyLike(bm);
+    std::vector<std::vector<uint64_t>> starts((size_t)side);   // of the last side rows, by y % side
+    std::vector<uint64_t> row, run;
+    long filled = 0;   // rows running that hold runs
+    std::vector<std::pair<long, long>> seeds;
+    for (long y = 0; y < bm.height; ++y) {
+        std::vector<uint64_t> &mine = starts[(size_t)(y % side)];
+        if (blankRow(bm, y)) {
+            filled = 0;
             continue;
         }
-        long r = 0;
-        for (long x = w - 2; x >= 1; --x) {
-            r = g.at(x, y) ? r + 1 : 0;
-            run[(size_t)x] = r;
-        }
-        for (long x = 1; x + 1 < w; ++x) {
-            tall[(size_t)x] = run[(size_t)x] >= side ? tall[(size_t)x] + 1 : 0;
-            if (tall[(size_t)x] >= side) wide[(size_t)(y * w + x)] = 1;
-        }
-    }
-    // The regions of the wide dots are areas, the rest strokes.
-    areas = emptyLike(bm);
-    const long around[8] = {-w - 1, -w, -w + 1, -1, 1, w - 1, w, w + 1};
-    std::vector<size_t> stack;
-    for (size_t start = 0; start < g.v.size(); ++start) {
-        if (!wide[start] || g.v[start] != 1) continue;
-        g.v[start] = 2;
-        stack.push_back(start);
-        while (!stack.empty()) {
-            size_t i = stack.back();
-            stack.pop_back();
-            areas.set((long)(i % (size_t)w) - 1, (long)(i / (size_t)w) - 1);
-            for (long d : around) {
-                size_t j = (size_t)((long)i + d);
-                if (g.v[j] == 1) {
-                    g.v[j] = 2;
-                    stack.push_back(j);
-                }
+        rowWords(bm, y, row);
+        size_t n = row.size();
+        run = row;
+        // run: dots whose side - 1 right neighbours are set too.
+        for (long k = 1; k < side; ++k) {
+            size_t q = (size_t)k / 64;
+            int r = (int)(k % 64);
+            for (size_t i = 0; i < n; ++i) {
+                uint64_t right = i + q < n ? row[i + q] << r : 0;
+                if (r && i + q + 1 < n) right |= row[i + q + 1] >> (64 - r);
+                run[i] &= right;
             }
         }
+        mine = run;
+        bool any = false;
+        for (uint64_t v : run) any = any || v;
+        filled = any ? filled + 1 : 0;
+        if (filled < side) continue;
+        for (size_t i = 0; i < n; ++i) {
+            uint64_t all = ~(uint64_t)0;
+            for (long k = 0; k < side && all; ++k) all &= starts[(size_t)k][i];
+            if (all) seeds.push_back({(long)(i * 64) + 63 - __builtin_ctzll(all), y});
+        }
     }
+    fillRegions(bm, seeds, areas);
     strokes = bm;
     for (size_t i = 0; i < strokes.bits.size(); ++i) strokes.bits[i] &= (uint8_t)~areas.bits[i];
 }

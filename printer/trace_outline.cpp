@@ -296,15 +296,6 @@ void traceAt(const TraceBitmap &bm, long k, const TraceOptions &options, TraceRe
     for (const potrace_path_t *p = state->plist; p; p = p->sibling) addRegion(p, options.tolerance, result);
 }
 
-// A row of bm as 64-bit words, the leftmost dot in the top bit of the first.
-void rowWords(const TraceBitmap &bm, long y, std::vector<uint64_t> &out) {
-    size_t n = bm.rowBytes();
-    out.assign((n + 7) / 8, 0);
-    if (y < 0 || y >= bm.height) return;
-    const uint8_t *row = bm.bits.data() + (size_t)y * n;
-    for (size_t i = 0; i < n; ++i) out[i / 8] |= (uint64_t)row[i] << (56 - 8 * (i % 8));
-}
-
 // Each dot set when it and its left and right neighbours are (the centres
 // of runs of three).
 void centresOfThree(const std::vector<uint64_t> &r, std::vector<uint64_t> &out) {
@@ -365,24 +356,8 @@ TraceBitmap thinRegions(const TraceBitmap &bm, bool &any) {
         std::swap(centres[0], centres[1]);
         std::swap(centres[1], centres[2]);
     }
-    // Each seed's whole region (8-connected), with out as the dots seen.
-    std::vector<std::pair<long, long>> stack;
-    for (const auto &seed : seeds) {
-        if (out.at(seed.first, seed.second)) continue;
-        any = true;
-        out.set(seed.first, seed.second);
-        stack.push_back(seed);
-        while (!stack.empty()) {
-            auto [x, y] = stack.back();
-            stack.pop_back();
-            for (long dy = -1; dy <= 1; ++dy)
-                for (long dx = -1; dx <= 1; ++dx)
-                    if (bm.at(x + dx, y + dy) && !out.at(x + dx, y + dy)) {
-                        out.set(x + dx, y + dy);
-                        stack.push_back({x + dx, y + dy});
-                    }
-        }
-    }
+    any = !seeds.empty();
+    fillRegions(bm, seeds, out);
     return out;
 }
 

@@ -6,8 +6,8 @@
  *
  *   a region's outline:  POLYLINE (closed, 70 1) of VERTEXes with their
  *                        bulges (42) per loop, on the colour's layer; the
- *                        loops of each colour then filled: one SOLID hatch
- *                        from release 13 on, SOLID strips (10, 11, 13, 12
+ *                        loops of each colour then filled: SOLID hatches
+ *                        of a few regions each from release 13 on, SOLID strips (10, 11, 13, 12
  *                        round the outline) in release 12 with
  *                        solid_fills; else they stay outlines;
  *   a stroke:            LINE, ARC, CIRCLE, or POLYLINE whose width
@@ -195,13 +195,24 @@ bool makeTraced(const TraceResult &r, const Frame &f, short colour) {
     if (r.regions.empty() && r.strokes.empty()) return true;
     std::string layer = layerFor(colour);
     bool fill = acadVersion >= 13;
-    std::vector<EntityName> loops;
+    // The loops go to the hatch a few regions at a time: one sweep over a
+    // page's every edge could make more strips than the host fills.
+    const size_t kBatchVertices = 4000;
+    std::vector<std::vector<EntityName>> batches(1);
+    size_t batchVertices = 0;
     for (const TraceRegion &region : r.regions) {
+        size_t vertices = 0;
+        for (const TraceShape &loop : region.loops) vertices += loop.vertices.size();
+        if (batchVertices > 0 && batchVertices + vertices > kBatchVertices) {
+            batches.emplace_back();
+            batchVertices = 0;
+        }
+        batchVertices += vertices;
         for (const TraceShape &loop : region.loops) {
             if (loop.vertices.size() < 2) continue;
             if (!makePolyline(loop, f, layer.c_str(), 0.0)) return false;
             EntityName h;
-            if (fill && ads_entlast(h.name) == RTNORM) loops.push_back(h);
+            if (fill && ads_entlast(h.name) == RTNORM) batches.back().push_back(h);
         }
     }
     for (const TraceShape &s : r.strokes)
@@ -210,7 +221,10 @@ bool makeTraced(const TraceResult &r, const Frame &f, short colour) {
     if (fill) {
         clearProgressLine();
         ads_printf("Hatching...");
-        hatchLoops(loops, layer);
+        for (const std::vector<EntityName> &loops : batches) {
+            hatchLoops(loops, layer);
+            if (!plotFile) break;
+        }
         clearProgressLine();
     }
     return true;

@@ -22,6 +22,33 @@ bool blankRow(const TraceBitmap &bm, long y) {
     return n == 0 || (row[0] == 0 && std::memcmp(row, row + 1, n - 1) == 0);
 }
 
+void rowWords(const TraceBitmap &bm, long y, std::vector<uint64_t> &out) {
+    size_t n = bm.rowBytes();
+    out.assign((n + 7) / 8, 0);
+    if (y < 0 || y >= bm.height) return;
+    const uint8_t *row = bm.bits.data() + (size_t)y * n;
+    for (size_t i = 0; i < n; ++i) out[i / 8] |= (uint64_t)row[i] << (56 - 8 * (i % 8));
+}
+
+void fillRegions(const TraceBitmap &bm, const std::vector<std::pair<long, long>> &seeds, TraceBitmap &out) {
+    std::vector<std::pair<long, long>> stack;
+    for (const auto &seed : seeds) {
+        if (!bm.at(seed.first, seed.second) || out.at(seed.first, seed.second)) continue;
+        out.set(seed.first, seed.second);
+        stack.push_back(seed);
+        while (!stack.empty()) {
+            auto [x, y] = stack.back();
+            stack.pop_back();
+            for (long dy = -1; dy <= 1; ++dy)
+                for (long dx = -1; dx <= 1; ++dx)
+                    if (bm.at(x + dx, y + dy) && !out.at(x + dx, y + dy)) {
+                        out.set(x + dx, y + dy);
+                        stack.push_back({x + dx, y + dy});
+                    }
+        }
+    }
+}
+
 TraceGrid gridOf(const TraceBitmap &bm) {
     TraceGrid g;
     g.width = bm.width + 2;

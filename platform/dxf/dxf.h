@@ -107,7 +107,7 @@ extern uint64_t dxfOutputLimit;
 struct WriterThreads {
     unsigned threads = 0;
     size_t minRecords = 100000;
-    size_t chunkRecords = 1024;   // records of model space formatted as one piece
+    size_t chunkRecords = 8192;   // records of model space formatted as one piece
 };
 extern WriterThreads writerThreads;
 

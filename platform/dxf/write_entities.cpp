@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <new>
@@ -671,29 +672,41 @@ void Writer::writeEntityRange(size_t from, size_t to, std::string_view &parent, 
 // ENTITIES of a large drawing (release 12; release 2000 without POLYLINE
 // and INSERT records, see Writer::survey): chunks of model space are
 // formatted at once on threads of their own, each into a text of its own,
-// and written in order as they are done.  A thread takes a chunk only
-// while fewer than `slots` chunks are done and not yet written, so the
-// text in memory stays a few chunks' worth.
+// and written in order as they are done.  Chunk c is handed over in slot
+// c % kSlots, each slot with its own lock and wake-up: a thread that has
+// formatted chunk c waits until chunk c - kSlots has left the slot, and
+// the writing thread waits for the one chunk it writes next, so a hand-off
+// wakes the one thread it concerns.  At most kSlots chunks wait, and one
+// more per thread is being formatted, so the text in memory stays a few
+// chunks' worth.
 // Four threads format about as fast as the file is written (six were no
 // faster here).
 constexpr unsigned kFormatThreads = 4;
+constexpr size_t kSlots = 16;
 
 void Writer::writeEntitiesAtOnce() {
     size_t n = d_.modelSpace.size();
     size_t chunks = chunkStarts_.size();
     unsigned workers = std::max(1u, std::min(formatThreads_, kFormatThreads));
-    size_t slots = (size_t)workers + 1;
     struct Slot {
+        std::mutex m;
+        std::condition_variable cv;
         std::string text;
-        size_t chunk = SIZE_MAX;   // the chunk whose text it holds, when done
+        size_t open = 0;           // the chunk the slot takes next
+        size_t done = SIZE_MAX;    // the chunk whose text it holds
     };
-    std::vector<Slot> slot(slots);
-    std::mutex m;
-    std::condition_variable cv;
-    size_t next = 0;      // the next chunk to be taken
-    size_t written = 0;   // chunks written
-    bool stop = false;
-    bool failed = false;  // a thread ran out of memory
+    std::vector<Slot> slot(kSlots);
+    for (size_t k = 0; k < kSlots; k++) slot[k].open = k;
+    std::atomic<size_t> next{0};     // the next chunk to be taken
+    std::atomic<bool> stop{false};
+    std::atomic<bool> failed{false}; // a thread ran out of memory
+    auto stopAll = [&]() {
+        stop = true;
+        for (Slot &s : slot) {
+            std::lock_guard<std::mutex> l(s.m);
+            s.cv.notify_all();
+        }
+    };
     uint64_t lwBase = lwHandles_;   // what the blocks left
     auto work = [&]() {
         try {
@@ -704,16 +717,14 @@ void Writer::writeEntitiesAtOnce() {
             w.psRecord_ = psRecord_;
             Arena::ReadBuffer own;
             w.own_ = &own;
-            // Each thread's numbers: a table of 2^15 (1 MB).
+            // Each thread's numbers: a table of 2^15 (1 MB; one shared
+            // table, and tables of 2^16 to 2^18 each, cost more here: a
+            // miss in the small table costs less than the larger tables'
+            // cache misses).
             setNumberCacheBits(15);
             for (;;) {
-                size_t c;
-                {
-                    std::unique_lock<std::mutex> l(m);
-                    cv.wait(l, [&] { return stop || next >= chunks || next < written + slots; });
-                    if (stop || next >= chunks) return;
-                    c = next++;
-                }
+                size_t c = next.fetch_add(1);
+                if (stop || c >= chunks) break;
                 const ChunkStart &cs = chunkStarts_[c];
                 std::string_view parent;
                 if (cs.parentLayer != UINT32_MAX) parent = d_.str(cs.parentLayer);
@@ -722,16 +733,17 @@ void Writer::writeEntitiesAtOnce() {
                 uint64_t sequenceOwner = 0;
                 w.lwHandles_ = lwBase + cs.lwHandles;
                 w.writeEntityRange(c * chunkRecords_, std::min(n, (c + 1) * chunkRecords_), parent, sequenceOwner);
-                std::unique_lock<std::mutex> l(m);
-                Slot &s = slot[c % slots];
+                Slot &s = slot[c % kSlots];
+                std::unique_lock<std::mutex> l(s.m);
+                s.cv.wait(l, [&] { return stop || s.open == c; });
+                if (stop) break;
                 out.takeText(s.text);
-                s.chunk = c;
-                cv.notify_all();
+                s.done = c;
+                s.cv.notify_all();
             }
         } catch (...) {
-            std::unique_lock<std::mutex> l(m);
-            failed = stop = true;
-            cv.notify_all();
+            failed = true;
+            stopAll();
         }
     };
     std::vector<std::thread> threads;
@@ -748,28 +760,21 @@ void Writer::writeEntitiesAtOnce() {
     }
     std::string text;
     for (size_t c = 0; c < chunks; c++) {
+        Slot &s = slot[c % kSlots];
         {
-            std::unique_lock<std::mutex> l(m);
-            cv.wait(l, [&] { return stop || slot[c % slots].chunk == c; });
+            std::unique_lock<std::mutex> l(s.m);
+            s.cv.wait(l, [&] { return stop || s.done == c; });
             if (stop) break;
-            std::swap(text, slot[c % slots].text);
-            slot[c % slots].chunk = SIZE_MAX;
+            std::swap(text, s.text);
+            s.done = SIZE_MAX;
+            s.open = c + kSlots;
+            s.cv.notify_all();
         }
         o_.bytes(text);
-        {
-            std::unique_lock<std::mutex> l(m);
-            written = c + 1;
-            // After a failed write nothing more is formatted.
-            if (o_.error()) stop = true;
-        }
-        cv.notify_all();
+        // After a failed write nothing more is formatted.
         if (o_.error()) break;
     }
-    {
-        std::unique_lock<std::mutex> l(m);
-        stop = true;
-    }
-    cv.notify_all();
+    stopAll();
     for (std::thread &t : threads) t.join();
     if (failed) throw std::bad_alloc();
 }

@@ -2,6 +2,7 @@
  * batch.cpp - several files from one command line (batch.h).
  */
 #include "platform/session/batch.h"
+#include "platform/session/command_line.h"
 #include "platform/session/report.h"
 #include "platform/session/signals.h"
 
@@ -54,7 +55,7 @@ std::string readAll(std::FILE *f) {
     return s;
 }
 
-std::string shown(const std::string &file) { return file == "-" ? std::string("standard input") : file; }
+std::string shown(const std::string &file) { return file == "-" ? std::string("standard input") : escapedName(file); }
 
 // What the batch counts for its summary, and where its report goes.
 struct Tally {

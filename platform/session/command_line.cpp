@@ -54,23 +54,6 @@ bool hasControl(const std::string &s) {
     return false;
 }
 
-// A name with its control characters written as C escapes (\t, \n,
-// \x1B), so that a message can show it on one line as it stands.
-std::string escapedName(const std::string &s) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (char ch : s) {
-        unsigned char c = (unsigned char)ch;
-        if (c == '\t') out += "\\t";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else if (c < 32 || c == 127) out += std::string("\\x") + digits[c >> 4] + digits[c & 15];
-        else if (c == '\\') out += "\\\\";
-        else out += ch;
-    }
-    return out;
-}
-
 bool pointText(const std::string &s) {
     int n = 0;
     size_t start = 0;
@@ -108,6 +91,21 @@ std::string defaultOutput(const std::string &file) {
 }
 
 } // namespace
+
+std::string escapedName(const std::string &s) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (char ch : s) {
+        unsigned char c = (unsigned char)ch;
+        if (c == '\t') out += "\\t";
+        else if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else if (c < 32 || c == 127) out += std::string("\\x") + digits[c >> 4] + digits[c & 15];
+        else if (c == '\\') out += "\\\\";
+        else out += ch;
+    }
+    return out;
+}
 
 std::vector<std::string> conversionInput(const ConversionRequest &r) {
     std::vector<std::string> lines;

@@ -81,6 +81,10 @@ int prepareConversion(const CommandLine &cl, const std::string &file, SessionOpt
 // Under --output-dir a file in a folder keeps its folders (a/b.plt ->
 // DIR/a/b.dxf).
 std::string outputFor(const CommandLine &cl, const std::string &file);
+// A file name with its control characters written as C escapes (\t, \n,
+// \x1B) and its backslashes doubled, so that a message shows it on one
+// line as it stands.
+std::string escapedName(const std::string &s);
 
 // Why a file is not converted at all (--skip-existing, --newer,
 // --no-clobber): "" when it is.  skipped tells a file left alone (status

@@ -105,10 +105,18 @@ inline void paintResult(const TraceResult &r, Dots &d) {
             std::vector<TracePoint> p = flatten(loop.vertices, true);
             for (size_t i = 0; i < p.size(); ++i) edges.push_back({p[i], p[(i + 1) % p.size()]});
         }
+    // Each edge listed under the rows of dots whose centres it spans.
+    std::vector<std::vector<size_t>> rows((size_t)std::max(0L, d.height));
+    for (size_t k = 0; k < edges.size(); ++k) {
+        double lo = std::min(-edges[k].first.y, -edges[k].second.y), hi = std::max(-edges[k].first.y, -edges[k].second.y);
+        long y0 = std::max(0L, (long)std::floor(lo - 0.5)), y1 = std::min(d.height - 1, (long)std::ceil(hi));
+        for (long y = y0; y <= y1; ++y) rows[(size_t)y].push_back(k);
+    }
     for (long y = 0; y < d.height; ++y) {
         double cy = -(y + 0.5);
         std::vector<double> xs;
-        for (auto &e : edges) {
+        for (size_t k : rows[(size_t)y]) {
+            const auto &e = edges[k];
             if ((e.first.y > cy) == (e.second.y > cy)) continue;
             xs.push_back(e.first.x + (cy - e.first.y) * (e.second.x - e.first.x) / (e.second.y - e.first.y));
         }
@@ -145,7 +153,9 @@ inline double tolerantIou(const Dots &a, const Dots &b) {
     long unionCount = 0, wrong = 0;
     for (long y = 0; y < a.height; ++y)
         for (long x = 0; x < a.width; ++x) {
-            bool ia = a.at(x, y), ib = b.at(x, y);
+            size_t i = (size_t)(y * a.width + x);
+            if (!a.v[i] && !b.v[i]) continue;
+            bool ia = a.v[i], ib = b.v[i];
             if (!ia && !ib) continue;
             ++unionCount;
             if (ia != ib && !(ia ? near(b, x, y) : near(a, x, y))) ++wrong;

@@ -123,6 +123,11 @@ TEST_F(TraceRaster, OutlinesAreHatchedWhereTheHostHasSolidHatches) {
     r2000.vars = {{"ACADVER", "15.0"}};
     EXPECT_NE(convert(pcl, r2000).find("HATCH 0 SOLID"), std::string::npos);
     EXPECT_EQ(modelCount("POLYLINE"), 2);   // the boundaries stay
+    // A page of thousands of dashes and marks is filled too, a few regions
+    // to each hatch (one sweep over all its edges makes too many strips).
+    convertFile(harness::fixture("trace", "gnuplot-hpgl-functions.pcl"), r2000);
+    EXPECT_FALSE(said("Valid hatch boundary not found"));
+    EXPECT_GT(platform::drawing().hatches.size(), 1u);
     settings.solidFills = 1;   // an older host with solid fills: SOLID strips
     convert(pcl);
     EXPECT_EQ(modelCount("POLYLINE"), 2);
