@@ -287,6 +287,21 @@ long dataByteCount(double value) {
     return std::lround(value);
 }
 
+// The parameters of a plotter's device control (ESC.I81;;17:, ESC.M500:)
+// up to and including their colon: numbers and semicolons only, so that a
+// sequence without parameters leaves the instructions behind it alone.
+static void skipDeviceControlParameters() {
+    for (;;) {
+        if (!plotFile) return;
+        int c = readPlotChar();
+        if (c == ':' || c == EOF) return;
+        if (!std::isdigit(c) && c != ';' && c != ' ') {
+            unreadPlotChar();
+            return;
+        }
+    }
+}
+
 short runEscapeGroup(char groupChar, char paramChar) {
     char g = (char)std::toupper((unsigned char)groupChar);
     char p = (char)std::toupper((unsigned char)paramChar);
@@ -310,6 +325,7 @@ short runEscapeGroup(char groupChar, char paramChar) {
         break;
     case '.':   // plotter device control: the rest is dropped
         while (*readPos) ++readPos;
+        skipDeviceControlParameters();
         return 1;
     case '%': {
         GroupValue v = readValue();
@@ -487,6 +503,8 @@ static bool readPiece(bool lineMode, bool &continues) {
                 break;
             }
             if (sequence.size() > 1 && isTerminator(c)) break;
+            // A plotter's device control is ESC . and one character.
+            if (sequence.size() == 3 && sequence[1] == '.') break;
             if (lineMode && c == '\n') break;
         } else if (lineMode && c == '\n') {
             break;

@@ -146,10 +146,23 @@ TEST(HpglStatements, LongEncodedDataIsNeverSplit) {
 }
 
 TEST(HpglStatements, EscapeHandsOverToThePrinterReader) {
-    // A lone device-control sequence between statements: the HPGL around it
-    // is executed.
-    std::string got = convert("\x1b.Y\x1b.I81;;17:IN;PU0,0;PD100,100;\x1b.Z", plotterUnits("0,100"));
-    EXPECT_NE(got.find("LINE PEN_1 0,0 100,100\n"), std::string::npos) << got;
+    // Device-control sequences between statements, with and without their
+    // parameters: the HPGL around them is executed, and none of their
+    // bytes is taken for an instruction.
+    const char *heads[] = {
+        "\x1b.Y\x1b.I81;;17:",
+        // gnuplot's HP-GL head and AutoCAD's
+        "\x1b.Y\n\x1b.I81;;17:\x1b.N;19:\x1b.M500:\n",
+        "\x1b.(;\x1b.I81;;17:\x1b.N;19:",
+        "\x1b.(;\n",
+        "\x1b.@;1:\x1b.Z",
+    };
+    for (const char *head : heads) {
+        std::string got = convert(std::string(head) + "SP2;PU0,0;PD100,100;\x1b.Z", plotterUnits("0,100"));
+        EXPECT_EQ(got, "LINE PEN_2 0,0 100,100\n") << head;
+        EXPECT_EQ(platform::transcript().find("Unsupported Opcode"), std::string::npos)
+            << head << platform::transcript();
+    }
 }
 
 TEST(HpglStatements, BlockBoundariesDoNotShowInTheStatements) {
