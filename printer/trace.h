@@ -150,8 +150,8 @@ TraceResult traceCentrelines(const TraceBitmap &bm, const TraceOptions &options)
 // lines for the regions no wider than strokeWidth and outlines for the rest.
 TraceResult traceBitmap(const TraceBitmap &bm, const TraceOptions &options);
 
-// The circle nearest to points (least squares); false when they lie on a
-// line.  rms: the root mean square of their distances from it.
+// The circle nearest to points (least squares of x^2 + y^2 + D x + E y + F);
+// false when they lie on a line.
 bool fitCircle(const std::vector<TracePoint> &points, TracePoint &centre, double &radius);
 
 // Drops the points of a polyline that lie within tolerance of the line

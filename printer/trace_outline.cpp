@@ -365,11 +365,11 @@ TraceBitmap thinRegions(const TraceBitmap &bm, bool &any) {
 
 // Potrace fits a boundary within about a dot of its own.  At the page's
 // own dots that smooths the staircase of a curve into a few arcs, as
-// wanted, but loses a line one dot wide or a checkerboard's corners.  The
-// regions that hold such thin dots are therefore traced apart, on a
-// bitmap three times as fine (twice for a large one: memory grows with
-// the square), where potrace follows every dot; the rest at the page's
-// own dots.
+// wanted, but loses a line one or two dots wide, a short dash or a
+// checkerboard's corners.  The regions that hold such thin dots are
+// therefore traced apart, on a bitmap twice as fine each way (at the
+// page's own dots past 60 M dots: memory grows with the square), where
+// potrace follows every dot; the rest at the page's own dots.
 TraceResult traceOutlines(const TraceBitmap &bm, const TraceOptions &options) {
     TraceResult result;
     if (bm.width <= 0 || bm.height <= 0) return result;
