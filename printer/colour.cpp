@@ -331,6 +331,9 @@ void assignPaletteIndex(RasterColour &model, int index) {
         double v = std::clamp(model.component[k], 0.0, 255.0);
         model.palette[index][k] = (unsigned char)std::lround(model.cmy ? 255.0 - v : v);
     }
+    // The components start again from 0 for the next entry (netpbm's
+    // ppmtopjxl sends only the components that are not 0).
+    model.component[0] = model.component[1] = model.component[2] = 0;
 }
 
 double rowDpi(const RasterColour &model, double rasterDpi) {

@@ -86,7 +86,8 @@ ColourConfig imageDataColours(const unsigned char *data, long count, RasterColou
 // format 6, a black plane and an RGB plane with their resolutions and
 // compression modes.
 ColourConfig rasterDataColours(const unsigned char *data, long count, RasterColour &model);
-// ESC*v#A/#B/#C (which 0, 1, 2) and ESC*v#I: palette entries.
+// ESC*v#A/#B/#C (which 0, 1, 2) and ESC*v#I: palette entries; an entry
+// assigned takes the components, which are 0 again after it.
 void setPaletteComponent(RasterColour &model, int which, double value);
 void assignPaletteIndex(RasterColour &model, int index);
 

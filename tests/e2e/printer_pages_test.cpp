@@ -55,6 +55,7 @@ struct Page {
     // The colour bar's squares are checked dot by dot: false for a driver
     // whose own separation prints them in other inks.
     bool colourBar = true;
+    const char *name = "";   // the test's name when the device's is taken
 };
 
 void PrintTo(const Page &p, std::ostream *os) { *os << p.device << " at " << p.dpi << " dpi"; }
@@ -135,11 +136,17 @@ const Page colour[] = {
     {"cdj550", 150, true, 0.8, 0.35},  {"cdeskjet", 150, true, 0.8, 0.35},
     {"pjxl300", 150, true, 0.8, 0.35}, {"paintjet", 180, true, 0.8, 0.35},
     {"dnj650c", 150, true, 0.8, 0.35}, {"cljet5c", 150, true, 0.8, 0.5},
+    // At 150 dpi: the unit of measure (ESC&u300D), the cursor moved
+    // relative in it, and the picture at the cursor.
+    {"cljet5", 150, true, 0.8, 0.55, "-dDEVICEWIDTHPOINTS=792 -dDEVICEHEIGHTPOINTS=612 -dFIXEDMEDIA", 0.9, true,
+     "cljet5_150"},
     // Letter paper across at 300 dpi, the only paper the driver takes.
     {"cljet5", 300, true, 0.8, 0.55, "-dDEVICEWIDTHPOINTS=792 -dDEVICEHEIGHTPOINTS=612 -dFIXEDMEDIA", 0.9},
 };
 
-std::string deviceName(const ::testing::TestParamInfo<Page> &info) { return info.param.device; }
+std::string deviceName(const ::testing::TestParamInfo<Page> &info) {
+    return *info.param.name ? info.param.name : info.param.device;
+}
 
 INSTANTIATE_TEST_SUITE_P(Monochrome, PrinterPages, ::testing::ValuesIn(monochrome), deviceName);
 INSTANTIATE_TEST_SUITE_P(Colour, PrinterPages, ::testing::ValuesIn(colour), deviceName);
@@ -239,9 +246,10 @@ TEST(PrinterPictures, PicturePrintersPrintThePictureAsItIs) {
         convertFile(pcl);
         pagecompare::Ink drawn = pagecompare::drawnInk(p.dpi, truth.width, truth.height);
         pagecompare::Comparison c = pagecompare::comparePages(truth, drawn, p.dpi, 1);
-        std::printf("  %-10s IoU %.3f  shift %+d,%+d dots  mirrored %.3f\n", p.program, c.match.iou,
-                    c.match.dx, c.match.dy, c.mirroredIou);
+        std::printf("  %-10s IoU %.3f  tolerant %.3f  shift %+d,%+d dots  mirrored %.3f\n", p.program,
+                    c.match.iou, c.tolerantIou, c.match.dx, c.match.dy, c.mirroredIou);
         EXPECT_GE(c.match.iou, 0.9) << p.program;
+        EXPECT_GE(c.tolerantIou, 0.97) << p.program;
         EXPECT_EQ(c.match.dx, 0) << p.program;
         EXPECT_EQ(c.match.dy, 0) << p.program;
         std::remove(pcl.c_str());

@@ -55,6 +55,10 @@ TEST_F(PrinterColour, PlanesAndPaletteMakeTheColourOfEachDot) {
         {"programmed palette", "~*v6W\x00\x01\x08\x08\x08\x08~*v255a128b0c9I"s,
          "~*b4W\x09\x09\x00\x07"s,
          "SOLID 0 0,-0.05 0.2,-0.15 c=30; SOLID 0 0.2,-0.05 0.3,-0.15"},
+        // The components are 0 again after each entry: entry 2 is green,
+        // not red and green (netpbm's ppmtopjxl sends no zero components).
+        {"components start again", "~*v6W\x00\x01\x08\x08\x08\x08~*v255a1I~*v255b2I"s, "~*b2W\x01\x02"s,
+         "SOLID 0 0,-0.05 0.1,-0.15 c=1; SOLID 0 0.1,-0.05 0.2,-0.15 c=3"},
         // Direct by pixel, three bytes a dot.
         {"direct colour", "~*v6W\x00\x03\x00\x08\x08\x08"s, "~*b9W\xFF\x00\x00\x00\xFF\x00\xFF\xFF\xFF"s,
          "SOLID 0 0,-0.05 0.1,-0.15 c=1; SOLID 0 0.1,-0.05 0.2,-0.15 c=3"},
