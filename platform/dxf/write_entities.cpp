@@ -99,7 +99,7 @@ int commonRank(int c) {
 // groups first, then each subclass's groups in the subclass's order;
 // groups no subclass names go at the end of the last one, extended data
 // after everything.
-int groupRank(const Subclasses &subs, int code) {
+int groupRankOf(const Subclasses &subs, int code) {
     if (code >= 1000) return 1 << 20;
     int c = commonRank(code);
     if (c >= 0) return c;
@@ -107,6 +107,30 @@ int groupRank(const Subclasses &subs, int code) {
         for (size_t k = 0; k < subs[s].codes.size(); k++)
             if (subs[s].codes[k] == code) return 100 * (int)(s + 1) + (int)k;
     return 100 * (int)std::max<size_t>(subs.size(), 1) + 99;
+}
+
+// groupRankOf, remembered for the codes below 1000 of the last few
+// subclass lists asked about (they are fixed tables, so their addresses
+// name them).
+int groupRank(const Subclasses &subs, int code) {
+    if (code < 0 || code >= 1000) return groupRankOf(subs, code);
+    struct Ranks {
+        const Subclasses *subs = nullptr;
+        int16_t rank[1000];   // -1: not known yet
+    };
+    thread_local Ranks cache[4];
+    thread_local unsigned nextFree = 0;
+    Ranks *r = nullptr;
+    for (Ranks &c : cache)
+        if (c.subs == &subs) r = &c;
+    if (!r) {
+        r = &cache[nextFree++ % 4];
+        r->subs = &subs;
+        std::fill(std::begin(r->rank), std::end(r->rank), (int16_t)-1);
+    }
+    int16_t &v = r->rank[code];
+    if (v < 0) v = (int16_t)groupRankOf(subs, code);
+    return v;
 }
 
 struct Ranked {
@@ -192,7 +216,14 @@ void Writer::writeEntity(uint32_t rec, const std::vector<Group> &gs, uint64_t ow
     }
     long flags = intIn(gs, 70, 0);
     if (k == EKind::Polyline) polylineFlags_ = flags;
-    const Subclasses &subs = subclassesOf(type, polylineFlags_, flags);
+    LastSubclasses &last = lastSubclasses_;
+    if (last.type != gs[0].s || last.polylineFlags != polylineFlags_ || last.flags != flags) {
+        last.type = gs[0].s;
+        last.polylineFlags = polylineFlags_;
+        last.flags = flags;
+        last.subs = &subclassesOf(type, polylineFlags_, flags);
+    }
+    const Subclasses &subs = *(const Subclasses *)last.subs;
     thread_local std::vector<Ranked> ranked;
     rankGroups(subs, gs, !r2000_, ranked);
     // The common groups, the layer in its place when the record names none.

@@ -100,6 +100,13 @@ private:
     bool ownObjects_ = false;
     std::unordered_map<const Table *, uint64_t> otherTableHandle_;
     long polylineFlags_ = 0;   // of the POLYLINE whose vertices are being written
+    // The subclasses of the entity written last (write_entities.cpp), by
+    // its type's string id and the flags they depend on.
+    struct LastSubclasses {
+        uint32_t type = UINT32_MAX;
+        long polylineFlags = 0, flags = 0;
+        const void *subs = nullptr;
+    } lastSubclasses_;
 
     // Table entries the file needs and the database lacks, with the
     // handles planned for them (kind: what to write).

@@ -407,6 +407,43 @@ TEST(DxfRoundTrip, WriteReadWriteGivesTheSameFile) {
     }
 }
 
+// A VERTEX's subclass is its POLYLINE's kind and its own flags: vertices
+// with the same flags in polylines of different kinds each take their own
+// polyline's (3D polyline, polygon mesh, polyface mesh), and in a polyface
+// mesh the face records among the vertices theirs.
+TEST(DxfWrite, EachVertexTakesItsOwnSubclass) {
+    Drawing d;
+    addLayer(d, "0", 7);
+    const struct {
+        int polyline;
+        std::vector<int> vertices;
+        std::vector<const char *> want;
+    } polylines[] = {
+        {8, {64, 64}, {"AcDb3dPolylineVertex", "AcDb3dPolylineVertex"}},
+        {16, {64, 64}, {"AcDbPolygonMeshVertex", "AcDbPolygonMeshVertex"}},
+        {64, {192, 128, 128, 192}, {"AcDbPolyFaceMeshVertex", "AcDbFaceRecord", "AcDbFaceRecord", "AcDbPolyFaceMeshVertex"}},
+        {8, {64}, {"AcDb3dPolylineVertex"}},
+    };
+    std::vector<std::string> want;
+    for (const auto &p : polylines) {
+        Rec(d, "POLYLINE").s(8, "0").i(66, 1).i(70, p.polyline).model();
+        for (int f : p.vertices) Rec(d, "VERTEX").s(8, "0").p(10, f, 1, 2).i(70, f).model();
+        Rec(d, "SEQEND").s(8, "0").model();
+        want.insert(want.end(), p.want.begin(), p.want.end());
+    }
+    const std::vector<std::string> kinds = {"AcDb3dPolylineVertex", "AcDbPolygonMeshVertex",
+                                            "AcDbPolyFaceMeshVertex", "AcDbFaceRecord"};
+    std::istringstream in(writeOrDie(d, 2000));
+    std::vector<std::string> markers;
+    std::string line, prev;
+    while (std::getline(in, line)) {
+        if (prev == "100" && std::find(kinds.begin(), kinds.end(), line) != kinds.end()) markers.push_back(line);
+        size_t at = line.find_first_not_of(' ');
+        prev = at == std::string::npos ? line : line.substr(at);
+    }
+    EXPECT_EQ(markers, want);
+}
+
 // Release 2000 writes a plain POLYLINE as the LWPOLYLINE it stands for,
 // which has one elevation for all its vertices: a 3D polyline (flag 8,
 // even with its vertices at one height) and a polyline whose vertices lie
