@@ -676,7 +676,12 @@ short instrDR() {
 // character, 1 (the default) does not.
 short instrDT() {
     char c = 0;
-    if (!readParamChar(parsePtr, c)) return 0;
+    if (!readParamChar(parsePtr, c)) {
+        // DT without parameters: the default terminator, not printed.
+        hpglState.labelTerminator = hpglDefaults.labelTerminator;
+        hpglState.terminatorShown = hpglDefaults.terminatorShown;
+        return 1;
+    }
     hpglState.labelTerminator = c;
     short mode = 1;
     readInt(parsePtr, mode);

@@ -204,6 +204,9 @@ TEST(Labels, ALabelRunsToItsTerminatorAndThePenStopsAtItsEnd) {
         {"DT@;LBA;B@PA1016,0;LBC@", "TEXT PEN_1 COURIER 0,0 h=0.1 'A;B'\nTEXT PEN_1 COURIER 1,0 h=0.1 'C'\n"},
         // DT mode 0 prints the terminator; mode 1 does not.
         {"DT#,0;LBA#DT#,1;LBB#", "TEXT PEN_1 COURIER 0,0 h=0.1 'A#'\nTEXT PEN_1 COURIER 0.3,0 h=0.1 'B'\n"},
+        // DT without parameters goes back to the default terminator, unprinted.
+        {"DT#,0;LBA#DT;LBB#C\x03LBD\x03",
+         "TEXT PEN_1 COURIER 0,0 h=0.1 'A#'\nTEXT PEN_1 COURIER 0.3,0 h=0.1 'B#C'\nTEXT PEN_1 COURIER 0.75,0 h=0.1 'D'\n"},
         {"LBAB\x03LBC\x03", "TEXT PEN_1 COURIER 0,0 h=0.1 'AB'\nTEXT PEN_1 COURIER 0.3,0 h=0.1 'C'\n"},
         {"LBAB\r\nC\x03LBD\x03",
          "TEXT PEN_1 COURIER 0,0 h=0.1 'AB'\nTEXT PEN_1 COURIER 0,-0.2 h=0.1 'C'\n"
