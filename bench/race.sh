@@ -12,6 +12,8 @@
 #
 #   bench/race.sh [pupd|pe]...      (default: both)
 #   ROUNDS=3 CPUS="1 4 all"         (the defaults)
+#   BUSY=1                          a busy loop on every processor of the
+#                                   set while its rounds run (a loaded machine)
 #
 # pupd: the 4 M-segment PU/PD plot: meravi, hp2xx -m dxf, dxf_floor with
 #       and without --cache, the input/output limit.
@@ -39,6 +41,8 @@ done
 want=("$@")
 [ ${#want[@]} -eq 0 ] && want=(pupd pe)
 nproc=$(nproc)
+busy=()   # the busy loops of BUSY=1, ended however the script ends
+trap 'for p in "${busy[@]}"; do kill "$p" 2> /dev/null; done' EXIT
 
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 
@@ -110,6 +114,12 @@ for w in "${want[@]}"; do
     *) [ "$c" -le "$nproc" ] || continue; set=0-$((c - 1)); n=$c ;;
     esac
     : > "$data/race.txt"
+    busy=()
+    if [ "${BUSY:-0}" = 1 ]; then
+      for ((k = 0; k < n; k++)); do
+        taskset -c "$set" sh -c 'while :; do :; done' & busy+=($!)
+      done
+    fi
     for r in $(seq 1 "$rounds"); do
       case $w in
       pupd)
@@ -139,9 +149,11 @@ for w in "${want[@]}"; do
       esac
     done
     rm -f "$data/io.out"
+    for p in "${busy[@]}"; do kill "$p"; done
+    busy=()
     case $w in
     pupd)
-      echo "PU/PD plot, $(stat -L -c %s "$data/big-pu-pd.plt") bytes, taskset -c $set ($n), $rounds rounds, load $(load):"
+      echo "PU/PD plot, $(stat -L -c %s "$data/big-pu-pd.plt") bytes, taskset -c $set ($n), $rounds rounds, load $(load)${BUSY:+ (BUSY=$BUSY)}:"
       report meravi hp2xx floor floor-cached io
       # The floors write the ENTITIES section only: it must be meravi's, byte for byte.
       for f in floor floor-cached; do
@@ -154,7 +166,7 @@ for w in "${want[@]}"; do
       done
       ;;
     pe)
-      echo "gnuplot PE plot, $(stat -L -c %s "$data/big-pe-gnuplot.pcl") bytes, taskset -c $set ($n), $rounds rounds, load $(load):"
+      echo "gnuplot PE plot, $(stat -L -c %s "$data/big-pe-gnuplot.pcl") bytes, taskset -c $set ($n), $rounds rounds, load $(load)${BUSY:+ (BUSY=$BUSY)}:"
       # hp2xx reads the extract: its time is set against meravi's on the same file.
       report meravi-extract hp2xx-extract meravi-pcl io
       ;;
