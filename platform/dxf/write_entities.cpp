@@ -112,25 +112,26 @@ int groupRankOf(const Subclasses &subs, int code) {
 // groupRankOf, remembered for the codes below 1000 of the last few
 // subclass lists asked about (they are fixed tables, so their addresses
 // name them).
-int groupRank(const Subclasses &subs, int code) {
-    if (code < 0 || code >= 1000) return groupRankOf(subs, code);
-    struct Ranks {
-        const Subclasses *subs = nullptr;
-        int16_t rank[1000];   // -1: not known yet
-    };
+struct Ranks {
+    const Subclasses *subs = nullptr;
+    int16_t rank[1000];   // -1: not known yet
+    int of(int code) {
+        if (code < 0 || code >= 1000) return groupRankOf(*subs, code);
+        int16_t &v = rank[code];
+        if (v < 0) v = (int16_t)groupRankOf(*subs, code);
+        return v;
+    }
+};
+
+Ranks &ranksOf(const Subclasses &subs) {
     thread_local Ranks cache[4];
     thread_local unsigned nextFree = 0;
-    Ranks *r = nullptr;
     for (Ranks &c : cache)
-        if (c.subs == &subs) r = &c;
-    if (!r) {
-        r = &cache[nextFree++ % 4];
-        r->subs = &subs;
-        std::fill(std::begin(r->rank), std::end(r->rank), (int16_t)-1);
-    }
-    int16_t &v = r->rank[code];
-    if (v < 0) v = (int16_t)groupRankOf(subs, code);
-    return v;
+        if (c.subs == &subs) return c;
+    Ranks &r = cache[nextFree++ % 4];
+    r.subs = &subs;
+    std::fill(std::begin(r.rank), std::end(r.rank), (int16_t)-1);
+    return r;
 }
 
 struct Ranked {
@@ -144,10 +145,11 @@ struct Ranked {
 // it cannot hold (a true colour, 420).
 void rankGroups(const Subclasses &subs, const std::vector<Group> &gs, bool r12, std::vector<Ranked> &out) {
     out.clear();
+    Ranks &ranks = ranksOf(subs);
     for (size_t i = 1; i < gs.size(); i++) {
         int c = gs[i].code;
         if (c == 999 || c == 5 || c == 330 || (r12 && newerOnlyCode(c))) continue;
-        Ranked r = {groupRank(subs, c), &gs[i]};
+        Ranked r = {ranks.of(c), &gs[i]};
         size_t j = out.size();
         out.push_back(r);
         while (j > 0 && out[j - 1].rank > r.rank) {
