@@ -713,9 +713,9 @@ void Writer::writeEntityRange(size_t from, size_t to, std::string_view &parent, 
 // more per thread is being formatted, so the text in memory stays a few
 // chunks' worth.
 // Four threads format about as fast as the file is written (six were no
-// faster here).
+// faster here); sixteen slots were no faster than eight.
 constexpr unsigned kFormatThreads = 4;
-constexpr size_t kSlots = 16;
+constexpr size_t kSlots = 8;
 
 void Writer::writeEntitiesAtOnce() {
     size_t n = d_.modelSpace.size();
