@@ -289,6 +289,7 @@ const InstructionEntry instructionTable[] = {
     {"BR", instrBR},          // Bézier, relative
     {"BZ", instrBZ},          // Bézier, absolute
     {"CA", instrCA},          // alternate character set
+    {"CF", skipInstruction},  // character fill mode (labels are drawn as text)
     {"CI", instrCI},          // circle
     {"CO", instrCO, SYNTAX_TEXT},      // comment
     {"CP", instrCP},          // character plot
@@ -318,6 +319,7 @@ const InstructionEntry instructionTable[] = {
     {"LT", instrLT},          // line type
     {"MC", skipInstruction},
     {"NP", instrNP},          // number of pens: integer consumed
+    {"OE", skipInstruction},  // output error (a query: nothing to answer it)
     {"OI", skipInstruction},  // output identification
     {"PA", instrPA},          // plot absolute
     {"PB", instrPB},          // print the buffered label

@@ -156,6 +156,9 @@ TEST(HpglStatements, EscapeHandsOverToThePrinterReader) {
         "\x1b.(;\x1b.I81;;17:\x1b.N;19:",
         "\x1b.(;\n",
         "\x1b.@;1:\x1b.Z",
+        // instructions real drivers write that draw nothing here: pstoedit's
+        // OE query, gnuplot's CF
+        "OE;CF;CF1,2;",
     };
     for (const char *head : heads) {
         std::string got = convert(std::string(head) + "SP2;PU0,0;PD100,100;\x1b.Z", plotterUnits("0,100"));
