@@ -19,38 +19,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/harness/corpus_files.h"
 #include "tests/harness/files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-fs::path corpusDir() { return fs::path(MERAVI_CORPUS_DIR); }
-
-struct CorpusFile {
-    std::string kind;   // corpus folder
-    std::string name;
-};
-
-void PrintTo(const CorpusFile &f, std::ostream *os) { *os << f.kind << "/" << f.name; }
-
-std::vector<CorpusFile> corpusFiles() {
-    std::vector<CorpusFile> files;
-    for (const char *kind : {"hpgl", "pcl", "pclxl", "text", "hp2xx-tests"}) {
-        fs::path dir = corpusDir() / kind;
-        if (!fs::is_directory(dir)) continue;
-        for (const auto &e : fs::directory_iterator(dir)) {
-            std::string n = e.path().filename().string();
-            if (n.size() > 13 && n.compare(n.size() - 13, 13, ".expected.txt") == 0) continue;
-            files.push_back({kind, n});
-        }
-    }
-    std::sort(files.begin(), files.end(), [](const CorpusFile &a, const CorpusFile &b) {
-        return a.kind + a.name < b.kind + b.name;
-    });
-    if (files.empty()) files.push_back({"", ""});   // one skipped case when there is no corpus
-    return files;
-}
+using harness::CorpusFile;
+using harness::corpusDir;
+using harness::corpusFiles;
 
 using harness::readBytes;
 using harness::shellQuote;
