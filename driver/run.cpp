@@ -336,16 +336,13 @@ short runConversion() {
 }
 
 short reportError(const char *format, ...) {
-    ++errorsReported;
-    closePlotFile();
     char message[512];
     va_list args;
     va_start(args, format);
     std::vsnprintf(message, sizeof message, format, args);
     va_end(args);
     ads_printf("ERROR: %s\n", message);
-    ads_command(RTNONE);
-    return (short)ads_retnil();
+    return countError();
 }
 
 short countError() {

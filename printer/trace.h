@@ -52,6 +52,14 @@ struct TraceBitmap {
 
 // Whether row y of bm holds no ink (trace_thin.cpp).
 bool blankRow(const TraceBitmap &bm, long y);
+// The box of bm's ink: the rows [top, bottom) from the first to the last
+// that hold ink, and the bytes across [first, last) that hold ink in any
+// of them (trace_thin.cpp).  No ink: top == bottom.
+struct InkSpan {
+    long top = 0, bottom = 0;
+    size_t first = 0, last = 0;
+};
+InkSpan inkSpan(const TraceBitmap &bm);
 // Row y of bm as 64-bit words, the leftmost dot in the top bit of the
 // first (all blank outside the bitmap).
 void rowWords(const TraceBitmap &bm, long y, std::vector<uint64_t> &out);

@@ -602,17 +602,9 @@ TraceBitmap despeckled(const TraceBitmap &bm, long least) {
 // where the box begins, in dots.
 TraceBitmap inkBox(const TraceBitmap &bm, long &left, long &top) {
     size_t rowBytes = bm.rowBytes();
-    long y0 = 0, y1 = bm.height;
-    while (y0 < y1 && blankRow(bm, y0)) ++y0;
-    while (y1 > y0 && blankRow(bm, y1 - 1)) --y1;
-    std::vector<uint8_t> across(rowBytes, 0);
-    for (long y = y0; y < y1; ++y) {
-        const uint8_t *row = bm.bits.data() + (size_t)y * rowBytes;
-        for (size_t i = 0; i < rowBytes; ++i) across[i] |= row[i];
-    }
-    size_t b0 = 0, b1 = rowBytes;
-    while (b0 < b1 && !across[b0]) ++b0;
-    while (b1 > b0 && !across[b1 - 1]) --b1;
+    const InkSpan ink = inkSpan(bm);
+    const long y0 = ink.top, y1 = ink.bottom;
+    const size_t b0 = ink.first, b1 = ink.last;
     TraceBitmap out = emptyLike(bm);
     left = (long)b0 * 8;
     top = y0;

@@ -236,18 +236,10 @@ void traceAt(const TraceBitmap &bm, long k, const TraceOptions &options, TraceRe
     // Potrace is given the ink's box only: its rows that hold ink, its
     // bytes across that hold ink in any row.
     size_t rowBytes = bm.rowBytes();
-    long top = 0, bottom = bm.height;
-    while (top < bottom && blankRow(bm, top)) ++top;
-    while (bottom > top && blankRow(bm, bottom - 1)) --bottom;
+    const InkSpan ink = inkSpan(bm);
+    const long top = ink.top, bottom = ink.bottom;
     if (top >= bottom) return;
-    std::vector<uint8_t> across(rowBytes, 0);
-    for (long y = top; y < bottom; ++y) {
-        const uint8_t *row = bm.bits.data() + (size_t)y * rowBytes;
-        for (size_t i = 0; i < rowBytes; ++i) across[i] |= row[i];
-    }
-    size_t first = 0, last = rowBytes;
-    while (first < last && !across[first]) ++first;
-    while (last > first && !across[last - 1]) --last;
+    const size_t first = ink.first, last = ink.last;
     potraceScale = (int)k;
     potraceLeft = (long)first * 8;
     potraceTop = top;

@@ -22,6 +22,23 @@ bool blankRow(const TraceBitmap &bm, long y) {
     return n == 0 || (row[0] == 0 && std::memcmp(row, row + 1, n - 1) == 0);
 }
 
+InkSpan inkSpan(const TraceBitmap &bm) {
+    InkSpan span;
+    size_t rowBytes = bm.rowBytes();
+    span.bottom = bm.height;
+    while (span.top < span.bottom && blankRow(bm, span.top)) ++span.top;
+    while (span.bottom > span.top && blankRow(bm, span.bottom - 1)) --span.bottom;
+    std::vector<uint8_t> across(rowBytes, 0);
+    for (long y = span.top; y < span.bottom; ++y) {
+        const uint8_t *row = bm.bits.data() + (size_t)y * rowBytes;
+        for (size_t i = 0; i < rowBytes; ++i) across[i] |= row[i];
+    }
+    span.last = rowBytes;
+    while (span.first < span.last && !across[span.first]) ++span.first;
+    while (span.last > span.first && !across[span.last - 1]) --span.last;
+    return span;
+}
+
 void rowWords(const TraceBitmap &bm, long y, std::vector<uint64_t> &out) {
     size_t n = bm.rowBytes();
     out.assign((n + 7) / 8, 0);

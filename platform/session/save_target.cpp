@@ -41,7 +41,9 @@ enum class SaveKind {
     Refused,    // a folder, a read-only file: why says so
 };
 
-SaveKind saveKindOf(const std::string &path, std::string &why) {
+// The kind of save path takes; real: the file it names, after links (for
+// a file copied over).
+SaveKind saveKindOf(const std::string &path, std::string &why, std::string &real) {
     if (path == "-") return SaveKind::Stdout;
     struct stat sb;
     if (::stat(path.c_str(), &sb) != 0) return SaveKind::Replace;   // a new file, or a dangling link
@@ -57,7 +59,7 @@ SaveKind saveKindOf(const std::string &path, std::string &why) {
         return SaveKind::Refused;
     }
     // The folder the file really lives in (a link's target's).
-    std::string real = path;
+    real = path;
     if (char *r = ::realpath(path.c_str(), nullptr)) {
         real = r;
         std::free(r);
@@ -306,8 +308,8 @@ bool saveDxf(const Drawing &d, const std::string &path, int release, const Heade
         error = "no file name to save the drawing to";
         return false;
     }
-    std::string why;
-    switch (saveKindOf(path, why)) {
+    std::string why, real;
+    switch (saveKindOf(path, why, real)) {
     case SaveKind::Refused:
         error = why;
         return false;
@@ -316,11 +318,6 @@ bool saveDxf(const Drawing &d, const std::string &path, int release, const Heade
         return writeDxf(d, release, header, to, error);
     }
     case SaveKind::CopyOver: {
-        std::string real = path;
-        if (char *r = ::realpath(path.c_str(), nullptr)) {
-            real = r;
-            std::free(r);
-        }
         CopiedOver to(real);
         return writeDxf(d, release, header, to, error);
     }
